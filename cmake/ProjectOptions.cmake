@@ -1,0 +1,47 @@
+# Warnings, sanitizers and platform settings shared by every target of the project.
+
+option(MG_WARNINGS_AS_ERRORS "Treat compiler warnings as errors in the project's own code" ON)
+option(MG_BUILD_BENCHMARKS "Build the benchmarks in bench/ (needs Google Benchmark)" OFF)
+set(MG_SANITIZE "" CACHE STRING "Sanitizers for the native build: empty, 'address,undefined' or 'thread'")
+
+# Our own code compiles against this interface target; third-party code does not.
+add_library(mg_warnings INTERFACE)
+target_compile_options(mg_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
+  -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Wnull-dereference
+  -Wdouble-promotion -Wformat=2 -Wimplicit-fallthrough)
+if(MG_WARNINGS_AS_ERRORS)
+  target_compile_options(mg_warnings INTERFACE -Werror)
+endif()
+
+# Paths in __FILE__ and std::source_location are relative to the source tree, so that
+# failure messages and registry rows do not depend on where the tree was checked out.
+add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=")
+
+if(MG_SANITIZE)
+  if(CMAKE_CROSSCOMPILING)
+    message(FATAL_ERROR "MG_SANITIZE is for the native build only")
+  endif()
+  add_compile_options(-fsanitize=${MG_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${MG_SANITIZE})
+endif()
+
+if(WIN32)
+  # A console program that needs no DLL beside it: the C++ runtime and winpthreads are linked in.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+endif()
+
+# mg_host_path(<out> <path>): the form of an absolute build-tree path that the built programs
+# must use at run time. Under Wine, /x/y is Z:\x\y.
+function(mg_host_path out path)
+  if(WIN32 AND CMAKE_CROSSCOMPILING)
+    string(REPLACE "/" "\\" p "${path}")
+    set(${out} "Z:${p}" PARENT_SCOPE)
+  else()
+    set(${out} "${path}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Every test has a time limit in CTest, so that a hang fails the run instead of stalling it.
+set(MG_TEST_TIMEOUT 600 CACHE STRING "Default CTest time limit per test, in seconds")

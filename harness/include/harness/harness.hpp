@@ -1,0 +1,64 @@
+// The test harness: a registry of constant TestEntry rows in, a report and an exit status out.
+// It knows nothing of the programs built on it.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <source_location>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace harness {
+
+// What a body returns: success, or failure with a message. A body may also end by a failed
+// check (an exception, see check.hpp), which the harness treats like a returned failure.
+using Outcome = std::expected<void, std::string>;
+using TestBody = Outcome (*)();
+
+enum class ExpectedFailureKind : std::uint8_t { none = 0, any = 1, with_text = 2 };
+
+struct ExpectedFailure {
+  ExpectedFailureKind kind = ExpectedFailureKind::none;
+  std::string_view text{};  // read only when kind is with_text
+
+  static constexpr ExpectedFailure none() { return {}; }
+  static constexpr ExpectedFailure any() { return {ExpectedFailureKind::any, {}}; }
+  static constexpr ExpectedFailure with_text(std::string_view t) {
+    return {ExpectedFailureKind::with_text, t};
+  }
+};
+
+// Only labels and the time limits of an optional timing report depend on it.
+enum class TestKind : std::uint8_t { unit = 0, integration = 1, doc_example = 2, other = 3 };
+
+// One row of a registry. Rows are constant data; the harness works on copies of its own.
+struct TestEntry {
+  std::string_view name;
+  TestBody body = nullptr;
+  bool ignore = false;
+  std::optional<std::string_view> ignore_message{};
+  std::string_view source_path{};
+  std::uint64_t start_line = 0;
+  std::uint64_t start_col = 0;
+  std::uint64_t end_line = 0;
+  std::uint64_t end_col = 0;
+  ExpectedFailure expected_failure{};
+  bool compile_fail = false;
+  bool compile_only = false;
+  TestKind kind = TestKind::unit;
+};
+
+using Registry = std::span<const TestEntry* const>;
+
+// Runs the registry as the command line says. Returns only when no selected test failed, or after
+// the usage text or a listing; in every other case it ends the process with status 101.
+// On Windows argv is ignored: the command line is read as UTF-16 from the system and turned
+// into UTF-8, so that no argument is lost to the ANSI code page.
+void run(int argc, char** argv, Registry registry);
+
+// The same with the arguments already in UTF-8, the program's path first.
+void run(std::span<const std::string> args, Registry registry);
+
+}  // namespace harness

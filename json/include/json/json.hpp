@@ -1,0 +1,90 @@
+// A strict JSON reader: parses one whole text into a value tree, looks members up, compares a
+// value with an integer and renders values and parse failures for failure messages.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace json {
+
+enum class Kind : std::uint8_t { null, boolean, number, string, array, object };
+enum class NumberKind : std::uint8_t { unsigned_integer, signed_integer, floating_point };
+
+class Value;
+using Array = std::vector<Value>;
+// Members in ascending byte order of their names, each name once (the last occurrence wins).
+using Member = std::pair<std::string, Value>;
+using Object = std::vector<Member>;
+
+class Value {
+ public:
+  Value() = default;  // null
+  // Implementation: see value.cpp. The representation is private to the library.
+
+  Kind kind() const noexcept;
+  bool is_null() const noexcept;
+
+  // The member's value; null when there is no such member or this is not an object.
+  const Value& operator[](std::string_view name) const noexcept;
+
+  const Array* as_array() const noexcept;        // nullptr unless an array
+  const Object* as_object() const noexcept;      // nullptr unless an object
+  const std::string* as_string() const noexcept;  // nullptr unless a string
+  const bool* as_bool() const noexcept;           // nullptr unless a boolean
+
+  // Numbers: the kind, and the value as it was classified.
+  const NumberKind* number_kind() const noexcept;  // nullptr unless a number
+  std::uint64_t as_unsigned() const noexcept;      // meaningful for unsigned_integer
+  std::int64_t as_signed() const noexcept;         // meaningful for signed_integer
+  double as_double() const noexcept;               // meaningful for floating_point
+
+  // True when this is an integer (unsigned not above 2^63-1, or signed) equal to v.
+  friend bool operator==(const Value& value, std::int64_t v) noexcept;
+};
+
+enum class ErrorCode : std::uint8_t {
+  eof_while_parsing_value,
+  eof_while_parsing_list,
+  eof_while_parsing_object,
+  eof_while_parsing_string,
+  expected_value,
+  expected_ident,
+  expected_colon,
+  expected_list_comma_or_end,
+  expected_object_comma_or_end,
+  key_must_be_a_string,
+  trailing_comma,
+  trailing_characters,
+  invalid_number,
+  number_out_of_range,
+  invalid_escape,
+  control_character_while_parsing_string,
+  lone_leading_surrogate_in_hex_escape,
+  unexpected_end_of_hex_escape,
+  recursion_limit_exceeded,
+};
+
+// The fixed description of an error, for example "EOF while parsing a value".
+std::string_view description(ErrorCode code) noexcept;
+
+struct ParseError {
+  ErrorCode code;
+  std::uint64_t line;    // from 1
+  std::uint64_t column;  // bytes from 1; at the end of the text, the length of the last line
+};
+
+std::expected<Value, ParseError> parse(std::string_view text);
+
+std::string render(const Value& value);             // e.g. Object {"a": Number(1)}
+std::string render_list(std::span<const Value> elements);  // e.g. [Null, Bool(true)]
+std::string render(const ParseError& error);        // e.g. Error("expected value", line: 1, column: 1)
+
+// Lets the harness's equality check show a value by its rendering.
+inline std::string show_value(const Value& value) { return render(value); }
+
+}  // namespace json
