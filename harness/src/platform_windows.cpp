@@ -20,16 +20,13 @@ std::vector<std::string> process_arguments(int /*argc*/, char** /*argv*/) {
 
 std::optional<std::string> environment_variable(const char* name) {
   const std::wstring wide_name = to_utf16(name);
-  SetLastError(ERROR_SUCCESS);
-  DWORD needed = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
-  if (needed == 0) {
-    // A variable set to the empty text also reports 0, but leaves no error behind.
-    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-    return std::string();
-  }
+  // The first call gives the size with the terminating NUL (1 for a variable set to the empty
+  // text), or 0 when the variable is not set.
+  const DWORD needed = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+  if (needed == 0) return std::nullopt;
   std::wstring value(needed, L'\0');
   const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), value.data(), needed);
-  if (length == 0 || length >= needed) return std::nullopt;
+  if (length >= needed) return std::nullopt;  // it changed in between; the harness reads once
   value.resize(length);
   return to_utf8(value);
 }

@@ -80,9 +80,14 @@ std::string quiet_mark(Verdict verdict, bool color) {
 
 std::string output_section(std::string_view title, std::span<const NamedOutput> outputs) {
   if (outputs.empty()) return {};
-  std::string text = "\n" + std::string(title) + ":\n";
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "literal" + string&&.
+  std::string text = "\n";
+  text.append(title);
+  text += ":\n";
   for (const NamedOutput& output : outputs) {
-    text += "\n---- " + std::string(output.name) + " output ----\n";
+    text += "\n---- ";
+    text.append(output.name);
+    text += " output ----\n";
     text.append(output.output);
     if (!output.output.ends_with('\n')) text += '\n';
   }

@@ -135,6 +135,9 @@ TEST(DemoRun, RejectsABadCommandLineWithOneErrorLine) {
        "error: options '--ignored' and '--include-ignored' cannot be used together\n"},
       {{"--help", "--bogus"}, "error: unknown option '--bogus'\n"},
       {{"--list", "--bogus"}, "error: unknown option '--bogus'\n"},
+      // U+2192 has no place in any ANSI code page: on Windows it survives only when the command
+      // line is read as UTF-16.
+      {{"--to-\xe2\x86\x92"}, "error: unknown option '--to-\xe2\x86\x92'\n"},
   };
   for (const auto& [args, message] : cases) {
     const ChildRun run = run_demo(args);

@@ -65,27 +65,31 @@ TEST(Judge, FailureMessagesNameTheTestThePlaceAndTheMessage) {
                             std::to_string(check_place.line()) + ":" +
                             std::to_string(check_place.column());
   struct Case {
-    BodyEnd end;
-    std::string message;
+    EndCause cause;
+    std::string_view message;
+    bool placed;
+    std::string expected;
   };
   const Case cases[] = {
-      {{EndCause::check_failed, "findings is array", check_place},
+      {EndCause::check_failed, "findings is array", true,
        "test some_test failed at " + place + ":\nfindings is array\n"},
-      {{EndCause::check_failed, "a\nactual:   1\nexpected: 2", check_place},
+      {EndCause::check_failed, "a\nactual:   1\nexpected: 2", true,
        "test some_test failed at " + place + ":\na\nactual:   1\nexpected: 2\n"},
-      {{EndCause::returned_failure, "returned message", std::nullopt},
+      {EndCause::returned_failure, "returned message", false,
        "test some_test failed: its body returned an error (test at dir/tests.cpp:7:5):\n"
        "returned message\n"},
-      {{EndCause::exception, "what text", std::nullopt},
+      {EndCause::exception, "what text", false,
        "test some_test failed: its body threw an exception (test at dir/tests.cpp:7:5):\n"
        "what text\n"},
-      {{EndCause::no_body, "", std::nullopt},
+      {EndCause::no_body, "", false,
        "test some_test failed: it has no body to run (test at dir/tests.cpp:7:5)\n"},
   };
   for (const Case& c : cases) {
-    const auto judgement = judge(entry_with(ExpectedFailure::none()), c.end);
+    const BodyEnd end{c.cause, std::string(c.message),
+                      c.placed ? std::optional(check_place) : std::nullopt};
+    const auto judgement = judge(entry_with(ExpectedFailure::none()), end);
     EXPECT_EQ(judgement.verdict, Verdict::failed);
-    EXPECT_EQ(judgement.message, c.message);
+    EXPECT_EQ(judgement.message, c.expected);
   }
 }
 
