@@ -25,7 +25,7 @@ enum class OptionId : std::uint8_t {
   help,
 };
 
-struct OptionSpec {
+struct OptionInfo {
   OptionId id;
   std::string_view long_name;
   std::string_view short_name;  // empty when there is none
@@ -33,7 +33,7 @@ struct OptionSpec {
   bool repeatable;
 };
 
-constexpr std::array<OptionSpec, 11> option_specs{{
+constexpr std::array<OptionInfo, 11> option_table{{
     {OptionId::exact, "--exact", "", false, false},
     {OptionId::skip, "--skip", "", true, true},
     {OptionId::ignored, "--ignored", "", false, false},
@@ -47,10 +47,10 @@ constexpr std::array<OptionSpec, 11> option_specs{{
     {OptionId::help, "--help", "-h", false, false},
 }};
 
-const OptionSpec* find_option(std::string_view name) {
-  for (const OptionSpec& spec : option_specs) {
-    if (name == spec.long_name || (!spec.short_name.empty() && name == spec.short_name)) {
-      return &spec;
+const OptionInfo* find_option(std::string_view name) {
+  for (const OptionInfo& option : option_table) {
+    if (name == option.long_name || (!option.short_name.empty() && name == option.short_name)) {
+      return &option;
     }
   }
   return nullptr;
@@ -62,16 +62,16 @@ std::unexpected<CommandLineError> fault(std::string message) {
   return std::unexpected(CommandLineError{"error: " + std::move(message)});
 }
 
-std::unexpected<CommandLineError> invalid_value(std::string_view value, const OptionSpec& spec,
+std::unexpected<CommandLineError> invalid_value(std::string_view value, const OptionInfo& option,
                                                 std::string_view reason) {
-  return fault("invalid value " + quoted(value) + " for option '" + std::string(spec.long_name) +
+  return fault("invalid value " + quoted(value) + " for option '" + std::string(option.long_name) +
                "': " + std::string(reason));
 }
 
 // Applies one option with its value (empty for options without one) to the result.
-std::expected<void, CommandLineError> apply(const OptionSpec& spec, std::string_view value,
+std::expected<void, CommandLineError> apply(const OptionInfo& option, std::string_view value,
                                             Options& options) {
-  switch (spec.id) {
+  switch (option.id) {
     case OptionId::exact:
       options.exact = true;
       break;
@@ -89,7 +89,7 @@ std::expected<void, CommandLineError> apply(const OptionSpec& spec, std::string_
       break;
     case OptionId::test_threads: {
       auto count = parse_worker_count(value);
-      if (!count) return invalid_value(value, spec, count.error());
+      if (!count) return invalid_value(value, option, count.error());
       options.test_threads = *count;
       break;
     }
@@ -110,7 +110,7 @@ std::expected<void, CommandLineError> apply(const OptionSpec& spec, std::string_
       } else if (value == "never") {
         options.color = ColorChoice::never;
       } else {
-        return invalid_value(value, spec, "expected auto, always or never");
+        return invalid_value(value, option, "expected auto, always or never");
       }
       break;
     case OptionId::help:
@@ -144,7 +144,7 @@ std::expected<Options, CommandLineError> parse_command_line(std::span<const std:
   Options options;
   if (!args.empty()) options.program = args.front();
 
-  std::array<bool, option_specs.size()> seen{};
+  std::array<bool, option_table.size()> seen{};
   bool options_ended = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string_view arg = args[i];
@@ -167,30 +167,30 @@ std::expected<Options, CommandLineError> parse_command_line(std::span<const std:
       }
     }
 
-    const OptionSpec* spec = find_option(name);
-    if (spec == nullptr) return fault("unknown option " + quoted(name));
+    const OptionInfo* option = find_option(name);
+    if (option == nullptr) return fault("unknown option " + quoted(name));
 
     std::string_view value;
-    if (spec->takes_value) {
+    if (option->takes_value) {
       if (inline_value) {
         value = *inline_value;
       } else if (i + 1 < args.size()) {
         value = args[++i];
       } else {
-        return fault("option '" + std::string(spec->long_name) + "' needs a value");
+        return fault("option '" + std::string(option->long_name) + "' needs a value");
       }
     } else if (inline_value) {
-      return fault("option '" + std::string(spec->long_name) + "' takes no value, but was given " +
-                   quoted(*inline_value));
+      return fault("option '" + std::string(option->long_name) +
+                   "' takes no value, but was given " + quoted(*inline_value));
     }
 
-    const auto slot = static_cast<std::size_t>(spec - option_specs.data());
-    if (seen[slot] && !spec->repeatable) {
-      return fault("option '" + std::string(spec->long_name) + "' was given more than once");
+    const auto slot = static_cast<std::size_t>(option - option_table.data());
+    if (seen[slot] && !option->repeatable) {
+      return fault("option '" + std::string(option->long_name) + "' was given more than once");
     }
     seen[slot] = true;
 
-    if (auto applied = apply(*spec, value, options); !applied) {
+    if (auto applied = apply(*option, value, options); !applied) {
       return std::unexpected(std::move(applied.error()));
     }
   }

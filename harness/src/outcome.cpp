@@ -34,8 +34,8 @@ std::string failure_text(const TestEntry& entry, const BodyEnd& end) {
       head = test_label(entry) + " failed: its body returned an error" + test_position(entry) + ":";
       break;
     case EndCause::exception:
-      head = test_label(entry) + " failed: its body threw an exception" + test_position(entry) +
-             ":";
+      head =
+          test_label(entry) + " failed: its body threw an exception" + test_position(entry) + ":";
       break;
     case EndCause::no_body:
       return test_label(entry) + " failed: it has no body to run" + test_position(entry) + "\n";
@@ -76,20 +76,24 @@ Judgement judge(const TestEntry& entry, const BodyEnd& end) {
 
     case ExpectedFailureKind::any:
       if (body_failed) return {Verdict::passed, "failed as expected", failure_text(entry, end)};
-      return {Verdict::failed, {},
-              test_label(entry) + " passed, but it is expected to fail" + test_position(entry) +
-                  "\n"};
+      return {
+          Verdict::failed,
+          {},
+          test_label(entry) + " passed, but it is expected to fail" + test_position(entry) + "\n"};
 
     case ExpectedFailureKind::with_text:
       if (!body_failed) {
-        return {Verdict::failed, {},
-                test_label(entry) + " passed, but it is expected to fail with a message containing " +
+        return {Verdict::failed,
+                {},
+                test_label(entry) +
+                    " passed, but it is expected to fail with a message containing " +
                     quote_text(expected.text, '"') + test_position(entry) + "\n"};
       }
       if (end.message.find(expected.text) != std::string::npos) {
         return {Verdict::passed, "failed as expected", failure_text(entry, end)};
       }
-      return {Verdict::failed, {},
+      return {Verdict::failed,
+              {},
               failure_text(entry, end) + test_label(entry) +
                   " failed as expected, but its message does not contain the expected text " +
                   quote_text(expected.text, '"') + "\n"};

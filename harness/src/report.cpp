@@ -46,7 +46,8 @@ std::string display_name(const TestEntry& entry) {
   return name;
 }
 
-std::string result_line(const TestEntry& entry, Verdict verdict, std::string_view note, bool color) {
+std::string result_line(const TestEntry& entry, Verdict verdict, std::string_view note,
+                        bool color) {
   std::string line = "test " + display_name(entry) + " ... ";
   switch (verdict) {
     case Verdict::passed:
@@ -110,17 +111,16 @@ std::string failed_names_section(std::vector<std::string_view> names) {
 std::string closing_line(const Counts& counts, std::chrono::duration<double> elapsed, bool color) {
   const bool ok = counts.failed == 0;
   return "\ntest result: " + paint(ok ? "ok" : "FAILED", ok ? green : red, color) + ". " +
-         std::to_string(counts.passed) + " passed; " + std::to_string(counts.failed) +
-         " failed; " + std::to_string(counts.ignored) + " ignored; " +
-         std::to_string(counts.measured) + " measured; " + std::to_string(counts.filtered_out) +
-         " filtered out; finished in " + fixed(elapsed.count(), 2) + "s\n";
+         std::to_string(counts.passed) + " passed; " + std::to_string(counts.failed) + " failed; " +
+         std::to_string(counts.ignored) + " ignored; " + std::to_string(counts.measured) +
+         " measured; " + std::to_string(counts.filtered_out) + " filtered out; finished in " +
+         fixed(elapsed.count(), 2) + "s\n";
 }
 
 std::string running_long_notice(std::string_view name, std::chrono::milliseconds after) {
   const auto millis = after.count();
-  const std::string amount = millis % 1000 == 0
-                                 ? std::to_string(millis / 1000)
-                                 : fixed(static_cast<double>(millis) / 1000.0, 3);
+  const std::string amount = millis % 1000 == 0 ? std::to_string(millis / 1000)
+                                                : fixed(static_cast<double>(millis) / 1000.0, 3);
   return "test " + std::string(name) + " has been running for over " + amount + " seconds\n";
 }
 

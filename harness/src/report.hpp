@@ -15,7 +15,7 @@
 //   failed tests:
 //       beta
 //
-//   test result: FAILED. 1 passed; 1 failed; 1 ignored; 0 measured; 0 filtered out; finished in 0.01s
+//   test result: FAILED. 1 passed; 1 failed; 1 ignored; 0 measured; 0 filtered out; ...
 #pragma once
 
 #include <chrono>

@@ -82,9 +82,7 @@ class TestRun {
     bool announced = false;
   };
 
-  const TestEntry& entry_of(std::size_t id) const {
-    return entries_[selection_.tests[id].index];
-  }
+  const TestEntry& entry_of(std::size_t id) const { return entries_[selection_.tests[id].index]; }
   void start_next();
   FinishedTest wait_for_one();
   void record(FinishedTest finished);
@@ -201,8 +199,8 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
   if (options.help) {
     if (auto written = sink.write(Stream::out, usage_text(options.program, environment.processors));
         !written) {
-      write_error_line(sink,
-                       "error: io error when writing the usage text: " + written.error().description);
+      write_error_line(
+          sink, "error: io error when writing the usage text: " + written.error().description);
       return failure_status;
     }
     return 0;

@@ -11,8 +11,8 @@ bool matches(std::string_view name, std::string_view pattern, bool exact) {
 }
 
 bool matches_any(std::string_view name, const std::vector<std::string>& patterns, bool exact) {
-  return std::ranges::any_of(patterns,
-                             [&](const std::string& pattern) { return matches(name, pattern, exact); });
+  return std::ranges::any_of(
+      patterns, [&](const std::string& pattern) { return matches(name, pattern, exact); });
 }
 
 }  // namespace

@@ -52,9 +52,10 @@ Settings (environment):
   NO_COLOR             when set and not empty, --color auto gives no colour
 
 )";
-  text += "The default worker count is the number of processors, or 1 when the system\n"
-          "reports none; on this machine it is " +
-          std::to_string(workers) + ".\n";
+  text +=
+      "The default worker count is the number of processors, or 1 when the system\n"
+      "reports none; on this machine it is " +
+      std::to_string(workers) + ".\n";
   return text;
 }
 

@@ -15,9 +15,9 @@ enum class StdoutTarget : std::uint8_t {
   closed,       // no standard output at all
 };
 
-struct ChildSpec {
+struct ChildRequest {
   std::string program;
-  std::vector<std::string> args;                            // after the program's path
+  std::vector<std::string> args;                             // after the program's path
   std::vector<std::pair<std::string, std::string>> set_env;  // added to the inherited environment
   std::vector<std::string> unset_env;                        // removed from it
   StdoutTarget stdout_target = StdoutTarget::file;
@@ -31,7 +31,7 @@ struct ChildRun {
 
 // Starts the child with standard input from the null device and waits for it. Throws
 // std::runtime_error when it cannot be started.
-ChildRun run_child(const ChildSpec& spec);
+ChildRun run_child(const ChildRequest& request);
 
 // Whether StdoutTarget::full_device exists on this platform.
 bool full_device_available();

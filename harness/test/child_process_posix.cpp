@@ -64,17 +64,17 @@ class FileActions {
 
 std::string variable_name(const std::string& entry) { return entry.substr(0, entry.find('=')); }
 
-std::vector<std::string> child_environment(const ChildSpec& spec) {
+std::vector<std::string> child_environment(const ChildRequest& request) {
   std::vector<std::string> result;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string text(*entry);
     const std::string name = variable_name(text);
     bool replaced = false;
-    for (const auto& unset : spec.unset_env) replaced = replaced || unset == name;
-    for (const auto& [set, value] : spec.set_env) replaced = replaced || set == name;
+    for (const auto& unset : request.unset_env) replaced = replaced || unset == name;
+    for (const auto& [set, value] : request.set_env) replaced = replaced || set == name;
     if (!replaced) result.push_back(text);
   }
-  for (const auto& [name, value] : spec.set_env) result.push_back(name + "=" + value);
+  for (const auto& [name, value] : request.set_env) result.push_back(name + "=" + value);
   return result;
 }
 
@@ -88,12 +88,12 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 }  // namespace
 
-ChildRun run_child(const ChildSpec& spec) {
+ChildRun run_child(const ChildRequest& request) {
   TempFile out;
   TempFile err;
   FileActions actions;
   ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  switch (spec.stdout_target) {
+  switch (request.stdout_target) {
     case StdoutTarget::file:
       ::posix_spawn_file_actions_adddup2(actions.get(), out.fd(), STDOUT_FILENO);
       break;
@@ -106,21 +106,21 @@ ChildRun run_child(const ChildSpec& spec) {
   }
   ::posix_spawn_file_actions_adddup2(actions.get(), err.fd(), STDERR_FILENO);
 
-  std::vector<std::string> argv_texts{spec.program};
-  argv_texts.insert(argv_texts.end(), spec.args.begin(), spec.args.end());
-  std::vector<std::string> env_texts = child_environment(spec);
+  std::vector<std::string> argv_texts{request.program};
+  argv_texts.insert(argv_texts.end(), request.args.begin(), request.args.end());
+  std::vector<std::string> env_texts = child_environment(request);
   std::vector<char*> argv = pointers(argv_texts);
   std::vector<char*> envp = pointers(env_texts);
 
   pid_t pid = 0;
-  if (const int error =
-          ::posix_spawn(&pid, spec.program.c_str(), actions.get(), nullptr, argv.data(), envp.data());
+  if (const int error = ::posix_spawn(&pid, request.program.c_str(), actions.get(), nullptr,
+                                      argv.data(), envp.data());
       error != 0) {
-    throw_errno("start " + spec.program, error);
+    throw_errno("start " + request.program, error);
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) throw_errno("wait for " + spec.program, errno);
+    if (errno != EINTR) throw_errno("wait for " + request.program, errno);
   }
 
   ChildRun run;

@@ -35,9 +35,9 @@ class Handle {
 
 HANDLE inheritable_file(const std::wstring& path, DWORD access, DWORD disposition) {
   SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
-  const HANDLE handle = CreateFileW(path.c_str(), access,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    &attributes, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle =
+      CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  &attributes, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) throw_last_error("open a file for the child");
   return handle;
 }
@@ -98,8 +98,10 @@ std::wstring quote_argument(const std::wstring& argument) {
       ++backslashes;
       continue;
     }
-    if (c == L'"') quoted.append(backslashes * 2 + 1, L'\\');
-    else quoted.append(backslashes, L'\\');
+    if (c == L'"')
+      quoted.append(backslashes * 2 + 1, L'\\');
+    else
+      quoted.append(backslashes, L'\\');
     backslashes = 0;
     quoted += c;
   }
@@ -116,7 +118,7 @@ bool same_name(std::wstring_view a, std::wstring_view b) {
   return true;
 }
 
-std::wstring environment_block(const ChildSpec& spec) {
+std::wstring environment_block(const ChildRequest& request) {
   std::vector<std::wstring> entries;
   if (wchar_t* strings = GetEnvironmentStringsW(); strings != nullptr) {
     for (const wchar_t* entry = strings; *entry != L'\0'; entry += wcslen(entry) + 1) {
@@ -125,13 +127,15 @@ std::wstring environment_block(const ChildSpec& spec) {
       // for after the first character.
       const std::wstring name = text.substr(0, text.find(L'=', 1));
       bool replaced = false;
-      for (const auto& unset : spec.unset_env) replaced = replaced || same_name(to_utf16(unset), name);
-      for (const auto& [set, value] : spec.set_env) replaced = replaced || same_name(to_utf16(set), name);
+      for (const auto& unset : request.unset_env)
+        replaced = replaced || same_name(to_utf16(unset), name);
+      for (const auto& [set, value] : request.set_env)
+        replaced = replaced || same_name(to_utf16(set), name);
       if (!replaced) entries.push_back(text);
     }
     FreeEnvironmentStringsW(strings);
   }
-  for (const auto& [name, value] : spec.set_env) entries.push_back(to_utf16(name + "=" + value));
+  for (const auto& [name, value] : request.set_env) entries.push_back(to_utf16(name + "=" + value));
   std::wstring block;
   for (const std::wstring& entry : entries) {
     block += entry;
@@ -143,27 +147,28 @@ std::wstring environment_block(const ChildSpec& spec) {
 
 }  // namespace
 
-ChildRun run_child(const ChildSpec& spec) {
+ChildRun run_child(const ChildRequest& request) {
   TempFile out;
   TempFile err;
   const Handle input(inheritable_file(L"NUL", GENERIC_READ, OPEN_EXISTING));
 
-  std::wstring command_line = quote_argument(to_utf16(spec.program));
-  for (const std::string& argument : spec.args) command_line += L" " + quote_argument(to_utf16(argument));
-  std::wstring environment = environment_block(spec);
-  const std::wstring program = to_utf16(spec.program);
+  std::wstring command_line = quote_argument(to_utf16(request.program));
+  for (const std::string& argument : request.args)
+    command_line += L" " + quote_argument(to_utf16(argument));
+  std::wstring environment = environment_block(request);
+  const std::wstring program = to_utf16(request.program);
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = input.get();
-  startup.hStdOutput = spec.stdout_target == StdoutTarget::file ? out.handle() : nullptr;
+  startup.hStdOutput = request.stdout_target == StdoutTarget::file ? out.handle() : nullptr;
   startup.hStdError = err.handle();
   PROCESS_INFORMATION process{};
   if (CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                      CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup,
                      &process) == 0) {
-    throw_last_error("start " + spec.program);
+    throw_last_error("start " + request.program);
   }
   const Handle process_handle(process.hProcess);
   const Handle thread_handle(process.hThread);

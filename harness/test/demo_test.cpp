@@ -14,8 +14,8 @@
 
 namespace {
 
+using harness_test::ChildRequest;
 using harness_test::ChildRun;
-using harness_test::ChildSpec;
 using harness_test::StdoutTarget;
 
 using Env = std::vector<std::pair<std::string, std::string>>;
@@ -24,13 +24,13 @@ using Env = std::vector<std::pair<std::string, std::string>>;
 // environment the tests run in cannot change what they see.
 ChildRun run_demo(std::vector<std::string> args, Env env = {},
                   StdoutTarget target = StdoutTarget::file) {
-  ChildSpec spec;
-  spec.program = HARNESS_DEMO_PATH;
-  spec.args = std::move(args);
-  spec.unset_env = {"TEST_THREADS", "TEST_NOCAPTURE", "NO_COLOR", "DEMO_PARTNER_WAIT_MS"};
-  spec.set_env = std::move(env);
-  spec.stdout_target = target;
-  return harness_test::run_child(spec);
+  ChildRequest request;
+  request.program = HARNESS_DEMO_PATH;
+  request.args = std::move(args);
+  request.unset_env = {"TEST_THREADS", "TEST_NOCAPTURE", "NO_COLOR", "DEMO_PARTNER_WAIT_MS"};
+  request.set_env = std::move(env);
+  request.stdout_target = target;
+  return harness_test::run_child(request);
 }
 
 std::size_t occurrences(const std::string& text, std::string_view part) {
@@ -44,7 +44,8 @@ bool contains(const std::string& text, std::string_view part) {
 }
 
 std::string describe(const std::vector<std::string>& args, const ChildRun& run) {
-  return testing::PrintToString(args) + "\n--- stdout ---\n" + run.out + "--- stderr ---\n" + run.err;
+  return testing::PrintToString(args) + "\n--- stdout ---\n" + run.out + "--- stderr ---\n" +
+         run.err;
 }
 
 // --- Exit status, selection and counts -----------------------------------------------------------
@@ -52,13 +53,15 @@ std::string describe(const std::vector<std::string>& args, const ChildRun& run) 
 struct RunCase {
   std::vector<std::string> args;
   int status;
-  std::string closing;              // the closing line up to the time taken
-  std::vector<std::string> lines;   // each must be in the report
+  std::string closing;             // the closing line up to the time taken
+  std::vector<std::string> lines;  // each must be in the report
 };
 
 TEST(DemoRun, SelectsRunsAndCountsAsTheCommandLineSays) {
   const RunCase cases[] = {
-      {{}, 101, "test result: FAILED. 8 passed; 5 failed; 2 ignored; 0 measured; 0 filtered out",
+      {{},
+       101,
+       "test result: FAILED. 8 passed; 5 failed; 2 ignored; 0 measured; 0 filtered out",
        {"running 15 tests\n", "test passes_and_prints ... ok\n",
         "test equality_check_fails ... FAILED\n",
         "test ignored_with_reason ... ignored, needs a network\n",
@@ -67,39 +70,66 @@ TEST(DemoRun, SelectsRunsAndCountsAsTheCommandLineSays) {
         "test marked_compile_only (compile only) ... ok\n",
         "\nfailed tests:\n    equality_check_fails\n    expected_failure_but_passes\n"
         "    expected_failure_text_differs\n    returns_an_error\n    throws_runtime_error\n"}},
-      {{"passes_and_prints"}, 0,
+      {{"passes_and_prints"},
+       0,
        "test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 14 filtered out",
        {"running 1 test\n"}},
-      {{"expected_failure"}, 101,
-       "test result: FAILED. 2 passed; 2 failed; 0 ignored; 0 measured; 11 filtered out", {}},
-      {{"expected_failure", "--skip", "but_passes", "--skip=differs"}, 0,
-       "test result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 13 filtered out", {}},
-      {{"marked", "passes_and"}, 0,
-       "test result: ok. 3 passed; 0 failed; 0 ignored; 0 measured; 12 filtered out", {}},
-      {{"--exact", "expected_failure"}, 0,
+      {{"expected_failure"},
+       101,
+       "test result: FAILED. 2 passed; 2 failed; 0 ignored; 0 measured; 11 filtered out",
+       {}},
+      {{"expected_failure", "--skip", "but_passes", "--skip=differs"},
+       0,
+       "test result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 13 filtered out",
+       {}},
+      {{"marked", "passes_and"},
+       0,
+       "test result: ok. 3 passed; 0 failed; 0 ignored; 0 measured; 12 filtered out",
+       {}},
+      {{"--exact", "expected_failure"},
+       0,
        "test result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 15 filtered out",
        {"running 0 tests\n"}},
-      {{"--exact", "marked_compile_fail", "marked_compile_only"}, 0,
-       "test result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 13 filtered out", {}},
-      {{"--exact", "--skip", "marked", "marked_compile_fail"}, 0,
-       "test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 14 filtered out", {}},
-      {{"--exact", "--skip", "marked_compile_fail", "marked_compile_fail", "marked_compile_only"}, 0,
+      {{"--exact", "marked_compile_fail", "marked_compile_only"},
+       0,
+       "test result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 13 filtered out",
+       {}},
+      {{"--exact", "--skip", "marked", "marked_compile_fail"},
+       0,
+       "test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 14 filtered out",
+       {}},
+      {{"--exact", "--skip", "marked_compile_fail", "marked_compile_fail", "marked_compile_only"},
+       0,
        "test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 14 filtered out",
        {"test marked_compile_only (compile only) ... ok\n"}},
-      {{"marked_compile", "--skip", "marked"}, 0,
-       "test result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 15 filtered out", {}},
-      {{"ignored"}, 0, "test result: ok. 0 passed; 0 failed; 2 ignored; 0 measured; 13 filtered out",
+      {{"marked_compile", "--skip", "marked"},
+       0,
+       "test result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 15 filtered out",
        {}},
-      {{"--ignored"}, 0, "test result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 13 filtered out",
+      {{"ignored"},
+       0,
+       "test result: ok. 0 passed; 0 failed; 2 ignored; 0 measured; 13 filtered out",
+       {}},
+      {{"--ignored"},
+       0,
+       "test result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 13 filtered out",
        {"test ignored_with_reason ... ok\n", "test ignored_without_reason ... ok\n"}},
-      {{"--include-ignored", "ignored_with_"}, 0,
-       "test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 14 filtered out", {}},
-      {{"--ignored", "passes"}, 0,
-       "test result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 15 filtered out", {}},
-      {{"throws_runtime_error"}, 101,
-       "test result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 14 filtered out", {}},
-      {{"--", "passes_and_prints"}, 0,
-       "test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 14 filtered out", {}},
+      {{"--include-ignored", "ignored_with_"},
+       0,
+       "test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 14 filtered out",
+       {}},
+      {{"--ignored", "passes"},
+       0,
+       "test result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 15 filtered out",
+       {}},
+      {{"throws_runtime_error"},
+       101,
+       "test result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 14 filtered out",
+       {}},
+      {{"--", "passes_and_prints"},
+       0,
+       "test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 14 filtered out",
+       {}},
   };
   for (const RunCase& c : cases) {
     const ChildRun run = run_demo(c.args);
@@ -151,8 +181,9 @@ TEST(DemoRun, RejectsABadWorkerSettingUnlessTheOptionIsGiven) {
   for (const char* value : {"0", "", "lots", "-1", "1.5"}) {
     const ChildRun run = run_demo({"passes_and_prints"}, {{"TEST_THREADS", value}});
     EXPECT_EQ(run.exit_code, 101) << value;
-    EXPECT_EQ(run.err, "error: invalid value '" + std::string(value) +
-                           "' for the setting TEST_THREADS: expected a whole number greater than 0\n");
+    EXPECT_EQ(run.err,
+              "error: invalid value '" + std::string(value) +
+                  "' for the setting TEST_THREADS: expected a whole number greater than 0\n");
     EXPECT_EQ(run.out, "") << value;
   }
   const ChildRun overridden =
@@ -160,7 +191,8 @@ TEST(DemoRun, RejectsABadWorkerSettingUnlessTheOptionIsGiven) {
   EXPECT_EQ(overridden.exit_code, 0) << overridden.err;
 }
 
-// --- Listing and help ------------------------------------------------------------------------------
+// --- Listing and help
+// ------------------------------------------------------------------------------
 
 TEST(DemoRun, ListsTheSelectedTestsWithoutRunningThem) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
@@ -169,7 +201,8 @@ TEST(DemoRun, ListsTheSelectedTestsWithoutRunningThem) {
        "2 tests, 0 benchmarks\n"},
       {{"--list", "--ignored"},
        "ignored_with_reason: test\nignored_without_reason: test\n\n2 tests, 0 benchmarks\n"},
-      {{"--list", "--exact", "passes_and_prints"}, "passes_and_prints: test\n\n1 test, 0 benchmarks\n"},
+      {{"--list", "--exact", "passes_and_prints"},
+       "passes_and_prints: test\n\n1 test, 0 benchmarks\n"},
       {{"--list", "no_such_test"}, "0 tests, 0 benchmarks\n"},
   };
   for (const auto& [args, listing] : cases) {
@@ -190,10 +223,10 @@ TEST(DemoRun, HelpShowsTheProgramItsOptionsAndSettings) {
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_TRUE(run.out.starts_with(std::string("Usage: ") + HARNESS_DEMO_PATH + " [OPTIONS]"))
         << run.out;
-    for (const char* part : {"--exact", "--skip TEXT", "--ignored", "--include-ignored", "--list",
-                             "--test-threads N", "--nocapture", "--show-output", "-q, --quiet",
-                             "--color WHEN", "-h, --help", "Selection:", "TEST_THREADS",
-                             "TEST_NOCAPTURE", "NO_COLOR", "default worker count"}) {
+    for (const char* part :
+         {"--exact", "--skip TEXT", "--ignored", "--include-ignored", "--list", "--test-threads N",
+          "--nocapture", "--show-output", "-q, --quiet", "--color WHEN", "-h, --help",
+          "Selection:", "TEST_THREADS", "TEST_NOCAPTURE", "NO_COLOR", "default worker count"}) {
       EXPECT_TRUE(contains(run.out, part)) << "missing " << part;
     }
     EXPECT_FALSE(contains(run.out, "running")) << "help runs nothing";
@@ -223,7 +256,8 @@ TEST(DemoRun, TheFailureMessageNamesTheTestThePlaceAndTheMessage) {
                               ":\none and one make three\nactual:   2\nexpected: 3\n";
   const ChildRun captured = run_demo({"equality_check_fails"});
   EXPECT_EQ(captured.exit_code, 101);
-  EXPECT_TRUE(contains(captured.out, "\nfailures:\n\n---- equality_check_fails output ----\n" + message))
+  EXPECT_TRUE(
+      contains(captured.out, "\nfailures:\n\n---- equality_check_fails output ----\n" + message))
       << describe({}, captured);
   EXPECT_EQ(captured.err, "") << "capture is on: the message is in the report only";
 
@@ -280,7 +314,8 @@ TEST(DemoRun, ShowsCapturedOutputOnlyWhereAsked) {
                        "a note on standard error from passes_and_prints\n"),
               c.in_report_section)
         << describe(c.args, run);
-    EXPECT_EQ(contains(run.out, "hello from passes_and_prints\n"), c.in_report_section || c.on_console)
+    EXPECT_EQ(contains(run.out, "hello from passes_and_prints\n"),
+              c.in_report_section || c.on_console)
         << describe(c.args, run);
     EXPECT_EQ(run.err, c.on_console ? "a note on standard error from passes_and_prints\n" : "")
         << describe(c.args, run);
@@ -291,7 +326,8 @@ TEST(DemoRun, ShowsCapturedOutputOnlyWhereAsked) {
 
 TEST(DemoRun, ExpectedFailuresPassOnlyWhenTheyFailAsExpected) {
   const std::pair<std::string, std::vector<std::string>> cases[] = {
-      {"expected_failure_any_fails", {"test expected_failure_any_fails ... ok (failed as expected)\n"}},
+      {"expected_failure_any_fails",
+       {"test expected_failure_any_fails ... ok (failed as expected)\n"}},
       {"expected_failure_text_matches",
        {"test expected_failure_text_matches ... ok (failed as expected)\n"}},
       {"expected_failure_text_differs",
@@ -312,7 +348,8 @@ TEST(DemoRun, ExpectedFailuresPassOnlyWhenTheyFailAsExpected) {
   }
 }
 
-// --- Workers ---------------------------------------------------------------------------------------
+// --- Workers
+// ---------------------------------------------------------------------------------------
 
 TEST(DemoRun, TwoWorkersRunThePartnersTogether) {
   const std::pair<std::vector<std::string>, Env> cases[] = {
@@ -360,7 +397,8 @@ TEST(DemoRun, EachTestRunsOnAThreadNamedAfterIt) {
   EXPECT_TRUE(contains(run.out, "own thread: yes\n")) << run.out;
 }
 
-// --- Report form ------------------------------------------------------------------------------------
+// --- Report form
+// ------------------------------------------------------------------------------------
 
 TEST(DemoRun, QuietPrintsOneCharacterPerTest) {
   for (const char* option : {"-q", "--quiet"}) {
@@ -392,7 +430,8 @@ TEST(DemoRun, ColoursOnlyWhenAskedOrOnATerminal) {
   }
 }
 
-// --- A report that cannot be written ----------------------------------------------------------------
+// --- A report that cannot be written
+// ----------------------------------------------------------------
 
 TEST(DemoRun, AReportToAFullDeviceIsAnErrorAndStatus101) {
   if (!harness_test::full_device_available()) GTEST_SKIP() << "this platform has no full device";

@@ -88,7 +88,9 @@ TEST(ParseCommandLine, AcceptsEveryOption) {
       {line({"-h"}), [](const Options& o) { return o.help; }, "-h"},
       {line({"--help"}), [](const Options& o) { return o.help; }, "--help"},
       {line({"json", "prompt"}),
-       [](const Options& o) { return o.filters == std::vector<std::string>{"json", "prompt"}; },
+       [](const Options& o) {
+         return o.filters == std::vector<std::string>{"json", "prompt"};
+       },
        "two filters"},
       {line({"json", "--exact", "review"}),
        [](const Options& o) {
@@ -101,7 +103,9 @@ TEST(ParseCommandLine, AcceptsEveryOption) {
        },
        "-- ends the options"},
       {line({"-", ""}),
-       [](const Options& o) { return o.filters == std::vector<std::string>{"-", ""}; },
+       [](const Options& o) {
+         return o.filters == std::vector<std::string>{"-", ""};
+       },
        "a lone dash and an empty text are filters"},
       {line({"--help", "--list", "--quiet"}),
        [](const Options& o) { return o.help && o.list && o.quiet; }, "several flags"},

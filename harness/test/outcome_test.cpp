@@ -128,10 +128,10 @@ TEST(Judge, AppliesTheThreeKindsOfExpectedFailure) {
       {"text, passes", ExpectedFailure::with_text("disk is full"), success, Verdict::failed, "",
        "test some_test passed, but it is expected to fail with a message containing \"disk is "
        "full\" (test at dir/tests.cpp:7:5)\n"},
-      {"text is case-sensitive", ExpectedFailure::with_text("Disk"), full_disk, Verdict::failed,
-       "", "does not contain the expected text \"Disk\""},
-      {"text, empty", ExpectedFailure::with_text(""), denied, Verdict::passed,
-       "failed as expected", "permission denied"},
+      {"text is case-sensitive", ExpectedFailure::with_text("Disk"), full_disk, Verdict::failed, "",
+       "does not contain the expected text \"Disk\""},
+      {"text, empty", ExpectedFailure::with_text(""), denied, Verdict::passed, "failed as expected",
+       "permission denied"},
       {"any, no body", ExpectedFailure::any(), no_body, Verdict::failed, "", "has no body"},
   };
   for (const Case& c : cases) {

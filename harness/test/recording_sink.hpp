@@ -20,8 +20,8 @@ class RecordingSink final : public harness::internal::Sink {
                                                       std::string_view bytes) override {
     const std::lock_guard lock(mutex_);
     const bool fail = stream == Stream::out &&
-                      (fail_all_out_ || (fail_containing_ && bytes.find(*fail_containing_) !=
-                                                                  std::string_view::npos));
+                      (fail_all_out_ || (fail_containing_ &&
+                                         bytes.find(*fail_containing_) != std::string_view::npos));
     if (fail) {
       return std::unexpected(
           harness::internal::Error{"write to standard output", "No space left on device"});

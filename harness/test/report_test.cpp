@@ -57,7 +57,8 @@ TEST(RunningLine, CountsTheSelectedTests) {
 }
 
 TEST(ClosingLine, GivesTheVerdictAndEveryCount) {
-  harness::internal::Counts counts{.passed = 3, .failed = 1, .ignored = 2, .measured = 0, .filtered_out = 4};
+  harness::internal::Counts counts{
+      .passed = 3, .failed = 1, .ignored = 2, .measured = 0, .filtered_out = 4};
   EXPECT_EQ(harness::internal::closing_line(counts, 0.5243s, false),
             "\ntest result: FAILED. 3 passed; 1 failed; 2 ignored; 0 measured; 4 filtered out; "
             "finished in 0.52s\n");
@@ -71,8 +72,8 @@ TEST(ClosingLine, GivesTheVerdictAndEveryCount) {
 }
 
 TEST(OutputSection, ShowsEachTestsOutputUnderItsName) {
-  const std::vector<harness::internal::NamedOutput> outputs{
-      {"first", "line one\nline two\n"}, {"second", "no final line break"}};
+  const std::vector<harness::internal::NamedOutput> outputs{{"first", "line one\nline two\n"},
+                                                            {"second", "no final line break"}};
   EXPECT_EQ(harness::internal::output_section("failures", outputs),
             "\nfailures:\n"
             "\n---- first output ----\nline one\nline two\n"
@@ -81,7 +82,8 @@ TEST(OutputSection, ShowsEachTestsOutputUnderItsName) {
 }
 
 TEST(FailedNamesSection, ListsNamesInByteOrder) {
-  EXPECT_EQ(harness::internal::failed_names_section({"zeta", "Zulu", "alpha", "\xc3\xa9t\xc3\xa9", "alp"}),
+  EXPECT_EQ(harness::internal::failed_names_section(
+                {"zeta", "Zulu", "alpha", "\xc3\xa9t\xc3\xa9", "alp"}),
             "\nfailed tests:\n    Zulu\n    alp\n    alpha\n    zeta\n    \xc3\xa9t\xc3\xa9\n");
   EXPECT_EQ(harness::internal::failed_names_section({}), "");
 }
@@ -98,7 +100,8 @@ TEST(Listing, NamesEachSelectedTestAndCountsThem) {
   harness::internal::Selection selection{{{0, true}, {2, false}}, 1};
   EXPECT_EQ(harness::internal::listing(entries, selection),
             "a_test: test\nc_test: test\n\n2 tests, 0 benchmarks\n");
-  EXPECT_EQ(harness::internal::listing(entries, {{{1, true}}, 2}), "b_test: test\n\n1 test, 0 benchmarks\n");
+  EXPECT_EQ(harness::internal::listing(entries, {{{1, true}}, 2}),
+            "b_test: test\n\n1 test, 0 benchmarks\n");
   EXPECT_EQ(harness::internal::listing(entries, {{}, 3}), "0 tests, 0 benchmarks\n");
 }
 

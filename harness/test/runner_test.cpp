@@ -48,7 +48,8 @@ std::atomic<int> most_bodies_on_one_thread{0};
 void record_thread() {
   const int on_this_thread = ++bodies_on_this_thread;
   int most = most_bodies_on_one_thread.load();
-  while (on_this_thread > most && !most_bodies_on_one_thread.compare_exchange_weak(most, on_this_thread)) {
+  while (on_this_thread > most &&
+         !most_bodies_on_one_thread.compare_exchange_weak(most, on_this_thread)) {
   }
   const std::lock_guard lock(record_mutex);
   body_threads.push_back(std::this_thread::get_id());
@@ -157,10 +158,9 @@ RunResult run_with(std::vector<std::string> arguments, harness::Registry registr
   RecordingSink& sink = setup.sink != nullptr ? *setup.sink : own_sink;
   active_sink = &sink;
   arguments.insert(arguments.begin(), "/bin/prog");
-  const RunHooks hooks{sink,
-                       setup.starter != nullptr ? *setup.starter
-                                                : harness::internal::system_thread_starter(),
-                       setup.running_long_after};
+  const RunHooks hooks{
+      sink, setup.starter != nullptr ? *setup.starter : harness::internal::system_thread_starter(),
+      setup.running_long_after};
   const int status = harness::internal::run_main(arguments, registry, setup.environment, hooks);
   active_sink = nullptr;
   return {status, sink.out(), sink.err()};
@@ -200,28 +200,32 @@ TEST_F(RunMain, WritesTheWholeReportInItsLayout) {
             "failures:\n"
             "\n"
             "---- zeta_fails output ----\n"
-            "test zeta_fails failed at " + check_at + ":\n"
-            "one and one make three\n"
-            "actual:   2\n"
-            "expected: 3\n"
-            "\n"
-            "---- alpha_returns_error output ----\n"
-            "test alpha_returns_error failed: its body returned an error (test at " +
-                place_of(alpha_returns_error) + "):\n"
-            "the body says no\n"
-            "\n"
-            "---- beta_throws output ----\n"
-            "test beta_throws failed: its body threw an exception (test at " +
-                place_of(beta_throws) + "):\n"
-            "boom\n"
-            "\n"
-            "failed tests:\n"
-            "    alpha_returns_error\n"
-            "    beta_throws\n"
-            "    zeta_fails\n"
-            "\n"
-            "test result: FAILED. 1 passed; 3 failed; 1 ignored; 0 measured; 0 filtered out; "
-            "finished in T\n");
+            "test zeta_fails failed at " +
+                check_at +
+                ":\n"
+                "one and one make three\n"
+                "actual:   2\n"
+                "expected: 3\n"
+                "\n"
+                "---- alpha_returns_error output ----\n"
+                "test alpha_returns_error failed: its body returned an error (test at " +
+                place_of(alpha_returns_error) +
+                "):\n"
+                "the body says no\n"
+                "\n"
+                "---- beta_throws output ----\n"
+                "test beta_throws failed: its body threw an exception (test at " +
+                place_of(beta_throws) +
+                "):\n"
+                "boom\n"
+                "\n"
+                "failed tests:\n"
+                "    alpha_returns_error\n"
+                "    beta_throws\n"
+                "    zeta_fails\n"
+                "\n"
+                "test result: FAILED. 1 passed; 3 failed; 1 ignored; 0 measured; 0 filtered out; "
+                "finished in T\n");
   EXPECT_EQ(result.err, "") << "capture is on: nothing may reach the console's standard error";
   EXPECT_EQ(result.status, 101);
   EXPECT_EQ(bodies_run, 4) << "a failed test must not stop the others";
@@ -235,20 +239,32 @@ TEST_F(RunMain, ExitStatusFollowsTheFailures) {
   };
   const Case cases[] = {
       {{}, 101, "test result: FAILED. 1 passed; 3 failed; 1 ignored; 0 measured; 0 filtered out"},
-      {{"passes_first"}, 0, "test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 4 filtered out"},
-      {{"gamma"}, 0, "test result: ok. 0 passed; 0 failed; 1 ignored; 0 measured; 4 filtered out"},
-      {{"--ignored"}, 0, "test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 4 filtered out"},
-      {{"--include-ignored", "--skip", "s"}, 0,
+      {{"passes_first"},
+       0,
        "test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 4 filtered out"},
-      {{"nothing_matches"}, 0, "test result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 5 filtered out"},
-      {{"--exact", "zeta"}, 0, "test result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 5 filtered out"},
-      {{"--exact", "zeta_fails"}, 101, "test result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 4 filtered out"},
+      {{"gamma"}, 0, "test result: ok. 0 passed; 0 failed; 1 ignored; 0 measured; 4 filtered out"},
+      {{"--ignored"},
+       0,
+       "test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 4 filtered out"},
+      {{"--include-ignored", "--skip", "s"},
+       0,
+       "test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 4 filtered out"},
+      {{"nothing_matches"},
+       0,
+       "test result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 5 filtered out"},
+      {{"--exact", "zeta"},
+       0,
+       "test result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 5 filtered out"},
+      {{"--exact", "zeta_fails"},
+       101,
+       "test result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 4 filtered out"},
   };
   for (const Case& c : cases) {
     const RunResult result = run_with(c.args, mixed);
     EXPECT_EQ(result.status, c.status) << testing::PrintToString(c.args);
     EXPECT_NE(result.out.find(c.closing), std::string::npos)
-        << testing::PrintToString(c.args) << "\n" << result.out;
+        << testing::PrintToString(c.args) << "\n"
+        << result.out;
   }
 }
 
@@ -266,7 +282,8 @@ TEST_F(RunMain, QuietBreaksTheLineOfMarks) {
   static std::vector<const TestEntry*> registry;
   if (names.empty()) {
     for (int i = 0; i < 81; ++i) names.push_back("many_" + std::to_string(100 + i));
-    for (const std::string& name : names) rows.push_back(TestEntry{.name = name, .body = counts_and_passes});
+    for (const std::string& name : names)
+      rows.push_back(TestEntry{.name = name, .body = counts_and_passes});
     for (const TestEntry& entry : rows) registry.push_back(&entry);
   }
   const RunResult result = run_with({"--quiet"}, registry);
@@ -275,7 +292,8 @@ TEST_F(RunMain, QuietBreaksTheLineOfMarks) {
   EXPECT_EQ(result.status, 0);
 }
 
-// --- Capture ---------------------------------------------------------------------------------------
+// --- Capture
+// ---------------------------------------------------------------------------------------
 
 TEST_F(RunMain, CapturesOutputUnlessToldNotTo) {
   struct Case {
@@ -301,7 +319,8 @@ TEST_F(RunMain, CapturesOutputUnlessToldNotTo) {
     const RunResult result = run_with(args, mixed, setup);
     const auto hello = result.out.find("passes_first says hi\n");
     const auto line = result.out.find("test passes_first ... ok\n");
-    const bool failure_on_stderr = result.err.find("test zeta_fails failed at") != std::string::npos;
+    const bool failure_on_stderr =
+        result.err.find("test zeta_fails failed at") != std::string::npos;
     if (c.captured) {
       EXPECT_FALSE(failure_on_stderr) << c.what;
       EXPECT_NE(result.out.find("---- zeta_fails output ----\ntest zeta_fails failed at"),
@@ -311,7 +330,8 @@ TEST_F(RunMain, CapturesOutputUnlessToldNotTo) {
         EXPECT_NE(result.out.find("\noutput of passed tests:\n\n---- passes_first output ----\n"
                                   "passes_first says hi\n"),
                   std::string::npos)
-            << c.what << "\n" << result.out;
+            << c.what << "\n"
+            << result.out;
       } else {
         EXPECT_EQ(hello, std::string::npos) << c.what;
       }
@@ -326,7 +346,8 @@ TEST_F(RunMain, CapturesOutputUnlessToldNotTo) {
   }
 }
 
-// --- Colour ------------------------------------------------------------------------------------------
+// --- Colour
+// ------------------------------------------------------------------------------------------
 
 TEST_F(RunMain, ColoursOnlyWhereAskedAndPossible) {
   struct Case {
@@ -367,9 +388,14 @@ TEST_F(RunMain, ColoursOnlyWhereAskedAndPossible) {
 
 TEST_F(RunMain, ACommandLineFaultRunsNothing) {
   const std::vector<std::vector<std::string>> cases{
-      {"--bogus"},       {"--test-threads", "0"},          {"--skip"},
-      {"--list=yes"},    {"--ignored", "--include-ignored"}, {"-q", "-q"},
-      {"--color", "red"}, {"passes_first", "--nope", "--list"},
+      {"--bogus"},
+      {"--test-threads", "0"},
+      {"--skip"},
+      {"--list=yes"},
+      {"--ignored", "--include-ignored"},
+      {"-q", "-q"},
+      {"--color", "red"},
+      {"passes_first", "--nope", "--list"},
   };
   for (const auto& args : cases) {
     reset_state();
@@ -431,15 +457,27 @@ TEST_F(RunMain, AnUnwritableReportEndsWithAnErrorLine) {
   };
   const std::string no_space = "No space left on device\n";
   const Case cases[] = {
-      {"report from the start", {"pass"}, std::nullopt,
-       "error: io error when writing the report: " + no_space, 0},
-      {"a result line", {"--test-threads", "1", "pass"}, "test pass_b",
-       "error: io error when writing the report: " + no_space, 2},
-      {"the closing line", {"pass"}, "test result:",
-       "error: io error when writing the report: " + no_space, 3},
+      {"report from the start",
+       {"pass"},
+       std::nullopt,
+       "error: io error when writing the report: " + no_space,
+       0},
+      {"a result line",
+       {"--test-threads", "1", "pass"},
+       "test pass_b",
+       "error: io error when writing the report: " + no_space,
+       2},
+      {"the closing line",
+       {"pass"},
+       "test result:",
+       "error: io error when writing the report: " + no_space,
+       3},
       {"listing", {"--list"}, std::nullopt, "error: io error when listing tests: " + no_space, 0},
-      {"usage text", {"--help"}, std::nullopt,
-       "error: io error when writing the usage text: " + no_space, 0},
+      {"usage text",
+       {"--help"},
+       std::nullopt,
+       "error: io error when writing the usage text: " + no_space,
+       0},
   };
   for (const Case& c : cases) {
     reset_state();
@@ -478,7 +516,8 @@ TEST_F(RunMain, UncapturedOutputThatCannotBeWrittenFailsTheRun) {
   EXPECT_EQ(result.status, 101);
 }
 
-// --- Threads --------------------------------------------------------------------------------------
+// --- Threads
+// --------------------------------------------------------------------------------------
 
 std::mutex concurrency_mutex;
 std::condition_variable concurrency_changed;
@@ -530,7 +569,8 @@ TEST_F(RunMain, RunsEachTestOnANewThreadAndAtMostWorkerCountAtOnce) {
 }
 
 TEST_F(RunMain, NamesEachThreadAfterItsTest) {
-  static constexpr TestEntry long_name = row("a_name_much_longer_than_fifteen_bytes", counts_and_passes);
+  static constexpr TestEntry long_name =
+      row("a_name_much_longer_than_fifteen_bytes", counts_and_passes);
   static constexpr TestEntry short_name = row("short", counts_and_passes);
   static constexpr const TestEntry* registry[] = {&long_name, &short_name};
   const RunResult result = run_with({}, registry);
@@ -585,7 +625,8 @@ TEST_F(RunMain, RunsATestOnItsOwnThreadWhenThreadsAreTemporarilyExhausted) {
   const RunResult result = run_with({}, three_passing, setup);
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
-  EXPECT_NE(result.out.find("test result: ok. 3 passed; 0 failed"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("test result: ok. 3 passed; 0 failed"), std::string::npos)
+      << result.out;
   const std::lock_guard lock(record_mutex);
   EXPECT_EQ(std::count(body_threads.begin(), body_threads.end(), std::this_thread::get_id()), 2);
 }
@@ -625,7 +666,8 @@ TEST_F(RunMain, AnnouncesALongRunningTestOnceWhenTestsMayOverlap) {
   setup.running_long_after = 10ms;
   const RunResult result = run_with({"--test-threads", "2"}, registry, setup);
   EXPECT_EQ(result.status, 0) << result.out;
-  EXPECT_EQ(occurrences(result.out, "test long_runner has been running for over 0.010 seconds\n"), 1U)
+  EXPECT_EQ(occurrences(result.out, "test long_runner has been running for over 0.010 seconds\n"),
+            1U)
       << result.out;
 }
 
@@ -645,7 +687,8 @@ TEST_F(RunMain, ANullRowFailsInsteadOfCrashing) {
   static constexpr const TestEntry* registry[] = {&pass_a, nullptr};
   const RunResult result = run_with({}, registry);
   EXPECT_EQ(result.status, 101);
-  EXPECT_NE(result.out.find("test (null registry row) ... FAILED"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("test (null registry row) ... FAILED"), std::string::npos)
+      << result.out;
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ TEST(ResolveWorkerCount, OptionThenSettingThenProcessors) {
       {1, std::nullopt, 0, 1},
   };
   for (const WorkerCase& c : cases) {
-    const auto count =
-        harness::internal::resolve_worker_count(with_threads(c.option), with_setting(c.setting, c.processors));
+    const auto count = harness::internal::resolve_worker_count(
+        with_threads(c.option), with_setting(c.setting, c.processors));
     ASSERT_TRUE(count) << count.error();
     EXPECT_EQ(*count, c.expected);
   }
@@ -48,15 +48,24 @@ TEST(ResolveWorkerCount, OptionThenSettingThenProcessors) {
 
 TEST(ResolveWorkerCount, NamesTheSettingAndItsValueWhenItIsBad) {
   const std::pair<std::string, std::string> cases[] = {
-      {"0", "error: invalid value '0' for the setting TEST_THREADS: expected a whole number greater than 0"},
-      {"", "error: invalid value '' for the setting TEST_THREADS: expected a whole number greater than 0"},
-      {"four", "error: invalid value 'four' for the setting TEST_THREADS: expected a whole number greater than 0"},
-      {"-2", "error: invalid value '-2' for the setting TEST_THREADS: expected a whole number greater than 0"},
-      {"2\n", "error: invalid value '2\\n' for the setting TEST_THREADS: expected a whole number greater than 0"},
+      {"0",
+       "error: invalid value '0' for the setting TEST_THREADS: expected a whole number greater "
+       "than 0"},
+      {"",
+       "error: invalid value '' for the setting TEST_THREADS: expected a whole number greater than "
+       "0"},
+      {"four",
+       "error: invalid value 'four' for the setting TEST_THREADS: expected a whole number greater "
+       "than 0"},
+      {"-2",
+       "error: invalid value '-2' for the setting TEST_THREADS: expected a whole number greater "
+       "than 0"},
+      {"2\n",
+       "error: invalid value '2\\n' for the setting TEST_THREADS: expected a whole number greater "
+       "than 0"},
   };
   for (const auto& [value, message] : cases) {
-    const auto count =
-        harness::internal::resolve_worker_count(Options{}, with_setting(value, 4));
+    const auto count = harness::internal::resolve_worker_count(Options{}, with_setting(value, 4));
     ASSERT_FALSE(count) << value;
     EXPECT_EQ(count.error(), message);
   }
@@ -69,7 +78,7 @@ TEST(CaptureEnabled, OffByOptionOrByAnySettingButZero) {
     bool expected;
   };
   const Case cases[] = {
-      {false, std::nullopt, true}, {false, "0", true},  {false, "1", false},
+      {false, std::nullopt, true}, {false, "0", true},   {false, "1", false},
       {false, "", false},          {false, "no", false}, {false, "00", false},
       {true, std::nullopt, false}, {true, "0", false},
   };

@@ -11,12 +11,28 @@ namespace {
 TEST(UsageText, NamesEverythingAUserCanSet) {
   const std::string text = harness::internal::usage_text("/opt/tests/review", 6);
   EXPECT_TRUE(text.starts_with("Usage: /opt/tests/review [OPTIONS] [FILTER...]\n")) << text;
-  for (const char* part :
-       {"--exact", "--skip TEXT", "--ignored ", "--include-ignored", "--list", "--test-threads N",
-        "--nocapture", "--show-output", "-q, --quiet", "--color WHEN", "-h, --help",
-        "Selection:", "contains at least one FILTER", "whose name equals it", "filtered out",
-        "cannot be combined", "TEST_THREADS", "TEST_NOCAPTURE", "NO_COLOR",
-        "on this machine it is 6.", "Exit status: 0", "101"}) {
+  for (const char* part : {"--exact",
+                           "--skip TEXT",
+                           "--ignored ",
+                           "--include-ignored",
+                           "--list",
+                           "--test-threads N",
+                           "--nocapture",
+                           "--show-output",
+                           "-q, --quiet",
+                           "--color WHEN",
+                           "-h, --help",
+                           "Selection:",
+                           "contains at least one FILTER",
+                           "whose name equals it",
+                           "filtered out",
+                           "cannot be combined",
+                           "TEST_THREADS",
+                           "TEST_NOCAPTURE",
+                           "NO_COLOR",
+                           "on this machine it is 6.",
+                           "Exit status: 0",
+                           "101"}) {
     EXPECT_NE(text.find(part), std::string::npos) << "missing: " << part;
   }
 }

@@ -35,9 +35,7 @@ Outcome equality_check_fails() {
   return {};
 }
 
-Outcome always_fails() {
-  harness::fail("this body always fails");
-}
+Outcome always_fails() { harness::fail("this body always fails"); }
 
 Outcome fails_with_full_disk() {
   harness::check(false, "cannot save the file: disk is full");
@@ -124,16 +122,16 @@ constexpr TestEntry labelled(TestEntry entry, bool compile_fail, bool compile_on
 }
 
 constexpr TestEntry equality_check_fails_row = row("equality_check_fails", equality_check_fails);
-constexpr TestEntry expected_failure_any_row = with_expected_failure(
-    row("expected_failure_any_fails", always_fails), ExpectedFailure::any());
-constexpr TestEntry expected_failure_but_passes_row = with_expected_failure(
-    row("expected_failure_but_passes", succeeds), ExpectedFailure::any());
-constexpr TestEntry expected_failure_text_differs_row = with_expected_failure(
-    row("expected_failure_text_differs", fails_with_permission),
-    ExpectedFailure::with_text("disk is full"));
-constexpr TestEntry expected_failure_text_matches_row = with_expected_failure(
-    row("expected_failure_text_matches", fails_with_full_disk),
-    ExpectedFailure::with_text("disk is full"));
+constexpr TestEntry expected_failure_any_row =
+    with_expected_failure(row("expected_failure_any_fails", always_fails), ExpectedFailure::any());
+constexpr TestEntry expected_failure_but_passes_row =
+    with_expected_failure(row("expected_failure_but_passes", succeeds), ExpectedFailure::any());
+constexpr TestEntry expected_failure_text_differs_row =
+    with_expected_failure(row("expected_failure_text_differs", fails_with_permission),
+                          ExpectedFailure::with_text("disk is full"));
+constexpr TestEntry expected_failure_text_matches_row =
+    with_expected_failure(row("expected_failure_text_matches", fails_with_full_disk),
+                          ExpectedFailure::with_text("disk is full"));
 constexpr TestEntry ignored_with_reason_row =
     ignored(row("ignored_with_reason", ignored_body), "needs a network");
 constexpr TestEntry ignored_without_reason_row =
