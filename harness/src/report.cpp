@@ -110,10 +110,10 @@ std::string failed_names_section(std::vector<std::string_view> names) {
 
 std::string closing_line(const Counts& counts, std::chrono::duration<double> elapsed, bool color) {
   const bool ok = counts.failed == 0;
-  return "\ntest result: " + paint(ok ? "ok" : "FAILED", ok ? green : red, color) + ". " +
-         std::to_string(counts.passed) + " passed; " + std::to_string(counts.failed) + " failed; " +
-         std::to_string(counts.ignored) + " ignored; " + std::to_string(counts.measured) +
-         " measured; " + std::to_string(counts.filtered_out) + " filtered out; finished in " +
+  return "\nresult: " + paint(ok ? "ok" : "FAILED", ok ? green : red, color) + " | " +
+         std::to_string(counts.passed) + " passed, " + std::to_string(counts.failed) + " failed, " +
+         std::to_string(counts.ignored) + " ignored, " + std::to_string(counts.measured) +
+         " measured, " + std::to_string(counts.filtered_out) + " filtered out | " +
          fixed(elapsed.count(), 2) + "s\n";
 }
 

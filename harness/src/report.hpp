@@ -15,7 +15,7 @@
 //   failed tests:
 //       beta
 //
-//   test result: FAILED. 1 passed; 1 failed; 1 ignored; 0 measured; 0 filtered out; ...
+//   result: FAILED | 1 passed, 1 failed, 1 ignored, 0 measured, 0 filtered out | 0.52s
 #pragma once
 
 #include <chrono>
@@ -67,7 +67,7 @@ std::string output_section(std::string_view title, std::span<const NamedOutput> 
 // "failed tests:" and the names, one per line, in ascending byte order.
 std::string failed_names_section(std::vector<std::string_view> names);
 
-// "test result: ok. 2 passed; 0 failed; 0 ignored; 0 measured; 0 filtered out; finished in 0.52s"
+// "result: ok | 2 passed, 0 failed, 0 ignored, 0 measured, 0 filtered out | 0.52s"
 // preceded by an empty line.
 std::string closing_line(const Counts& counts, std::chrono::duration<double> elapsed, bool color);
 

@@ -60,15 +60,13 @@ TEST(ClosingLine, GivesTheVerdictAndEveryCount) {
   harness::internal::Counts counts{
       .passed = 3, .failed = 1, .ignored = 2, .measured = 0, .filtered_out = 4};
   EXPECT_EQ(harness::internal::closing_line(counts, 0.5243s, false),
-            "\ntest result: FAILED. 3 passed; 1 failed; 2 ignored; 0 measured; 4 filtered out; "
-            "finished in 0.52s\n");
+            "\nresult: FAILED | 3 passed, 1 failed, 2 ignored, 0 measured, 4 filtered out | 0.52s\n");
   counts.failed = 0;
   EXPECT_EQ(harness::internal::closing_line(counts, 12.0s, false),
-            "\ntest result: ok. 3 passed; 0 failed; 2 ignored; 0 measured; 4 filtered out; "
-            "finished in 12.00s\n");
+            "\nresult: ok | 3 passed, 0 failed, 2 ignored, 0 measured, 4 filtered out | 12.00s\n");
   EXPECT_EQ(harness::internal::closing_line({}, 0s, true),
-            "\ntest result: \x1b[32mok\x1b[0m. 0 passed; 0 failed; 0 ignored; 0 measured; 0 "
-            "filtered out; finished in 0.00s\n");
+            "\nresult: \x1b[32mok\x1b[0m | 0 passed, 0 failed, 0 ignored, 0 measured, 0 filtered "
+            "out | 0.00s\n");
 }
 
 TEST(OutputSection, ShowsEachTestsOutputUnderItsName) {

@@ -168,7 +168,7 @@ RunResult run_with(std::vector<std::string> arguments, harness::Registry registr
 
 // The time taken is the one part of the report that changes from run to run.
 std::string without_time(const std::string& text) {
-  return std::regex_replace(text, std::regex("finished in [0-9]+\\.[0-9]{2}s"), "finished in T");
+  return std::regex_replace(text, std::regex("\\| [0-9]+\\.[0-9]{2}s\n"), "| Ts\n");
 }
 
 std::size_t occurrences(const std::string& text, std::string_view part) {
@@ -224,8 +224,7 @@ TEST_F(RunMain, WritesTheWholeReportInItsLayout) {
                 "    beta_throws\n"
                 "    zeta_fails\n"
                 "\n"
-                "test result: FAILED. 1 passed; 3 failed; 1 ignored; 0 measured; 0 filtered out; "
-                "finished in T\n");
+                "result: FAILED | 1 passed, 3 failed, 1 ignored, 0 measured, 0 filtered out | Ts\n");
   EXPECT_EQ(result.err, "") << "capture is on: nothing may reach the console's standard error";
   EXPECT_EQ(result.status, 101);
   EXPECT_EQ(bodies_run, 4) << "a failed test must not stop the others";
@@ -238,26 +237,26 @@ TEST_F(RunMain, ExitStatusFollowsTheFailures) {
     const char* closing;
   };
   const Case cases[] = {
-      {{}, 101, "test result: FAILED. 1 passed; 3 failed; 1 ignored; 0 measured; 0 filtered out"},
+      {{}, 101, "result: FAILED | 1 passed, 3 failed, 1 ignored, 0 measured, 0 filtered out"},
       {{"passes_first"},
        0,
-       "test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 4 filtered out"},
-      {{"gamma"}, 0, "test result: ok. 0 passed; 0 failed; 1 ignored; 0 measured; 4 filtered out"},
+       "result: ok | 1 passed, 0 failed, 0 ignored, 0 measured, 4 filtered out"},
+      {{"gamma"}, 0, "result: ok | 0 passed, 0 failed, 1 ignored, 0 measured, 4 filtered out"},
       {{"--ignored"},
        0,
-       "test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 4 filtered out"},
+       "result: ok | 1 passed, 0 failed, 0 ignored, 0 measured, 4 filtered out"},
       {{"--include-ignored", "--skip", "s"},
        0,
-       "test result: ok. 1 passed; 0 failed; 0 ignored; 0 measured; 4 filtered out"},
+       "result: ok | 1 passed, 0 failed, 0 ignored, 0 measured, 4 filtered out"},
       {{"nothing_matches"},
        0,
-       "test result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 5 filtered out"},
+       "result: ok | 0 passed, 0 failed, 0 ignored, 0 measured, 5 filtered out"},
       {{"--exact", "zeta"},
        0,
-       "test result: ok. 0 passed; 0 failed; 0 ignored; 0 measured; 5 filtered out"},
+       "result: ok | 0 passed, 0 failed, 0 ignored, 0 measured, 5 filtered out"},
       {{"--exact", "zeta_fails"},
        101,
-       "test result: FAILED. 0 passed; 1 failed; 0 ignored; 0 measured; 4 filtered out"},
+       "result: FAILED | 0 passed, 1 failed, 0 ignored, 0 measured, 4 filtered out"},
   };
   for (const Case& c : cases) {
     const RunResult result = run_with(c.args, mixed);
@@ -273,7 +272,7 @@ TEST_F(RunMain, QuietPrintsOneCharacterPerTest) {
   EXPECT_TRUE(result.out.starts_with("running 5 tests\n.FiFF\n\nfailures:\n")) << result.out;
   EXPECT_EQ(result.out.find("test passes_first ... ok"), std::string::npos);
   EXPECT_NE(result.out.find("\nfailed tests:\n    alpha_returns_error\n"), std::string::npos);
-  EXPECT_NE(result.out.find("test result: FAILED. 1 passed; 3 failed"), std::string::npos);
+  EXPECT_NE(result.out.find("result: FAILED | 1 passed, 3 failed"), std::string::npos);
 }
 
 TEST_F(RunMain, QuietBreaksTheLineOfMarks) {
@@ -469,7 +468,7 @@ TEST_F(RunMain, AnUnwritableReportEndsWithAnErrorLine) {
        2},
       {"the closing line",
        {"pass"},
-       "test result:",
+       "\nresult: ",
        "error: io error when writing the report: " + no_space,
        3},
       {"listing", {"--list"}, std::nullopt, "error: io error when listing tests: " + no_space, 0},
@@ -493,7 +492,7 @@ TEST_F(RunMain, AnUnwritableReportEndsWithAnErrorLine) {
     EXPECT_EQ(result.status, 101) << c.what;
     EXPECT_EQ(result.err, c.err) << c.what;
     EXPECT_EQ(bodies_run, c.bodies) << c.what << ": no test starts after a failed write";
-    EXPECT_EQ(result.out.find("test result:"), std::string::npos) << c.what;
+    EXPECT_EQ(result.out.find("\nresult: "), std::string::npos) << c.what;
   }
 }
 
@@ -510,7 +509,7 @@ TEST_F(RunMain, UncapturedOutputThatCannotBeWrittenFailsTheRun) {
   RunSetup setup;
   setup.sink = &sink;
   const RunResult result = run_with({"--nocapture"}, registry, setup);
-  EXPECT_NE(result.out.find("test result: ok. 1 passed"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("result: ok | 1 passed"), std::string::npos) << result.out;
   EXPECT_EQ(result.err,
             "error: io error when writing the output of a test: No space left on device\n");
   EXPECT_EQ(result.status, 101);
@@ -625,7 +624,7 @@ TEST_F(RunMain, RunsATestOnItsOwnThreadWhenThreadsAreTemporarilyExhausted) {
   const RunResult result = run_with({}, three_passing, setup);
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "");
-  EXPECT_NE(result.out.find("test result: ok. 3 passed; 0 failed"), std::string::npos)
+  EXPECT_NE(result.out.find("result: ok | 3 passed, 0 failed"), std::string::npos)
       << result.out;
   const std::lock_guard lock(record_mutex);
   EXPECT_EQ(std::count(body_threads.begin(), body_threads.end(), std::this_thread::get_id()), 2);
@@ -640,7 +639,7 @@ TEST_F(RunMain, StopsWhenAThreadCannotBeStartedForAnotherReason) {
   EXPECT_EQ(result.err, "failed to spawn thread to run test: " +
                             std::make_error_code(std::errc::not_enough_memory).message() + "\n");
   EXPECT_EQ(bodies_run, 1) << "the run stops at the failed start";
-  EXPECT_EQ(result.out.find("test result:"), std::string::npos);
+  EXPECT_EQ(result.out.find("\nresult: "), std::string::npos);
 }
 
 // --- Running long --------------------------------------------------------------------------------
