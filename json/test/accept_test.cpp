@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "text.hpp"
 #include "json/json.hpp"
 
 namespace {
+
+using json_test::concat;
+using json_test::printable;
 
 using json::Kind;
 using json::NumberKind;
@@ -26,7 +30,7 @@ struct Accepted {
   std::string rendering;
 };
 
-void PrintTo(const Accepted& a, std::ostream* os) { *os << '"' << a.text << '"'; }
+void PrintTo(const Accepted& a, std::ostream* os) { *os << printable(a.text); }
 
 class Acceptance : public testing::TestWithParam<Accepted> {};
 
@@ -92,7 +96,7 @@ struct Classified {
   double double_value;
 };
 
-void PrintTo(const Classified& c, std::ostream* os) { *os << c.text; }
+void PrintTo(const Classified& c, std::ostream* os) { *os << printable(c.text); }
 
 class Classification : public testing::TestWithParam<Classified> {};
 
@@ -164,16 +168,16 @@ INSTANTIATE_TEST_SUITE_P(
         Classified{"9007199254740993.0", NumberKind::floating_point, 0, 0, 9007199254740992.0},
         Classified{"9007199254740993.0000000000000000000000000000001", NumberKind::floating_point, 0,
                    0, 9007199254740994.0},
-        Classified{"9007199254740993" + std::string(1000, '0') + "1e-1001",
+        Classified{concat("9007199254740993", std::string(1000, '0'), "1e-1001"),
                    NumberKind::floating_point, 0, 0, 9007199254740994.0},
-        Classified{"1" + std::string(400, '0') + "e-400", NumberKind::floating_point, 0, 0, 1.0},
-        Classified{"0." + std::string(400, '0') + "1e+401", NumberKind::floating_point, 0, 0, 1.0}));
+        Classified{concat("1", std::string(400, '0'), "e-400"), NumberKind::floating_point, 0, 0, 1.0},
+        Classified{concat("0.", std::string(400, '0'), "1e+401"), NumberKind::floating_point, 0, 0, 1.0}));
 
 TEST(Numbers, VeryLongDigitStringsAreReadExactly) {
   // A million digits: read in one pass, correctly rounded, without running out of anything.
-  const std::string halfway_and_a_bit = "9007199254740993." + std::string(1'000'000, '0') + "1";
+  const std::string halfway_and_a_bit = concat("9007199254740993.", std::string(1'000'000, '0'), "1");
   EXPECT_EQ(parsed(halfway_and_a_bit).as_double(), 9007199254740994.0);
-  const std::string tiny = "0." + std::string(1'000'000, '0') + "1";
+  const std::string tiny = concat("0.", std::string(1'000'000, '0'), "1");
   const json::Value zero = parsed(tiny);
   ASSERT_EQ(*zero.number_kind(), NumberKind::floating_point);
   EXPECT_EQ(zero.as_double(), 0.0);
@@ -195,10 +199,10 @@ TEST(Strings, HoldTheirDecodedText) {
 TEST(Strings, VeryLongStringsAreHeldWhole) {
   std::string body(3'000'000, 'x');
   for (std::size_t i = 0; i < body.size(); i += 1000) body[i] = '\xC3', body[i + 1] = '\xA9';
-  const json::Value plain = parsed("\"" + body + "\"");
+  const json::Value plain = parsed(concat("\"", body, "\""));
   EXPECT_EQ(*plain.as_string(), body);
-  const json::Value escaped = parsed("\"\\n" + body + "\\t\"");
-  EXPECT_EQ(*escaped.as_string(), "\n" + body + "\t");
+  const json::Value escaped = parsed(concat("\"\\n", body, "\\t\""));
+  EXPECT_EQ(*escaped.as_string(), concat("\n", body, "\t"));
 }
 
 TEST(Arrays, HoldTheirElementsInOrder) {

@@ -5,9 +5,13 @@
 #include <cstddef>
 #include <string>
 
+#include "text.hpp"
 #include "json/json.hpp"
 
 namespace {
+
+using json_test::concat;
+using json_test::printable;
 
 // `depth` containers, each one level inside the one before, opened by the given openers in turn
 // ("[" or "{\"k\":"), then closed again.
@@ -19,7 +23,7 @@ std::string nested(std::size_t depth, const std::string& pattern) {
     open += object ? "{\"k\":" : "[";
     close.insert(close.begin(), object ? '}' : ']');
   }
-  return open + "0" + close;
+  return concat(open, "0", close);
 }
 
 struct Nesting {
@@ -63,10 +67,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, Depth,
 
 TEST(DeepInput, TheLimitHoldsInsideAReportAnywhere) {
   // The report object is level 1; a member holding 126 more levels is fine, 127 more is not.
-  const std::string ok = "{\"schemaVersion\":1,\"deep\":" + nested(126, "a") + ",\"findings\":[]}";
+  const std::string ok = concat("{\"schemaVersion\":1,\"deep\":", nested(126, "a"), ",\"findings\":[]}");
   EXPECT_TRUE(json::parse(ok).has_value());
   const std::string too_deep =
-      "{\"schemaVersion\":1,\"findings\":[],\"deep\":" + nested(127, "oa") + "}";
+      concat("{\"schemaVersion\":1,\"findings\":[],\"deep\":", nested(127, "oa"), "}");
   const auto result = json::parse(too_deep);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().code, json::ErrorCode::recursion_limit_exceeded);
@@ -74,7 +78,7 @@ TEST(DeepInput, TheLimitHoldsInsideAReportAnywhere) {
 
 TEST(DeepInput, ContainersOneAfterAnotherDoNotAddUp) {
   std::string text = "[";
-  for (int i = 0; i < 1000; ++i) text += (i ? "," : "") + nested(100, "ao");
+  for (int i = 0; i < 1000; ++i) text += concat(i ? "," : "", nested(100, "ao"));
   text += "]";
   const auto result = json::parse(text);
   ASSERT_TRUE(result.has_value()) << json::render(result.error());

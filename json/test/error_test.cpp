@@ -6,9 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "text.hpp"
 #include "json/json.hpp"
 
 namespace {
+
+using json_test::concat;
+using json_test::printable;
 
 using json::ErrorCode;
 
@@ -19,7 +23,7 @@ struct Refused {
   std::uint64_t column;
 };
 
-void PrintTo(const Refused& r, std::ostream* os) { *os << '"' << r.text << '"'; }
+void PrintTo(const Refused& r, std::ostream* os) { *os << printable(r.text); }
 
 class Refusal : public testing::TestWithParam<Refused> {};
 
@@ -130,8 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"[-1.8e308]", ErrorCode::number_out_of_range, 1, 9},
         Refused{"1.7976931348623159e308", ErrorCode::number_out_of_range, 1, 22},
         Refused{"1e99999999999999999999999999", ErrorCode::number_out_of_range, 1, 28},
-        Refused{"1" + std::string(309, '0'), ErrorCode::number_out_of_range, 1, 310},
-        Refused{"\n-" + std::string(400, '9') + ".5 ", ErrorCode::number_out_of_range, 2, 403}));
+        Refused{concat("1", std::string(309, '0')), ErrorCode::number_out_of_range, 1, 310},
+        Refused{concat("\n-", std::string(400, '9'), ".5 "), ErrorCode::number_out_of_range, 2, 403}));
 
 INSTANTIATE_TEST_SUITE_P(
     Strings, Refusal,

@@ -5,9 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "text.hpp"
 #include "json/json.hpp"
 
 namespace {
+
+using json_test::concat;
+using json_test::printable;
 
 std::string rendering_of(const std::string& text) {
   const auto result = json::parse(text);
@@ -20,7 +24,7 @@ struct Rendered {
   std::string rendering;
 };
 
-void PrintTo(const Rendered& r, std::ostream* os) { *os << r.text; }
+void PrintTo(const Rendered& r, std::ostream* os) { *os << printable(r.text); }
 
 class Rendering : public testing::TestWithParam<Rendered> {};
 
@@ -96,7 +100,7 @@ TEST(Rendering, ListRenderingHasNoArrayPrefix) {
             "[Object {\"line\": Number(12), \"rule\": String(\"outside-scope\"), \"score\": "
             "Number(0.5), \"tags\": Array [String(\"impl\")]}]");
   EXPECT_EQ(json::render_list({}), "[]");
-  EXPECT_EQ(json::show_value((*result)["findings"]), "Array " + json::render_list(findings));
+  EXPECT_EQ(json::show_value((*result)["findings"]), concat("Array ", json::render_list(findings)));
 }
 
 TEST(Rendering, NullValueAndMissingMembers) {

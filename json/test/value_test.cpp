@@ -7,9 +7,13 @@
 #include <string>
 #include <utility>
 
+#include "text.hpp"
 #include "json/json.hpp"
 
 namespace {
+
+using json_test::concat;
+using json_test::printable;
 
 using json::Kind;
 
@@ -44,10 +48,10 @@ TEST(Lookup, IntoAnythingButAnObjectGivesNull) {
 
 TEST(Lookup, FindsEveryMemberOfALargeObject) {
   std::string text = "{";
-  for (int i = 999; i >= 0; --i) text += "\"m" + std::to_string(i) + "\":" + std::to_string(i) + (i ? "," : "}");
+  for (int i = 999; i >= 0; --i) text += concat("\"m", std::to_string(i), "\":", std::to_string(i), i ? "," : "}");
   const json::Value v = parsed(text);
   ASSERT_EQ(v.as_object()->size(), 1000u);
-  for (int i = 0; i < 1000; ++i) EXPECT_EQ(v["m" + std::to_string(i)], i) << i;
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(v[concat("m", std::to_string(i))], i) << i;
   EXPECT_TRUE(v["m1000"].is_null());
 }
 
@@ -57,7 +61,7 @@ struct Comparison {
   bool equal;
 };
 
-void PrintTo(const Comparison& c, std::ostream* os) { *os << c.text << " == " << c.integer; }
+void PrintTo(const Comparison& c, std::ostream* os) { *os << printable(c.text) << " == " << c.integer; }
 
 class Equality : public testing::TestWithParam<Comparison> {};
 
