@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chunked_stack.hpp"
 #include "decimal.hpp"
 #include "document.hpp"
 #include "json/json.hpp"
@@ -83,6 +84,33 @@ const char* find_run_end(const char* p, const char* end) noexcept {
   return p;
 }
 
+// Short strings recur in reports (rule names, stages, severities, requirement ids): a tree holds
+// each short text once and its values share it. The pool remembers the last string of each hash
+// slot only, so it costs a fixed 32 KiB and never a search.
+class StringPool {
+ public:
+  const std::string& get(std::string_view s, detail::Arena& arena) {
+    if (s.empty()) return detail::empty_string();
+    if (s.size() > max_pooled) return arena.strings.emplace_back(s);
+    if (slots_.empty()) slots_.resize(slot_count);
+    const std::string*& slot = slots_[hash(s) & (slot_count - 1)];
+    if (slot == nullptr || *slot != s) slot = &arena.strings.emplace_back(s);
+    return *slot;
+  }
+
+ private:
+  static constexpr std::size_t max_pooled = 32;
+  static constexpr std::size_t slot_count = 4096;
+
+  static std::uint64_t hash(std::string_view s) noexcept {
+    std::uint64_t h = 0xcbf29ce484222325u;  // FNV-1a
+    for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+    return h ^ (h >> 29);
+  }
+
+  std::vector<const std::string*> slots_;
+};
+
 struct PendingMember {
   std::string_view name;  // into the text, or into Parser::escaped_names_
   Value value;
@@ -127,11 +155,13 @@ class Parser {
   const char* p_;
   const char* end_;
   detail::Arena& arena_;
-  std::vector<Value> elements_;        // elements of the open arrays, innermost last
-  std::vector<PendingMember> members_;  // members of the open objects, innermost last
+  // Elements of the open arrays and members of the open objects, innermost last.
+  detail::ChunkedStack<Value> elements_;
+  std::vector<PendingMember> members_;
   std::vector<Frame> frames_;
   std::string scratch_;                  // the decoded text of a string with escapes
   std::deque<std::string> escaped_names_;  // decoded member names, kept until the parse ends
+  StringPool pool_;
   ErrorCode code_ = ErrorCode::expected_value;
   std::size_t offset_ = 0;
 };
@@ -167,8 +197,7 @@ bool Parser::run(Value& root) {
       case '"': {
         std::string_view s;
         if (!string(s)) return false;
-        value = Builder::tree_string(s.empty() ? detail::empty_string()
-                                               : arena_.strings.emplace_back(s));
+        value = Builder::tree_string(pool_.get(s, arena_));
         break;
       }
       case 't':
@@ -238,12 +267,11 @@ bool Parser::open(bool object) {
 }
 
 Value Parser::close_array() {
-  const auto start = elements_.begin() + static_cast<std::ptrdiff_t>(frames_.back().start);
+  const std::size_t start = frames_.back().start;
   frames_.pop_back();
   // Sized exactly: the tree keeps no spare capacity.
-  const Array& array = arena_.arrays.emplace_back(std::make_move_iterator(start),
-                                                  std::make_move_iterator(elements_.end()));
-  elements_.erase(start, elements_.end());
+  Array& array = arena_.arrays.emplace_back();
+  elements_.move_top_into(start, array);
   return Builder::tree_array(array);
 }
 

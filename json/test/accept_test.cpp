@@ -218,6 +218,50 @@ TEST(Arrays, HoldTheirElementsInOrder) {
   EXPECT_EQ(a[6].as_double(), 0.5);
 }
 
+TEST(Arrays, LargeArraysInsideLargeArraysKeepEveryElement) {
+  // Sizes around the parser's internal block of 4096 elements, nested so that inner arrays open
+  // and close while the outer one is half collected.
+  const std::size_t sizes[] = {4095, 4096, 4097, 1, 10000, 0, 8193};
+  std::string text = "[";
+  for (std::size_t a = 0; a < std::size(sizes); ++a) {
+    text += concat(std::to_string(a), ",[");
+    for (std::size_t i = 0; i < sizes[a]; ++i) text += concat(i ? "," : "", std::to_string(i));
+    text += "],";
+  }
+  text += "-1]";
+  const json::Value v = parsed(text);
+  const json::Array& outer = *v.as_array();
+  ASSERT_EQ(outer.size(), 2 * std::size(sizes) + 1);
+  for (std::size_t a = 0; a < std::size(sizes); ++a) {
+    EXPECT_EQ(outer[2 * a], static_cast<std::int64_t>(a));
+    const json::Array& inner = *outer[2 * a + 1].as_array();
+    ASSERT_EQ(inner.size(), sizes[a]);
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+      ASSERT_EQ(inner[i], static_cast<std::int64_t>(i)) << a << " " << i;
+    }
+  }
+  EXPECT_EQ(outer.back(), -1);
+}
+
+TEST(Strings, RepeatedAndCollidingShortStringsKeepTheirOwnText) {
+  // Short strings are shared within a tree; each value must still show its own text.
+  std::vector<std::string> expected;
+  std::string text = "[";
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 20000; ++i) {
+      std::string s = concat("s", std::to_string(i % (round + 1) == 0 ? i : 19999 - i));
+      if (i % 7 == 0) s += std::string(static_cast<std::size_t>(i % 40), 'x');
+      text += concat(expected.empty() ? "\"" : ",\"", s, "\"");
+      expected.push_back(s);
+    }
+  }
+  text += "]";
+  const json::Value v = parsed(text);
+  const json::Array& a = *v.as_array();
+  ASSERT_EQ(a.size(), expected.size());
+  for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(*a[i].as_string(), expected[i]) << i;
+}
+
 TEST(Arrays, ManyElementsOneAfterTheOther) {
   std::string text = "[";
   for (int i = 0; i < 100000; ++i) text += (i ? ",[]" : "[]");
