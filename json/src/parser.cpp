@@ -7,10 +7,11 @@
 #include <cstring>
 #include <deque>
 #include <expected>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "chunked_stack.hpp"
@@ -301,7 +302,8 @@ Value Parser::close_object() {
   object.reserve(count);
   for (auto it = start; it < end; ++it) {
     if (it + 1 != end && it[1].name == it->name) continue;  // a later one of the same name wins
-    object.emplace_back(std::string(it->name), std::move(it->value));
+    object.emplace_back(std::piecewise_construct, std::forward_as_tuple(it->name),
+                        std::forward_as_tuple(std::move(it->value)));
   }
   members_.erase(start, end);
   return Builder::tree_object(object);

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "text.hpp"
 #include "json/json.hpp"
@@ -141,6 +143,28 @@ TEST(Ownership, ACopyOfAWholeDocumentIsIndependent) {
   original = json::Value();
   EXPECT_EQ(json::render(copy),
             "Object {\"a\": Array [Object {}], \"b\": String(\"long enough to leave the small buffer\")}");
+}
+
+TEST(Concurrency, TreesOnSeveralThreadsShareNothing) {
+  // The review checks run on threads of their own; each parses and renders its own tree.
+  const std::string text =
+      "{\"findings\":[{\"rule\":\"r\",\"line\":1},{\"rule\":\"r\",\"line\":2}],\"x\":[1.5,\"s\"]}";
+  std::vector<std::string> renderings(4);
+  std::vector<std::thread> threads;
+  for (std::string& rendering : renderings) {
+    threads.emplace_back([&text, &rendering] {
+      for (int i = 0; i < 200; ++i) {
+        const auto result = json::parse(text);
+        rendering = result ? concat(json::render((*result)["findings"]), json::render((*result)["x"]))
+                           : std::string();
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  const json::Value tree = parsed(text);
+  for (const std::string& rendering : renderings) {
+    EXPECT_EQ(rendering, concat(json::render(tree["findings"]), json::render(tree["x"])));
+  }
 }
 
 }  // namespace
