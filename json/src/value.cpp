@@ -97,15 +97,6 @@ Value::Value(const Value& other) {
   }
 }
 
-Value::Value(Value&& other) noexcept
-    : payload_(other.payload_),
-      kind_(other.kind_),
-      number_kind_(other.number_kind_),
-      storage_(other.storage_) {
-  other.storage_ = Storage::none;
-  other.release();
-}
-
 Value& Value::operator=(const Value& other) {
   if (this != &other) {
     Value copy(other);
@@ -113,21 +104,6 @@ Value& Value::operator=(const Value& other) {
   }
   return *this;
 }
-
-Value& Value::operator=(Value&& other) noexcept {
-  if (this != &other) {
-    release();
-    payload_ = other.payload_;
-    kind_ = other.kind_;
-    number_kind_ = other.number_kind_;
-    storage_ = other.storage_;
-    other.storage_ = Storage::none;
-    other.release();
-  }
-  return *this;
-}
-
-Value::~Value() { release(); }
 
 Kind Value::kind() const noexcept { return kind_; }
 

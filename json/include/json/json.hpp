@@ -77,13 +77,40 @@ class Value {
 
   // The value itself: this one, or the root of the document it owns.
   const Value& resolved() const noexcept;
+  bool owns() const noexcept { return storage_ == Storage::heap || storage_ == Storage::document; }
   void release() noexcept;
+  void steal(Value& other) noexcept {
+    payload_ = other.payload_;
+    kind_ = other.kind_;
+    number_kind_ = other.number_kind_;
+    storage_ = other.storage_;
+    other.payload_.unsigned_integer = 0;
+    other.kind_ = Kind::null;
+    other.number_kind_ = NumberKind::unsigned_integer;
+    other.storage_ = Storage::none;
+  }
 
   Payload payload_{.unsigned_integer = 0};
   Kind kind_ = Kind::null;
   NumberKind number_kind_ = NumberKind::unsigned_integer;
   Storage storage_ = Storage::none;
 };
+
+// Moves and the release of values that own nothing are inline: a parse moves every value of the
+// tree at least once.
+inline Value::Value(Value&& other) noexcept { steal(other); }
+
+inline Value& Value::operator=(Value&& other) noexcept {
+  if (this != &other) {
+    if (owns()) release();
+    steal(other);
+  }
+  return *this;
+}
+
+inline Value::~Value() {
+  if (owns()) release();
+}
 
 enum class ErrorCode : std::uint8_t {
   eof_while_parsing_value,
