@@ -45,3 +45,14 @@ endfunction()
 
 # Every test has a time limit in CTest, so that a hang fails the run instead of stalling it.
 set(MG_TEST_TIMEOUT 600 CACHE STRING "Default CTest time limit per test, in seconds")
+
+# mg_add_gtest(<target>): registers a GoogleTest executable's tests with CTest. Discovery runs
+# when the tests run (under the emulator in a cross build), names carry no parameter dumps, and
+# every test has the default time limit.
+function(mg_add_gtest target)
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    NO_PRETTY_VALUES
+    PROPERTIES TIMEOUT ${MG_TEST_TIMEOUT})
+endfunction()

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the named groups need, and only those that are missing.
+# Groups: native (build and test on Linux), windows (cross build and Wine), fuzz (clang).
+# Usage: scripts/ensure-packages.sh native [windows] [fuzz]
+set -euo pipefail
+
+declare -A groups=(
+  [native]="cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev libtomlplusplus-dev nlohmann-json3-dev"
+  [windows]="g++-mingw-w64-x86-64-posix wine64 wine"
+  [fuzz]="clang libclang-rt-14-dev"
+)
+
+wanted=()
+for group in "$@"; do
+  [[ -n "${groups[$group]+x}" ]] || { echo "ensure-packages: unknown group '$group'" >&2; exit 2; }
+  read -r -a packages <<<"${groups[$group]}"
+  wanted+=("${packages[@]}")
+done
+
+missing=()
+for package in "${wanted[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing missing packages: ${missing[*]}"
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
