@@ -19,6 +19,7 @@
 #include "document.hpp"
 #include "json/json.hpp"
 #include "position.hpp"
+#include "string_pool.hpp"
 
 namespace json {
 namespace {
@@ -85,33 +86,6 @@ const char* find_run_end(const char* p, const char* end) noexcept {
   return p;
 }
 
-// Short strings recur in reports (rule names, stages, severities, requirement ids): a tree holds
-// each short text once and its values share it. The pool remembers the last string of each hash
-// slot only, so it costs a fixed 32 KiB and never a search.
-class StringPool {
- public:
-  const std::string& get(std::string_view s, detail::Arena& arena) {
-    if (s.empty()) return detail::empty_string();
-    if (s.size() > max_pooled) return arena.strings.emplace_back(s);
-    if (slots_.empty()) slots_.resize(slot_count);
-    const std::string*& slot = slots_[hash(s) & (slot_count - 1)];
-    if (slot == nullptr || *slot != s) slot = &arena.strings.emplace_back(s);
-    return *slot;
-  }
-
- private:
-  static constexpr std::size_t max_pooled = 32;
-  static constexpr std::size_t slot_count = 4096;
-
-  static std::uint64_t hash(std::string_view s) noexcept {
-    std::uint64_t h = 0xcbf29ce484222325u;  // FNV-1a
-    for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
-    return h ^ (h >> 29);
-  }
-
-  std::vector<const std::string*> slots_;
-};
-
 struct PendingMember {
   std::string_view name;  // into the text, or into Parser::escaped_names_
   Value value;
@@ -162,7 +136,7 @@ class Parser {
   std::vector<Frame> frames_;
   std::string scratch_;                  // the decoded text of a string with escapes
   std::deque<std::string> escaped_names_;  // decoded member names, kept until the parse ends
-  StringPool pool_;
+  detail::StringPool pool_;
   ErrorCode code_ = ErrorCode::expected_value;
   std::size_t offset_ = 0;
 };
