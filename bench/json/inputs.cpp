@@ -48,7 +48,7 @@ void append_double(std::string& out, double value, std::chars_format format, int
 constexpr std::array<std::string_view, 6> rules = {
     "tag-outside-scope", "unknown-requirement", "stage-mismatch",
     "duplicate-tag",     "missing-impl",        "orphan-test"};
-constexpr std::array<std::string_view, 4> stages = {"impl", "test", "doc", "spec"};
+constexpr std::array<std::string_view, 4> stages = {"impl", "test", "doc", "design"};
 constexpr std::array<std::string_view, 3> severities = {"warning", "error", "note"};
 constexpr std::array<std::string_view, 8> words = {
     "the",    "tag",     "requirement", "stands", "outside", "declared",
