@@ -15,4 +15,8 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
+# One wineserver for a whole test run: without it each program starts and stops its own, and a
+# program that connects while the last one's server is shutting down dies with a "wine client
+# error". The server stays 60 s after its last client; when one is running this does nothing.
+wineserver -p60 >/dev/null 2>&1 || true
 exec wine "$@"

@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
-# Builds everything, natively (debug, ASan+UBSan, TSan) and for Windows x86-64, and runs every
-# test: the native ones directly, the Windows ones under Wine. Exits non-zero when a build or a
+# Builds everything, natively (debug, ASan+UBSan, TSan), for Windows x86-64 and the fuzz targets,
+# and runs every test: the native ones directly, the Windows ones under Wine, each fuzz target for
+# a short smoke run. Exits non-zero when a build or a
 # test fails; ends with the counts over all builds.
-# Usage: scripts/test.sh [preset...]   (default: dev asan tsan windows)
+# Usage: scripts/test.sh [preset...]   (default: dev asan tsan windows fuzz)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 presets=("$@")
-[[ ${#presets[@]} -gt 0 ]] || presets=(dev asan tsan windows)
+[[ ${#presets[@]} -gt 0 ]] || presets=(dev asan tsan windows fuzz)
 
 groups=(native)
-for preset in "${presets[@]}"; do [[ $preset == windows ]] && groups+=(windows); done
+for preset in "${presets[@]}"; do
+  case $preset in
+    windows) groups+=(windows) ;;
+    fuzz) groups+=(fuzz) ;;
+  esac
+done
 scripts/ensure-packages.sh "${groups[@]}" || exit 1
 
 jobs=$(nproc 2>/dev/null || echo 2)
