@@ -45,7 +45,11 @@ std::expected<std::string, std::string> windows_command_line(
   if (program.find('\0') != std::string_view::npos) {
     return std::unexpected("the program path holds a NUL");
   }
-  std::string line = "\"" + std::string(program) + "\"";
+  std::string line;
+  line.reserve(program.size() + 2);
+  line.push_back('"');
+  line.append(program);
+  line.push_back('"');
   for (const std::string& argument : arguments) {
     if (argument.find('\0') != std::string::npos) {
       return std::unexpected("an argument holds a NUL");

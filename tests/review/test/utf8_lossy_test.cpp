@@ -17,10 +17,17 @@ struct DecodeCase {
   std::string expected;
 };
 
-std::string r(int count) {
-  std::string s;
-  for (int i = 0; i < count; ++i) s += fffd;
-  return s;
+// The expected text with each '~' standing for one U+FFFD (no case holds a real '~').
+std::string r(std::string_view pattern) {
+  std::string text;
+  for (const char c : pattern) {
+    if (c == '~') {
+      text.append(fffd);
+    } else {
+      text.push_back(c);
+    }
+  }
+  return text;
 }
 
 using namespace std::string_view_literals;
@@ -33,22 +40,22 @@ const DecodeCase decode_cases[] = {
      "\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x99\x82"},
     {"edges of the ranges", "\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"sv,
      "\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"},
-    {"a byte that starts nothing", "\x66\xFF\x6F"sv, "f" + r(1) + "o"},
-    {"three-byte sequence cut short", "\xE2\x82\x41"sv, r(1) + "A"},
-    {"cut short at the end", "ok\xF0\x9F\x99"sv, "ok" + r(1)},
-    {"lone continuation bytes", "\x80\xBF"sv, r(2)},
-    {"overlong two-byte form", "\xC0\xAF"sv, r(2)},
-    {"overlong three-byte form", "\xE0\x80\xAF"sv, r(3)},
-    {"overlong four-byte form", "\xF0\x8F\xBF\xBF"sv, r(4)},
-    {"surrogate", "\xED\xA0\x80"sv, r(3)},
-    {"above U+10FFFF", "\xF4\x90\x80\x80"sv, r(4)},
-    {"bytes above F4", "\xF5\x80\xF8\xFE"sv, r(4)},
-    {"lead then a new lead", "\xE2\xE2\x80\x94"sv, r(1) + "\xE2\x80\x94"},
+    {"a byte that starts nothing", "\x66\xFF\x6F"sv, r("f~o")},
+    {"three-byte sequence cut short", "\xE2\x82\x41"sv, r("~A")},
+    {"cut short at the end", "ok\xF0\x9F\x99"sv, r("ok~")},
+    {"lone continuation bytes", "\x80\xBF"sv, r("~~")},
+    {"overlong two-byte form", "\xC0\xAF"sv, r("~~")},
+    {"overlong three-byte form", "\xE0\x80\xAF"sv, r("~~~")},
+    {"overlong four-byte form", "\xF0\x8F\xBF\xBF"sv, r("~~~~")},
+    {"surrogate", "\xED\xA0\x80"sv, r("~~~")},
+    {"above U+10FFFF", "\xF4\x90\x80\x80"sv, r("~~~~")},
+    {"bytes above F4", "\xF5\x80\xF8\xFE"sv, r("~~~~")},
+    {"lead then a new lead", "\xE2\xE2\x80\x94"sv, r("~\xE2\x80\x94")},
     {"em dash in a single-byte code page", "REQ-A-001 \x97 Authenticate"sv,
-     "REQ-A-001 " + r(1) + " Authenticate"},
+     r("REQ-A-001 ~ Authenticate")},
     // The Unicode Standard's own example of maximal subparts (section 3.9).
     {"standard example", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64"sv,
-     "a" + r(1) + r(1) + r(1) + "b" + r(1) + "c" + r(2) + "d"},
+     r("a~~~b~c~~d")},
 };
 
 void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.what; }
@@ -74,7 +81,7 @@ TEST(StdoutText, DecodesTheStandardOutputOnly) {
   run.exit_code = 0;
   run.stdout_bytes.append("f\xFFo");
   run.stderr_bytes.append("ignored");
-  EXPECT_EQ(stdout_text(run), "f" + std::string(fffd) + "o");
+  EXPECT_EQ(stdout_text(run), r("f~o"));
   EXPECT_EQ(stdout_text(ToolRun{}), "");
 }
 
