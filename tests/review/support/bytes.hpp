@@ -1,12 +1,13 @@
-// A growable byte string for captured output. Unlike std::string it grows with realloc, which for
-// large blocks moves pages instead of copying them, so capturing N bytes never needs 2N of memory.
+// A growable byte string for captured output. Unlike std::string, whose growth copies into a new
+// block while the old one is still held, it grows through the platform's capture memory, which
+// on Linux moves pages instead of copying them, so capturing N bytes needs about N of memory.
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
-#include <memory>
 #include <span>
 #include <string_view>
+
+#include "support/capture_memory.hpp"
 
 namespace review {
 
@@ -18,13 +19,13 @@ class Bytes {
   Bytes& operator=(Bytes&& other) noexcept;
   Bytes(const Bytes&) = delete;
   Bytes& operator=(const Bytes&) = delete;
-  ~Bytes() = default;
+  ~Bytes();
 
-  std::string_view view() const { return {data_.get(), size_}; }
-  const char* data() const { return data_.get(); }
+  std::string_view view() const { return {block_.data, size_}; }
+  const char* data() const { return block_.data; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  std::size_t capacity() const { return capacity_; }
+  std::size_t capacity() const { return block_.capacity; }
 
   // Free room after the bytes, at least `at_least` long; grows geometrically. Throws
   // std::bad_alloc when memory runs out.
@@ -36,12 +37,8 @@ class Bytes {
   friend bool operator==(const Bytes& a, std::string_view b) { return a.view() == b; }
 
  private:
-  struct Free {
-    void operator()(char* p) const { std::free(p); }
-  };
-  std::unique_ptr<char, Free> data_;
+  CaptureBlock block_;
   std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
 };
 
 }  // namespace review

@@ -50,6 +50,8 @@ class Fd {
   int fd_ = -1;
 };
 
+constexpr int pipe_capacity = 1024 * 1024;
+
 struct Pipe {
   Fd read;
   Fd write;
@@ -57,7 +59,14 @@ struct Pipe {
 
 std::expected<Pipe, Error> make_pipe() {
   std::array<int, 2> fds{};
-  if (::pipe2(fds.data(), O_CLOEXEC) != 0) return std::unexpected(last_system_error(std::string(run_binary)));
+  if (::pipe2(fds.data(), O_CLOEXEC) != 0) {
+    return std::unexpected(last_system_error(std::string(run_binary)));
+  }
+#ifdef F_SETPIPE_SZ
+  // A larger pipe (Linux) lets a chatty tool write on while this thread is busy with the other
+  // stream, and halves the wake-ups per megabyte. Only a wish: the system may refuse it.
+  static_cast<void>(::fcntl(fds[1], F_SETPIPE_SZ, pipe_capacity));
+#endif
   return Pipe{Fd(fds[0]), Fd(fds[1])};
 }
 
@@ -82,7 +91,7 @@ class SpawnSetup {
   posix_spawnattr_t attributes_{};
 };
 
-// Read size: what a default Linux pipe holds, so that one read usually empties it.
+// The least room offered to one read; a read may fill all the spare room there is.
 constexpr std::size_t read_chunk = 64 * 1024;
 
 // Reads both pipes until each reports end of file, waiting on both at once, so that a tool that
