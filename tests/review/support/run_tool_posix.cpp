@@ -57,11 +57,26 @@ struct Pipe {
   Fd write;
 };
 
+// Moves a descriptor that landed on 0, 1 or 2 (this program's own were closed) above them: the
+// tool's dup2 onto its standard descriptor would otherwise be a no-op that keeps close-on-exec.
+std::expected<Fd, Error> above_standard(int fd) {
+  Fd owned(fd);
+  if (fd > 2) return owned;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (moved < 0) return std::unexpected(last_system_error(std::string(run_binary)));
+  return Fd(moved);
+}
+
 std::expected<Pipe, Error> make_pipe() {
   std::array<int, 2> fds{};
   if (::pipe2(fds.data(), O_CLOEXEC) != 0) {
     return std::unexpected(last_system_error(std::string(run_binary)));
   }
+  std::expected<Fd, Error> read_end = above_standard(fds[0]);
+  std::expected<Fd, Error> write_end = above_standard(fds[1]);
+  if (!read_end) return std::unexpected(read_end.error());
+  if (!write_end) return std::unexpected(write_end.error());
+  fds = {read_end->release(), write_end->release()};
 #ifdef F_SETPIPE_SZ
   // A larger pipe (Linux) lets a chatty tool write on while this thread is busy with the other
   // stream, and halves the wake-ups per megabyte. Only a wish: the system may refuse it.
@@ -143,8 +158,10 @@ std::expected<ToolRun, Error> try_run_tool(const std::filesystem::path& program,
                                            const std::filesystem::path& working_directory,
                                            std::span<const std::string> arguments) {
   const std::string start_failed(run_binary);
-  Fd null_input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-  if (null_input.get() < 0) return std::unexpected(last_system_error(start_failed));
+  const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (null_fd < 0) return std::unexpected(last_system_error(start_failed));
+  std::expected<Fd, Error> null_input = above_standard(null_fd);
+  if (!null_input) return std::unexpected(null_input.error());
   std::expected<Pipe, Error> out = make_pipe();
   if (!out) return std::unexpected(out.error());
   std::expected<Pipe, Error> err = make_pipe();
@@ -161,7 +178,7 @@ std::expected<ToolRun, Error> try_run_tool(const std::filesystem::path& program,
   SpawnSetup setup;
   int failed = ::posix_spawn_file_actions_addchdir_np(setup.actions(), working_directory.c_str());
   // dup2 clears close-on-exec on the copy, so exactly these three reach the tool.
-  if (failed == 0) failed = ::posix_spawn_file_actions_adddup2(setup.actions(), null_input.get(), 0);
+  if (failed == 0) failed = ::posix_spawn_file_actions_adddup2(setup.actions(), null_input->get(), 0);
   if (failed == 0) failed = ::posix_spawn_file_actions_adddup2(setup.actions(), out->write.get(), 1);
   if (failed == 0) failed = ::posix_spawn_file_actions_adddup2(setup.actions(), err->write.get(), 2);
   // The tool starts with no blocked signals and SIGPIPE at its default, whatever this program's
@@ -185,7 +202,7 @@ std::expected<ToolRun, Error> try_run_tool(const std::filesystem::path& program,
   // The tool has its copies; with ours closed, end of file arrives when the tool's are closed.
   out->write.reset();
   err->write.reset();
-  null_input.reset();
+  null_input->reset();
   if (failed != 0) return std::unexpected(system_error(start_failed, failed));
 
   ToolRun run;

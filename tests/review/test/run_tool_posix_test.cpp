@@ -1,6 +1,8 @@
 // run_tool on POSIX only: exit statuses are 8 bits, and a signal leaves no exit code.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -44,6 +46,20 @@ TEST(RunToolPosix, MissingExecutableNamesTheSystemError) {
   const auto got = try_run_tool(temp.path() / "missing", temp.path(), Args{});
   ASSERT_FALSE(got.has_value());
   EXPECT_EQ(got.error().message(), "run binary: No such file or directory");
+}
+
+// With this program's standard input closed, the null device opens as descriptor 0; the tool must
+// still get it as its standard input.
+TEST(RunToolPosix, WorksWhenThisProgramsStandardInputIsClosed) {
+  test::TempDir temp;
+  const int saved = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
+  ASSERT_GE(saved, 0);
+  ::close(0);
+  const auto got = try_run_tool(test::helper_program(), temp.path(), Args{"stdin"});
+  ::dup2(saved, 0);
+  ::close(saved);
+  ASSERT_TRUE(got.has_value()) << got.error().message();
+  EXPECT_EQ(got->stdout_bytes.view(), "end of file after 0");
 }
 
 TEST(RunToolPosix, NoPathSearchForABareName) {
