@@ -31,6 +31,9 @@ std::string show_value(std::int64_t v);
 std::string show_value(std::uint64_t v);
 std::string show_value(bool v);
 std::string show_value(std::string_view v);  // quoted, with escapes
+// A string literal or other C string: without this, a character pointer would convert to bool
+// (a standard conversion, which beats the conversion to string_view) and show as "true".
+std::string show_value(const char* v);
 
 template <std::signed_integral T>
   requires(!std::same_as<T, std::int64_t>)

@@ -1,0 +1,49 @@
+// The harness's command line: what it accepts and the one-line messages for what it rejects.
+// Plain functions with no system calls, so that they can be tested and fuzzed on their own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace harness {
+
+enum class ColorChoice : std::uint8_t { automatic, always, never };
+
+// What to do with rows marked `ignore`: report them without running them, run them with the
+// others (--include-ignored), or run only them (--ignored).
+enum class IgnoredMode : std::uint8_t { report, include, only };
+
+struct Options {
+  std::string program;               // the program's path as the command line gave it
+  std::vector<std::string> filters;  // positional arguments
+  std::vector<std::string> skip;     // every --skip, in order
+  bool exact = false;
+  IgnoredMode ignored = IgnoredMode::report;
+  bool list = false;
+  std::optional<std::size_t> test_threads;
+  bool nocapture = false;
+  bool show_output = false;
+  bool quiet = false;
+  ColorChoice color = ColorChoice::automatic;
+  bool help = false;
+};
+
+// A rejected command line. The message is one line that begins "error: " and names the fault.
+struct CommandLineError {
+  std::string message;
+};
+
+// Reads the command line, the program's path first (an empty span stands for a missing path).
+std::expected<Options, CommandLineError> parse_command_line(std::span<const std::string> args);
+
+// A worker count: a whole number greater than 0, in decimal digits only. The error says what is
+// wrong with the text, for a message that names where the text came from.
+std::expected<std::size_t, std::string> parse_worker_count(std::string_view text);
+
+}  // namespace harness

@@ -1,0 +1,104 @@
+// Catching the end of a body and judging it against the row's expected_failure.
+#include "outcome.hpp"
+
+#include <exception>
+
+#include "harness/check.hpp"
+#include "text.hpp"
+
+namespace harness::internal {
+namespace {
+
+std::string position(std::string_view file, std::uint64_t line, std::uint64_t column) {
+  return std::string(file) + ':' + std::to_string(line) + ':' + std::to_string(column);
+}
+
+// " (test at FILE:LINE:COL)", naming where the row's test is defined, or nothing when the row
+// does not say.
+std::string test_position(const TestEntry& entry) {
+  if (entry.source_path.empty()) return {};
+  return " (test at " + position(entry.source_path, entry.start_line, entry.start_col) + ")";
+}
+
+std::string test_label(const TestEntry& entry) { return "test " + std::string(entry.name); }
+
+// The failure message of a failed body: the test's name, where it failed, and the message.
+std::string failure_text(const TestEntry& entry, const BodyEnd& end) {
+  std::string head;
+  switch (end.cause) {
+    case EndCause::check_failed:
+      head = test_label(entry) + " failed at " +
+             position(end.where->file_name(), end.where->line(), end.where->column()) + ":";
+      break;
+    case EndCause::returned_failure:
+      head = test_label(entry) + " failed: its body returned an error" + test_position(entry) + ":";
+      break;
+    case EndCause::exception:
+      head =
+          test_label(entry) + " failed: its body threw an exception" + test_position(entry) + ":";
+      break;
+    case EndCause::no_body:
+      return test_label(entry) + " failed: it has no body to run" + test_position(entry) + "\n";
+    case EndCause::success:
+      return {};
+  }
+  std::string text = head + "\n" + end.message;
+  if (!text.ends_with('\n')) text += '\n';
+  return text;
+}
+
+}  // namespace
+
+BodyEnd invoke_body(TestBody body) {
+  if (body == nullptr) return {EndCause::no_body, {}, std::nullopt};
+  try {
+    Outcome outcome = body();
+    if (outcome) return {};
+    return {EndCause::returned_failure, std::move(outcome.error()), std::nullopt};
+  } catch (const CheckFailed& failed) {
+    return {EndCause::check_failed, failed.message, failed.location};
+  } catch (const std::exception& error) {
+    return {EndCause::exception, error.what(), std::nullopt};
+  } catch (...) {
+    return {EndCause::exception, "an exception that is not a std::exception", std::nullopt};
+  }
+}
+
+Judgement judge(const TestEntry& entry, const BodyEnd& end) {
+  const bool body_failed = end.cause != EndCause::success;
+  if (end.cause == EndCause::no_body) return {Verdict::failed, {}, failure_text(entry, end)};
+
+  const ExpectedFailure& expected = entry.expected_failure;
+  switch (expected.kind) {
+    case ExpectedFailureKind::none:
+      if (!body_failed) return {};
+      return {Verdict::failed, {}, failure_text(entry, end)};
+
+    case ExpectedFailureKind::any:
+      if (body_failed) return {Verdict::passed, "failed as expected", failure_text(entry, end)};
+      return {
+          Verdict::failed,
+          {},
+          test_label(entry) + " passed, but it is expected to fail" + test_position(entry) + "\n"};
+
+    case ExpectedFailureKind::with_text:
+      if (!body_failed) {
+        return {Verdict::failed,
+                {},
+                test_label(entry) +
+                    " passed, but it is expected to fail with a message containing " +
+                    quote_text(expected.text, '"') + test_position(entry) + "\n"};
+      }
+      if (end.message.find(expected.text) != std::string::npos) {
+        return {Verdict::passed, "failed as expected", failure_text(entry, end)};
+      }
+      return {Verdict::failed,
+              {},
+              failure_text(entry, end) + test_label(entry) +
+                  " failed as expected, but its message does not contain the expected text " +
+                  quote_text(expected.text, '"') + "\n"};
+  }
+  return {Verdict::failed, {}, failure_text(entry, end)};
+}
+
+}  // namespace harness::internal

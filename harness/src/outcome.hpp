@@ -1,0 +1,36 @@
+// How a body ended, and what that means for its test under the row's expected_failure: the
+// verdict, a note for the result line and the failure message that goes to the test's output.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <source_location>
+#include <string>
+
+#include "harness/harness.hpp"
+
+namespace harness::internal {
+
+enum class EndCause : std::uint8_t { success, returned_failure, check_failed, exception, no_body };
+
+struct BodyEnd {
+  EndCause cause = EndCause::success;
+  std::string message;                        // the failure's own message
+  std::optional<std::source_location> where;  // where the failed check stands
+};
+
+// Runs the body and catches whatever ends it: a returned failure, a failed check or any other
+// exception.
+BodyEnd invoke_body(TestBody body);
+
+enum class Verdict : std::uint8_t { passed, failed, ignored };
+
+struct Judgement {
+  Verdict verdict = Verdict::passed;
+  std::string note;     // after the verdict in the result line, e.g. "failed as expected"
+  std::string message;  // for the test's standard error; empty when the body succeeded as it should
+};
+
+Judgement judge(const TestEntry& entry, const BodyEnd& end);
+
+}  // namespace harness::internal

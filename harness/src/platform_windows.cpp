@@ -1,0 +1,42 @@
+// Windows: the UTF-16 command line split by CommandLineToArgvW, environment variables read as
+// UTF-16, and the active processors of all processor groups.
+#include <windows.h>
+#include <shellapi.h>
+
+#include "platform.hpp"
+#include "windows_text.hpp"
+
+namespace harness::internal {
+
+std::vector<std::string> process_arguments(int /*argc*/, char** /*argv*/) {
+  std::vector<std::string> args;
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return args;
+  for (int i = 0; i < count; ++i) args.push_back(to_utf8(wide[i]));
+  LocalFree(static_cast<HLOCAL>(wide));
+  return args;
+}
+
+std::optional<std::string> environment_variable(const char* name) {
+  const std::wstring wide_name = to_utf16(name);
+  // The first call gives the size with the terminating NUL (1 for a variable set to the empty
+  // text), or 0 when the variable is not set.
+  const DWORD needed = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
+  if (needed == 0) return std::nullopt;
+  std::wstring value(needed, L'\0');
+  const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), value.data(), needed);
+  if (length >= needed) return std::nullopt;  // it changed in between; the harness reads once
+  value.resize(length);
+  return to_utf8(value);
+}
+
+unsigned processor_count() {
+  const DWORD active = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+  if (active > 0) return static_cast<unsigned>(active);
+  SYSTEM_INFO info{};
+  GetSystemInfo(&info);
+  return static_cast<unsigned>(info.dwNumberOfProcessors);
+}
+
+}  // namespace harness::internal

@@ -1,0 +1,22 @@
+// harness::run: the run operation on the process's own console, threads and environment.
+#include <cstdlib>
+
+#include "harness/harness.hpp"
+#include "platform.hpp"
+#include "runner.hpp"
+
+namespace harness {
+
+void run(std::span<const std::string> args, Registry registry) {
+  const internal::Environment environment = internal::read_environment();
+  const internal::RunHooks hooks{internal::console_sink(), internal::system_thread_starter()};
+  const int status = internal::run_main(args, registry, environment, hooks);
+  if (status != 0) std::exit(status);
+}
+
+void run(int argc, char** argv, Registry registry) {
+  const std::vector<std::string> args = internal::process_arguments(argc, argv);
+  run(args, registry);
+}
+
+}  // namespace harness

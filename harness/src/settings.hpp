@@ -1,0 +1,40 @@
+// The harness's settings from the environment and the decisions that combine them with the
+// command line: worker count, capture and colour. Plain functions over plain data.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "harness/options.hpp"
+
+namespace harness::internal {
+
+// What the run reads from the process's surroundings, gathered once at the start.
+struct Environment {
+  std::optional<std::string> test_threads;    // TEST_THREADS
+  std::optional<std::string> test_nocapture;  // TEST_NOCAPTURE
+  std::optional<std::string> no_color;        // NO_COLOR
+  unsigned processors = 0;                    // 0: the system reported none
+  bool stdout_is_terminal = false;
+};
+
+// Reads the environment of this process.
+Environment read_environment();
+
+// The worker count when neither the option nor TEST_THREADS gives one.
+std::size_t default_worker_count(unsigned processors);
+
+// The option, else TEST_THREADS, else the default. A TEST_THREADS that is not a whole number
+// greater than 0 is an error whose message (beginning "error: ") names it and its value.
+std::expected<std::size_t, std::string> resolve_worker_count(const Options& options,
+                                                             const Environment& environment);
+
+// Capture is on unless --nocapture is given or TEST_NOCAPTURE is set to anything but "0".
+bool capture_enabled(const Options& options, const Environment& environment);
+
+// auto: colour only on a terminal and only when NO_COLOR is unset or empty.
+bool color_wanted(ColorChoice choice, const Environment& environment);
+
+}  // namespace harness::internal

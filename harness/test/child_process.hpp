@@ -1,0 +1,39 @@
+// Runs a program of the harness's tests (the demo) as a child process and collects its exit
+// status and both outputs. For these tests only; one implementation file per platform.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace harness_test {
+
+enum class StdoutTarget : std::uint8_t {
+  file,         // captured into ChildRun::out
+  full_device,  // /dev/full, where every write fails with ENOSPC (POSIX only)
+  closed,       // no standard output at all
+};
+
+struct ChildRequest {
+  std::string program;
+  std::vector<std::string> args;                             // after the program's path
+  std::vector<std::pair<std::string, std::string>> set_env;  // added to the inherited environment
+  std::vector<std::string> unset_env;                        // removed from it
+  StdoutTarget stdout_target = StdoutTarget::file;
+};
+
+struct ChildRun {
+  int exit_code = -1;  // the exit status, or minus the signal that ended the child
+  std::string out;
+  std::string err;
+};
+
+// Starts the child with standard input from the null device and waits for it. Throws
+// std::runtime_error when it cannot be started.
+ChildRun run_child(const ChildRequest& request);
+
+// Whether StdoutTarget::full_device exists on this platform.
+bool full_device_available();
+
+}  // namespace harness_test

@@ -1,0 +1,106 @@
+// The report's lines and sections, the listing and the notices, with and without colour.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <vector>
+
+#include "report.hpp"
+
+namespace {
+
+using harness::TestEntry;
+using harness::internal::Verdict;
+using namespace std::chrono_literals;
+
+constexpr TestEntry plain{.name = "plain_test"};
+constexpr TestEntry compile_fail{.name = "cf_test", .compile_fail = true};
+constexpr TestEntry compile_only{.name = "co_test", .compile_only = true};
+
+TEST(ResultLine, OneGreppableLinePerTest) {
+  struct Case {
+    const TestEntry* entry;
+    Verdict verdict;
+    const char* note;
+    bool color;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {&plain, Verdict::passed, "", false, "test plain_test ... ok\n"},
+      {&plain, Verdict::failed, "", false, "test plain_test ... FAILED\n"},
+      {&plain, Verdict::ignored, "", false, "test plain_test ... ignored\n"},
+      {&plain, Verdict::ignored, "needs a network", false,
+       "test plain_test ... ignored, needs a network\n"},
+      {&plain, Verdict::passed, "failed as expected", false,
+       "test plain_test ... ok (failed as expected)\n"},
+      {&compile_fail, Verdict::passed, "", false, "test cf_test (compile fail) ... ok\n"},
+      {&compile_only, Verdict::passed, "", false, "test co_test (compile only) ... ok\n"},
+      {&plain, Verdict::passed, "", true, "test plain_test ... \x1b[32mok\x1b[0m\n"},
+      {&plain, Verdict::failed, "", true, "test plain_test ... \x1b[31mFAILED\x1b[0m\n"},
+      {&plain, Verdict::ignored, "why", true, "test plain_test ... \x1b[33mignored\x1b[0m, why\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(harness::internal::result_line(*c.entry, c.verdict, c.note, c.color), c.expected);
+  }
+}
+
+TEST(QuietMark, OneCharacterPerVerdict) {
+  EXPECT_EQ(harness::internal::quiet_mark(Verdict::passed, false), ".");
+  EXPECT_EQ(harness::internal::quiet_mark(Verdict::failed, false), "F");
+  EXPECT_EQ(harness::internal::quiet_mark(Verdict::ignored, false), "i");
+  EXPECT_EQ(harness::internal::quiet_mark(Verdict::failed, true), "\x1b[31mF\x1b[0m");
+}
+
+TEST(RunningLine, CountsTheSelectedTests) {
+  EXPECT_EQ(harness::internal::running_line(0), "running 0 tests\n");
+  EXPECT_EQ(harness::internal::running_line(1), "running 1 test\n");
+  EXPECT_EQ(harness::internal::running_line(2), "running 2 tests\n");
+}
+
+TEST(ClosingLine, GivesTheVerdictAndEveryCount) {
+  harness::internal::Counts counts{
+      .passed = 3, .failed = 1, .ignored = 2, .measured = 0, .filtered_out = 4};
+  EXPECT_EQ(harness::internal::closing_line(counts, 0.5243s, false),
+            "\nresult: FAILED | 3 passed, 1 failed, 2 ignored, 0 measured, 4 filtered out | 0.52s\n");
+  counts.failed = 0;
+  EXPECT_EQ(harness::internal::closing_line(counts, 12.0s, false),
+            "\nresult: ok | 3 passed, 0 failed, 2 ignored, 0 measured, 4 filtered out | 12.00s\n");
+  EXPECT_EQ(harness::internal::closing_line({}, 0s, true),
+            "\nresult: \x1b[32mok\x1b[0m | 0 passed, 0 failed, 0 ignored, 0 measured, 0 filtered "
+            "out | 0.00s\n");
+}
+
+TEST(OutputSection, ShowsEachTestsOutputUnderItsName) {
+  const std::vector<harness::internal::NamedOutput> outputs{{"first", "line one\nline two\n"},
+                                                            {"second", "no final line break"}};
+  EXPECT_EQ(harness::internal::output_section("failures", outputs),
+            "\nfailures:\n"
+            "\n---- first output ----\nline one\nline two\n"
+            "\n---- second output ----\nno final line break\n");
+  EXPECT_EQ(harness::internal::output_section("failures", {}), "");
+}
+
+TEST(FailedNamesSection, ListsNamesInByteOrder) {
+  EXPECT_EQ(harness::internal::failed_names_section(
+                {"zeta", "Zulu", "alpha", "\xc3\xa9t\xc3\xa9", "alp"}),
+            "\nfailed tests:\n    Zulu\n    alp\n    alpha\n    zeta\n    \xc3\xa9t\xc3\xa9\n");
+  EXPECT_EQ(harness::internal::failed_names_section({}), "");
+}
+
+TEST(RunningLongNotice, NamesTheTestAndTheTime) {
+  EXPECT_EQ(harness::internal::running_long_notice("slow_one", 60s),
+            "test slow_one has been running for over 60 seconds\n");
+  EXPECT_EQ(harness::internal::running_long_notice("quick", 250ms),
+            "test quick has been running for over 0.250 seconds\n");
+}
+
+TEST(Listing, NamesEachSelectedTestAndCountsThem) {
+  const std::vector<TestEntry> entries{{.name = "a_test"}, {.name = "b_test"}, {.name = "c_test"}};
+  harness::internal::Selection selection{{{0, true}, {2, false}}, 1};
+  EXPECT_EQ(harness::internal::listing(entries, selection),
+            "a_test: test\nc_test: test\n\n2 tests, 0 benchmarks\n");
+  EXPECT_EQ(harness::internal::listing(entries, {{{1, true}}, 2}),
+            "b_test: test\n\n1 test, 0 benchmarks\n");
+  EXPECT_EQ(harness::internal::listing(entries, {{}, 3}), "0 tests, 0 benchmarks\n");
+}
+
+}  // namespace

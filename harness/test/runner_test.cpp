@@ -1,0 +1,693 @@
+// In-process runs of the harness with a recording console and a controllable thread starter:
+// the whole report, capture, colour, exit statuses, worker limits, thread names, the fallback on
+// a temporary thread limit, failed thread starts, failed writes and the running-long notice.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness/check.hpp"
+#include "harness/output.hpp"
+#include "recording_sink.hpp"
+#include "runner.hpp"
+#include "thread_name.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using harness::Outcome;
+using harness::TestEntry;
+using harness::internal::Environment;
+using harness::internal::RunHooks;
+using harness::internal::ThreadStarter;
+using harness_test::RecordingSink;
+
+// --- State shared between the bodies below and the tests that run them --------------------------
+
+std::atomic<int> bodies_run{0};
+RecordingSink* active_sink = nullptr;
+
+std::mutex record_mutex;
+std::vector<std::thread::id> body_threads;
+std::vector<std::string> body_thread_names;
+
+// How many bodies ran on the calling thread. A new thread starts at 0, so a harness that reused
+// threads would show more than one body on one of them.
+thread_local int bodies_on_this_thread = 0;
+std::atomic<int> most_bodies_on_one_thread{0};
+
+void record_thread() {
+  const int on_this_thread = ++bodies_on_this_thread;
+  int most = most_bodies_on_one_thread.load();
+  while (on_this_thread > most &&
+         !most_bodies_on_one_thread.compare_exchange_weak(most, on_this_thread)) {
+  }
+  const std::lock_guard lock(record_mutex);
+  body_threads.push_back(std::this_thread::get_id());
+  body_thread_names.push_back(harness::internal::current_thread_name().value_or("(none)"));
+}
+
+void reset_state() {
+  bodies_run = 0;
+  bodies_on_this_thread = 0;
+  most_bodies_on_one_thread = 0;
+  const std::lock_guard lock(record_mutex);
+  body_threads.clear();
+  body_thread_names.clear();
+}
+
+// --- Rows -------------------------------------------------------------------------------------
+
+constexpr std::source_location check_place = std::source_location::current();
+
+constexpr TestEntry row(std::string_view name, harness::TestBody body,
+                        std::source_location where = std::source_location::current()) {
+  return TestEntry{.name = name,
+                   .body = body,
+                   .source_path = where.file_name(),
+                   .start_line = where.line(),
+                   .start_col = where.column()};
+}
+
+std::string place_of(const TestEntry& entry) {
+  return std::string(entry.source_path) + ":" + std::to_string(entry.start_line) + ":" +
+         std::to_string(entry.start_col);
+}
+
+Outcome passes_and_prints() {
+  ++bodies_run;
+  harness::print_out("passes_first says hi\n");
+  return {};
+}
+
+Outcome fails_equality() {
+  ++bodies_run;
+  const int sum = 1 + 1;
+  harness::check_eq(sum, 3, "one and one make three", check_place);
+  return {};
+}
+
+Outcome returns_error() {
+  ++bodies_run;
+  return std::unexpected(std::string("the body says no"));
+}
+
+Outcome throws_runtime_error() {
+  ++bodies_run;
+  throw std::runtime_error("boom");
+}
+
+Outcome counts_and_passes() {
+  ++bodies_run;
+  record_thread();
+  return {};
+}
+
+constexpr TestEntry passes_first = row("passes_first", passes_and_prints);
+constexpr TestEntry zeta_fails = row("zeta_fails", fails_equality);
+constexpr TestEntry gamma_ignored = [] {
+  TestEntry entry = row("gamma_ignored", counts_and_passes);
+  entry.ignore = true;
+  entry.ignore_message = "needs a network";
+  return entry;
+}();
+constexpr TestEntry alpha_returns_error = row("alpha_returns_error", returns_error);
+constexpr TestEntry beta_throws = row("beta_throws", throws_runtime_error);
+
+constexpr const TestEntry* mixed[] = {&passes_first, &zeta_fails, &gamma_ignored,
+                                      &alpha_returns_error, &beta_throws};
+
+constexpr TestEntry pass_a = row("pass_a", counts_and_passes);
+constexpr TestEntry pass_b = row("pass_b", counts_and_passes);
+constexpr TestEntry pass_c = row("pass_c", counts_and_passes);
+constexpr const TestEntry* three_passing[] = {&pass_a, &pass_b, &pass_c};
+
+// --- Running ----------------------------------------------------------------------------------
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Environment plain_environment() {
+  Environment environment;
+  environment.processors = 2;
+  return environment;
+}
+
+struct RunSetup {
+  Environment environment = plain_environment();
+  ThreadStarter* starter = nullptr;
+  std::chrono::milliseconds running_long_after = 60s;
+  RecordingSink* sink = nullptr;
+};
+
+RunResult run_with(std::vector<std::string> arguments, harness::Registry registry,
+                   RunSetup setup = {}) {
+  RecordingSink own_sink;
+  RecordingSink& sink = setup.sink != nullptr ? *setup.sink : own_sink;
+  active_sink = &sink;
+  arguments.insert(arguments.begin(), "/bin/prog");
+  const RunHooks hooks{
+      sink, setup.starter != nullptr ? *setup.starter : harness::internal::system_thread_starter(),
+      setup.running_long_after};
+  const int status = harness::internal::run_main(arguments, registry, setup.environment, hooks);
+  active_sink = nullptr;
+  return {status, sink.out(), sink.err()};
+}
+
+// The time taken is the one part of the report that changes from run to run.
+std::string without_time(const std::string& text) {
+  return std::regex_replace(text, std::regex("\\| [0-9]+\\.[0-9]{2}s\n"), "| Ts\n");
+}
+
+std::size_t occurrences(const std::string& text, std::string_view part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+class RunMain : public ::testing::Test {
+ protected:
+  void SetUp() override { reset_state(); }
+};
+
+// --- The report ----------------------------------------------------------------------------------
+
+TEST_F(RunMain, WritesTheWholeReportInItsLayout) {
+  const RunResult result = run_with({"--test-threads", "1"}, mixed);
+  const std::string check_at = std::string(check_place.file_name()) + ":" +
+                               std::to_string(check_place.line()) + ":" +
+                               std::to_string(check_place.column());
+  EXPECT_EQ(without_time(result.out),
+            "running 5 tests\n"
+            "test passes_first ... ok\n"
+            "test zeta_fails ... FAILED\n"
+            "test gamma_ignored ... ignored, needs a network\n"
+            "test alpha_returns_error ... FAILED\n"
+            "test beta_throws ... FAILED\n"
+            "\n"
+            "failures:\n"
+            "\n"
+            "---- zeta_fails output ----\n"
+            "test zeta_fails failed at " +
+                check_at +
+                ":\n"
+                "one and one make three\n"
+                "actual:   2\n"
+                "expected: 3\n"
+                "\n"
+                "---- alpha_returns_error output ----\n"
+                "test alpha_returns_error failed: its body returned an error (test at " +
+                place_of(alpha_returns_error) +
+                "):\n"
+                "the body says no\n"
+                "\n"
+                "---- beta_throws output ----\n"
+                "test beta_throws failed: its body threw an exception (test at " +
+                place_of(beta_throws) +
+                "):\n"
+                "boom\n"
+                "\n"
+                "failed tests:\n"
+                "    alpha_returns_error\n"
+                "    beta_throws\n"
+                "    zeta_fails\n"
+                "\n"
+                "result: FAILED | 1 passed, 3 failed, 1 ignored, 0 measured, 0 filtered out | Ts\n");
+  EXPECT_EQ(result.err, "") << "capture is on: nothing may reach the console's standard error";
+  EXPECT_EQ(result.status, 101);
+  EXPECT_EQ(bodies_run, 4) << "a failed test must not stop the others";
+}
+
+TEST_F(RunMain, ExitStatusFollowsTheFailures) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* closing;
+  };
+  const Case cases[] = {
+      {{}, 101, "result: FAILED | 1 passed, 3 failed, 1 ignored, 0 measured, 0 filtered out"},
+      {{"passes_first"},
+       0,
+       "result: ok | 1 passed, 0 failed, 0 ignored, 0 measured, 4 filtered out"},
+      {{"gamma"}, 0, "result: ok | 0 passed, 0 failed, 1 ignored, 0 measured, 4 filtered out"},
+      {{"--ignored"},
+       0,
+       "result: ok | 1 passed, 0 failed, 0 ignored, 0 measured, 4 filtered out"},
+      {{"--include-ignored", "--skip", "s"},
+       0,
+       "result: ok | 1 passed, 0 failed, 0 ignored, 0 measured, 4 filtered out"},
+      {{"nothing_matches"},
+       0,
+       "result: ok | 0 passed, 0 failed, 0 ignored, 0 measured, 5 filtered out"},
+      {{"--exact", "zeta"},
+       0,
+       "result: ok | 0 passed, 0 failed, 0 ignored, 0 measured, 5 filtered out"},
+      {{"--exact", "zeta_fails"},
+       101,
+       "result: FAILED | 0 passed, 1 failed, 0 ignored, 0 measured, 4 filtered out"},
+  };
+  for (const Case& c : cases) {
+    const RunResult result = run_with(c.args, mixed);
+    EXPECT_EQ(result.status, c.status) << testing::PrintToString(c.args);
+    EXPECT_NE(result.out.find(c.closing), std::string::npos)
+        << testing::PrintToString(c.args) << "\n"
+        << result.out;
+  }
+}
+
+TEST_F(RunMain, QuietPrintsOneCharacterPerTest) {
+  const RunResult result = run_with({"--test-threads", "1", "-q"}, mixed);
+  EXPECT_TRUE(result.out.starts_with("running 5 tests\n.FiFF\n\nfailures:\n")) << result.out;
+  EXPECT_EQ(result.out.find("test passes_first ... ok"), std::string::npos);
+  EXPECT_NE(result.out.find("\nfailed tests:\n    alpha_returns_error\n"), std::string::npos);
+  EXPECT_NE(result.out.find("result: FAILED | 1 passed, 3 failed"), std::string::npos);
+}
+
+TEST_F(RunMain, QuietBreaksTheLineOfMarks) {
+  static std::vector<std::string> names;
+  static std::vector<TestEntry> rows;
+  static std::vector<const TestEntry*> registry;
+  if (names.empty()) {
+    for (int i = 0; i < 81; ++i) names.push_back("many_" + std::to_string(100 + i));
+    for (const std::string& name : names)
+      rows.push_back(TestEntry{.name = name, .body = counts_and_passes});
+    for (const TestEntry& entry : rows) registry.push_back(&entry);
+  }
+  const RunResult result = run_with({"--quiet"}, registry);
+  EXPECT_TRUE(result.out.starts_with("running 81 tests\n" + std::string(80, '.') + "\n.\n"))
+      << result.out;
+  EXPECT_EQ(result.status, 0);
+}
+
+// --- Capture
+// ---------------------------------------------------------------------------------------
+
+TEST_F(RunMain, CapturesOutputUnlessToldNotTo) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::optional<std::string> nocapture_setting;
+    bool captured;
+    bool passed_output_shown;
+  };
+  const Case cases[] = {
+      {"default", {}, std::nullopt, true, false},
+      {"--show-output", {"--show-output"}, std::nullopt, true, true},
+      {"TEST_NOCAPTURE=0", {}, "0", true, false},
+      {"--nocapture", {"--nocapture"}, std::nullopt, false, false},
+      {"TEST_NOCAPTURE=1", {}, "1", false, false},
+      {"--nocapture --show-output", {"--nocapture", "--show-output"}, std::nullopt, false, false},
+  };
+  for (const Case& c : cases) {
+    RunSetup setup;
+    setup.environment.test_nocapture = c.nocapture_setting;
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--test-threads", "1", "passes_first", "zeta_fails"});
+    const RunResult result = run_with(args, mixed, setup);
+    const auto hello = result.out.find("passes_first says hi\n");
+    const auto line = result.out.find("test passes_first ... ok\n");
+    const bool failure_on_stderr =
+        result.err.find("test zeta_fails failed at") != std::string::npos;
+    if (c.captured) {
+      EXPECT_FALSE(failure_on_stderr) << c.what;
+      EXPECT_NE(result.out.find("---- zeta_fails output ----\ntest zeta_fails failed at"),
+                std::string::npos)
+          << c.what;
+      if (c.passed_output_shown) {
+        EXPECT_NE(result.out.find("\noutput of passed tests:\n\n---- passes_first output ----\n"
+                                  "passes_first says hi\n"),
+                  std::string::npos)
+            << c.what << "\n"
+            << result.out;
+      } else {
+        EXPECT_EQ(hello, std::string::npos) << c.what;
+      }
+    } else {
+      EXPECT_TRUE(failure_on_stderr) << c.what << ": " << result.err;
+      ASSERT_NE(hello, std::string::npos) << c.what;
+      EXPECT_LT(hello, line) << c.what << ": uncaptured output comes as the test runs";
+      EXPECT_EQ(result.out.find("output ----"), std::string::npos) << c.what;
+      EXPECT_NE(result.out.find("\nfailed tests:\n    zeta_fails\n"), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(result.status, 101) << c.what;
+  }
+}
+
+// --- Colour
+// ------------------------------------------------------------------------------------------
+
+TEST_F(RunMain, ColoursOnlyWhereAskedAndPossible) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool terminal;
+    std::optional<std::string> no_color;
+    bool color_works;
+    bool expect_color;
+  };
+  const Case cases[] = {
+      {"auto, not a terminal", {}, false, std::nullopt, true, false},
+      {"auto, terminal", {}, true, std::nullopt, true, true},
+      {"auto, terminal, NO_COLOR", {}, true, "1", true, false},
+      {"auto, terminal without escapes", {}, true, std::nullopt, false, false},
+      {"always", {"--color", "always"}, false, "1", true, true},
+      {"always, terminal without escapes", {"--color=always"}, true, std::nullopt, false, true},
+      {"never, terminal", {"--color", "never"}, true, std::nullopt, true, false},
+  };
+  for (const Case& c : cases) {
+    RecordingSink sink;
+    sink.set_color_works(c.color_works);
+    RunSetup setup;
+    setup.sink = &sink;
+    setup.environment.stdout_is_terminal = c.terminal;
+    setup.environment.no_color = c.no_color;
+    std::vector<std::string> args = c.args;
+    args.emplace_back("passes_first");
+    const RunResult result = run_with(args, mixed, setup);
+    EXPECT_EQ(result.out.find("test passes_first ... \x1b[32mok\x1b[0m\n") != std::string::npos,
+              c.expect_color)
+        << c.what;
+    EXPECT_EQ(result.out.find('\x1b') != std::string::npos, c.expect_color) << c.what;
+  }
+}
+
+// --- Command line and settings -------------------------------------------------------------------
+
+TEST_F(RunMain, ACommandLineFaultRunsNothing) {
+  const std::vector<std::vector<std::string>> cases{
+      {"--bogus"},
+      {"--test-threads", "0"},
+      {"--skip"},
+      {"--list=yes"},
+      {"--ignored", "--include-ignored"},
+      {"-q", "-q"},
+      {"--color", "red"},
+      {"passes_first", "--nope", "--list"},
+  };
+  for (const auto& args : cases) {
+    reset_state();
+    const RunResult result = run_with(args, mixed);
+    EXPECT_EQ(result.status, 101) << testing::PrintToString(args);
+    EXPECT_EQ(result.out, "") << testing::PrintToString(args);
+    EXPECT_TRUE(result.err.starts_with("error: ")) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+    EXPECT_EQ(bodies_run, 0) << testing::PrintToString(args);
+  }
+}
+
+TEST_F(RunMain, ABadWorkerSettingRunsNothingUnlessTheOptionOverridesIt) {
+  RunSetup setup;
+  setup.environment.test_threads = "zero";
+  const RunResult bad = run_with({"passes_first"}, mixed, setup);
+  EXPECT_EQ(bad.status, 101);
+  EXPECT_EQ(bad.err,
+            "error: invalid value 'zero' for the setting TEST_THREADS: expected a whole number "
+            "greater than 0\n");
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bodies_run, 0);
+
+  const RunResult overridden = run_with({"--test-threads", "1", "passes_first"}, mixed, setup);
+  EXPECT_EQ(overridden.status, 0) << overridden.err;
+  EXPECT_EQ(bodies_run, 1);
+}
+
+TEST_F(RunMain, ListsWithoutRunning) {
+  const RunResult all = run_with({"--list"}, mixed);
+  EXPECT_EQ(all.out,
+            "passes_first: test\nzeta_fails: test\ngamma_ignored: test\nalpha_returns_error: test\n"
+            "beta_throws: test\n\n5 tests, 0 benchmarks\n");
+  EXPECT_EQ(all.status, 0);
+  const RunResult ignored = run_with({"--list", "--ignored"}, mixed);
+  EXPECT_EQ(ignored.out, "gamma_ignored: test\n\n1 test, 0 benchmarks\n");
+  const RunResult filtered = run_with({"--list", "--exact", "beta_throws", "--skip=x"}, mixed);
+  EXPECT_EQ(filtered.out, "beta_throws: test\n\n1 test, 0 benchmarks\n");
+  EXPECT_EQ(bodies_run, 0);
+}
+
+TEST_F(RunMain, HelpRunsNothing) {
+  const RunResult result = run_with({"--list", "--help"}, mixed);
+  EXPECT_TRUE(result.out.starts_with("Usage: /bin/prog [OPTIONS] [FILTER...]\n")) << result.out;
+  EXPECT_NE(result.out.find("on this machine it is 2."), std::string::npos);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(bodies_run, 0);
+}
+
+// --- Failed writes ------------------------------------------------------------------------------
+
+TEST_F(RunMain, AnUnwritableReportEndsWithAnErrorLine) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::optional<std::string> fail_containing;  // nothing: every write fails
+    std::string err;
+    int bodies;
+  };
+  const std::string no_space = "No space left on device\n";
+  const Case cases[] = {
+      {"report from the start",
+       {"pass"},
+       std::nullopt,
+       "error: io error when writing the report: " + no_space,
+       0},
+      {"a result line",
+       {"--test-threads", "1", "pass"},
+       "test pass_b",
+       "error: io error when writing the report: " + no_space,
+       2},
+      {"the closing line",
+       {"pass"},
+       "\nresult: ",
+       "error: io error when writing the report: " + no_space,
+       3},
+      {"listing", {"--list"}, std::nullopt, "error: io error when listing tests: " + no_space, 0},
+      {"usage text",
+       {"--help"},
+       std::nullopt,
+       "error: io error when writing the usage text: " + no_space,
+       0},
+  };
+  for (const Case& c : cases) {
+    reset_state();
+    RecordingSink sink;
+    if (c.fail_containing) {
+      sink.fail_writes_containing(*c.fail_containing);
+    } else {
+      sink.fail_all_out();
+    }
+    RunSetup setup;
+    setup.sink = &sink;
+    const RunResult result = run_with(c.args, three_passing, setup);
+    EXPECT_EQ(result.status, 101) << c.what;
+    EXPECT_EQ(result.err, c.err) << c.what;
+    EXPECT_EQ(bodies_run, c.bodies) << c.what << ": no test starts after a failed write";
+    EXPECT_EQ(result.out.find("\nresult: "), std::string::npos) << c.what;
+  }
+}
+
+Outcome prints_body_output() {
+  harness::print_out("BODY-OUTPUT\n");
+  return {};
+}
+
+TEST_F(RunMain, UncapturedOutputThatCannotBeWrittenFailsTheRun) {
+  static constexpr TestEntry printing = row("printing", prints_body_output);
+  static constexpr const TestEntry* registry[] = {&printing};
+  RecordingSink sink;
+  sink.fail_writes_containing("BODY-OUTPUT");
+  RunSetup setup;
+  setup.sink = &sink;
+  const RunResult result = run_with({"--nocapture"}, registry, setup);
+  EXPECT_NE(result.out.find("result: ok | 1 passed"), std::string::npos) << result.out;
+  EXPECT_EQ(result.err,
+            "error: io error when writing the output of a test: No space left on device\n");
+  EXPECT_EQ(result.status, 101);
+}
+
+// --- Threads
+// --------------------------------------------------------------------------------------
+
+std::mutex concurrency_mutex;
+std::condition_variable concurrency_changed;
+std::size_t running_now = 0;
+std::size_t most_running = 0;
+std::size_t wanted_running = 0;
+
+// Waits until the wanted number of tests has been running at the same time (once is enough), so
+// that a harness that ran fewer at once would keep the tests waiting and fail them.
+Outcome concurrent_body() {
+  record_thread();
+  std::unique_lock lock(concurrency_mutex);
+  most_running = std::max(most_running, ++running_now);
+  concurrency_changed.notify_all();
+  const bool reached =
+      concurrency_changed.wait_for(lock, 60s, [] { return most_running >= wanted_running; });
+  --running_now;
+  if (!reached) harness::fail("never reached " + std::to_string(wanted_running) + " at once");
+  return {};
+}
+
+TEST_F(RunMain, RunsEachTestOnANewThreadAndAtMostWorkerCountAtOnce) {
+  static constexpr TestEntry c1 = row("concurrent_1", concurrent_body);
+  static constexpr TestEntry c2 = row("concurrent_2", concurrent_body);
+  static constexpr TestEntry c3 = row("concurrent_3", concurrent_body);
+  static constexpr TestEntry c4 = row("concurrent_4", concurrent_body);
+  static constexpr TestEntry c5 = row("concurrent_5", concurrent_body);
+  static constexpr TestEntry c6 = row("concurrent_6", concurrent_body);
+  static constexpr const TestEntry* registry[] = {&c1, &c2, &c3, &c4, &c5, &c6};
+  for (const std::size_t workers : {1U, 2U, 3U}) {
+    reset_state();
+    {
+      const std::lock_guard lock(concurrency_mutex);
+      running_now = 0;
+      most_running = 0;
+      wanted_running = workers;
+    }
+    const RunResult result = run_with({"--test-threads", std::to_string(workers)}, registry);
+    EXPECT_EQ(result.status, 0) << result.out;
+    {
+      const std::lock_guard lock(concurrency_mutex);
+      EXPECT_EQ(most_running, workers);
+    }
+    const std::lock_guard lock(record_mutex);
+    EXPECT_EQ(body_threads.size(), 6U);
+    EXPECT_EQ(most_bodies_on_one_thread, 1) << "each test gets a new thread, also with one worker";
+    EXPECT_EQ(std::count(body_threads.begin(), body_threads.end(), std::this_thread::get_id()), 0);
+  }
+}
+
+TEST_F(RunMain, NamesEachThreadAfterItsTest) {
+  static constexpr TestEntry long_name =
+      row("a_name_much_longer_than_fifteen_bytes", counts_and_passes);
+  static constexpr TestEntry short_name = row("short", counts_and_passes);
+  static constexpr const TestEntry* registry[] = {&long_name, &short_name};
+  const RunResult result = run_with({}, registry);
+  EXPECT_EQ(result.status, 0);
+  const std::lock_guard lock(record_mutex);
+  const std::multiset<std::string> seen(body_thread_names.begin(), body_thread_names.end());
+  const std::size_t limit = harness::internal::thread_name_limit();
+  const std::multiset<std::string> expected{
+      harness::internal::shorten_thread_name(long_name.name, limit), "short"};
+  EXPECT_EQ(seen, expected);
+}
+
+Outcome waits_for_the_other_to_end() {
+  if (!active_sink->wait_for_out("test quick_one ... ok\n", 60s)) {
+    harness::fail("quick_one was never reported");
+  }
+  return {};
+}
+
+TEST_F(RunMain, ReportsTestsInTheOrderTheyEnd) {
+  static constexpr TestEntry slow = row("slow_one", waits_for_the_other_to_end);
+  static constexpr TestEntry quick = row("quick_one", counts_and_passes);
+  static constexpr const TestEntry* registry[] = {&slow, &quick};
+  const RunResult result = run_with({"--test-threads", "2"}, registry);
+  EXPECT_EQ(result.status, 0) << result.out;
+  const auto quick_at = result.out.find("test quick_one ... ok\n");
+  const auto slow_at = result.out.find("test slow_one ... ok\n");
+  ASSERT_NE(slow_at, std::string::npos);
+  EXPECT_LT(quick_at, slow_at);
+}
+
+// Fails the calls whose numbers (from 0) it is given, with the error given.
+class FailingStarter final : public ThreadStarter {
+ public:
+  FailingStarter(std::set<int> failing_calls, std::errc error)
+      : failing_calls_(std::move(failing_calls)), error_(error) {}
+  std::expected<std::thread, std::error_code> start(std::function<void()> work) override {
+    if (failing_calls_.contains(calls_++)) return std::unexpected(std::make_error_code(error_));
+    return std::thread(std::move(work));
+  }
+
+ private:
+  std::set<int> failing_calls_;
+  std::errc error_;
+  int calls_ = 0;
+};
+
+TEST_F(RunMain, RunsATestOnItsOwnThreadWhenThreadsAreTemporarilyExhausted) {
+  FailingStarter starter({0, 2}, std::errc::resource_unavailable_try_again);
+  RunSetup setup;
+  setup.starter = &starter;
+  const RunResult result = run_with({}, three_passing, setup);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_NE(result.out.find("result: ok | 3 passed, 0 failed"), std::string::npos)
+      << result.out;
+  const std::lock_guard lock(record_mutex);
+  EXPECT_EQ(std::count(body_threads.begin(), body_threads.end(), std::this_thread::get_id()), 2);
+}
+
+TEST_F(RunMain, StopsWhenAThreadCannotBeStartedForAnotherReason) {
+  FailingStarter starter({1}, std::errc::not_enough_memory);
+  RunSetup setup;
+  setup.starter = &starter;
+  const RunResult result = run_with({"--test-threads", "1"}, three_passing, setup);
+  EXPECT_EQ(result.status, 101);
+  EXPECT_EQ(result.err, "failed to spawn thread to run test: " +
+                            std::make_error_code(std::errc::not_enough_memory).message() + "\n");
+  EXPECT_EQ(bodies_run, 1) << "the run stops at the failed start";
+  EXPECT_EQ(result.out.find("\nresult: "), std::string::npos);
+}
+
+// --- Running long --------------------------------------------------------------------------------
+
+Outcome runs_until_announced() {
+  if (!active_sink->wait_for_out("has been running for over", 60s)) {
+    harness::fail("never announced");
+  }
+  // Many more periods of the notice's time pass before the test ends: it is still announced once.
+  std::this_thread::sleep_for(200ms);
+  return {};
+}
+
+Outcome runs_a_while() {
+  std::this_thread::sleep_for(200ms);
+  return {};
+}
+
+TEST_F(RunMain, AnnouncesALongRunningTestOnceWhenTestsMayOverlap) {
+  static constexpr TestEntry long_runner = row("long_runner", runs_until_announced);
+  static constexpr const TestEntry* registry[] = {&long_runner};
+  RunSetup setup;
+  setup.running_long_after = 10ms;
+  const RunResult result = run_with({"--test-threads", "2"}, registry, setup);
+  EXPECT_EQ(result.status, 0) << result.out;
+  EXPECT_EQ(occurrences(result.out, "test long_runner has been running for over 0.010 seconds\n"),
+            1U)
+      << result.out;
+}
+
+TEST_F(RunMain, NeverAnnouncesWithOneWorker) {
+  static constexpr TestEntry sleeper = row("sleeper", runs_a_while);
+  static constexpr const TestEntry* registry[] = {&sleeper};
+  RunSetup setup;
+  setup.running_long_after = 1ms;
+  const RunResult result = run_with({"--test-threads", "1"}, registry, setup);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out.find("has been running"), std::string::npos) << result.out;
+}
+
+// --- Registry faults -----------------------------------------------------------------------------
+
+TEST_F(RunMain, ANullRowFailsInsteadOfCrashing) {
+  static constexpr const TestEntry* registry[] = {&pass_a, nullptr};
+  const RunResult result = run_with({}, registry);
+  EXPECT_EQ(result.status, 101);
+  EXPECT_NE(result.out.find("test (null registry row) ... FAILED"), std::string::npos)
+      << result.out;
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// Worker count, capture and colour from the command line and the environment together.
+#include <gtest/gtest.h>
+
+#include "settings.hpp"
+
+namespace {
+
+using harness::ColorChoice;
+using harness::Options;
+using harness::internal::Environment;
+
+Options with_threads(std::optional<std::size_t> threads) {
+  Options options;
+  options.test_threads = threads;
+  return options;
+}
+
+Environment with_setting(std::optional<std::string> test_threads, unsigned processors) {
+  Environment environment;
+  environment.test_threads = std::move(test_threads);
+  environment.processors = processors;
+  return environment;
+}
+
+struct WorkerCase {
+  std::optional<std::size_t> option;
+  std::optional<std::string> setting;
+  unsigned processors;
+  std::size_t expected;
+};
+
+TEST(ResolveWorkerCount, OptionThenSettingThenProcessors) {
+  const WorkerCase cases[] = {
+      {std::nullopt, std::nullopt, 8, 8},
+      {std::nullopt, std::nullopt, 0, 1},  // the system reports no processors
+      {std::nullopt, "3", 8, 3},
+      {5, "3", 8, 5},
+      {5, "not a number", 8, 5},  // the option wins, so the setting is never read
+      {1, std::nullopt, 0, 1},
+  };
+  for (const WorkerCase& c : cases) {
+    const auto count = harness::internal::resolve_worker_count(
+        with_threads(c.option), with_setting(c.setting, c.processors));
+    ASSERT_TRUE(count) << count.error();
+    EXPECT_EQ(*count, c.expected);
+  }
+}
+
+TEST(ResolveWorkerCount, NamesTheSettingAndItsValueWhenItIsBad) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"0",
+       "error: invalid value '0' for the setting TEST_THREADS: expected a whole number greater "
+       "than 0"},
+      {"",
+       "error: invalid value '' for the setting TEST_THREADS: expected a whole number greater than "
+       "0"},
+      {"four",
+       "error: invalid value 'four' for the setting TEST_THREADS: expected a whole number greater "
+       "than 0"},
+      {"-2",
+       "error: invalid value '-2' for the setting TEST_THREADS: expected a whole number greater "
+       "than 0"},
+      {"2\n",
+       "error: invalid value '2\\n' for the setting TEST_THREADS: expected a whole number greater "
+       "than 0"},
+  };
+  for (const auto& [value, message] : cases) {
+    const auto count = harness::internal::resolve_worker_count(Options{}, with_setting(value, 4));
+    ASSERT_FALSE(count) << value;
+    EXPECT_EQ(count.error(), message);
+  }
+}
+
+TEST(CaptureEnabled, OffByOptionOrByAnySettingButZero) {
+  struct Case {
+    bool nocapture;
+    std::optional<std::string> setting;
+    bool expected;
+  };
+  const Case cases[] = {
+      {false, std::nullopt, true}, {false, "0", true},   {false, "1", false},
+      {false, "", false},          {false, "no", false}, {false, "00", false},
+      {true, std::nullopt, false}, {true, "0", false},
+  };
+  for (const Case& c : cases) {
+    Options options;
+    options.nocapture = c.nocapture;
+    Environment environment;
+    environment.test_nocapture = c.setting;
+    EXPECT_EQ(harness::internal::capture_enabled(options, environment), c.expected)
+        << c.nocapture << " " << c.setting.value_or("(unset)");
+  }
+}
+
+TEST(ColorWanted, AutoMeansATerminalWithoutNoColor) {
+  struct Case {
+    ColorChoice choice;
+    bool terminal;
+    std::optional<std::string> no_color;
+    bool expected;
+  };
+  const Case cases[] = {
+      {ColorChoice::automatic, true, std::nullopt, true},
+      {ColorChoice::automatic, false, std::nullopt, false},
+      {ColorChoice::automatic, true, "1", false},
+      {ColorChoice::automatic, true, "", true},  // an empty NO_COLOR counts as unset
+      {ColorChoice::always, false, "1", true},
+      {ColorChoice::always, false, std::nullopt, true},
+      {ColorChoice::never, true, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    Environment environment;
+    environment.stdout_is_terminal = c.terminal;
+    environment.no_color = c.no_color;
+    EXPECT_EQ(harness::internal::color_wanted(c.choice, environment), c.expected)
+        << static_cast<int>(c.choice) << " " << c.terminal << " " << c.no_color.value_or("(unset)");
+  }
+}
+
+}  // namespace

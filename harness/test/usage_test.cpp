@@ -1,0 +1,56 @@
+// The usage text: the program's path, each option, the selection rules, the settings and the
+// default worker count.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "usage.hpp"
+
+namespace {
+
+TEST(UsageText, NamesEverythingAUserCanSet) {
+  const std::string text = harness::internal::usage_text("/opt/tests/review", 6);
+  EXPECT_TRUE(text.starts_with("Usage: /opt/tests/review [OPTIONS] [FILTER...]\n")) << text;
+  for (const char* part : {"--exact",
+                           "--skip TEXT",
+                           "--ignored ",
+                           "--include-ignored",
+                           "--list",
+                           "--test-threads N",
+                           "--nocapture",
+                           "--show-output",
+                           "-q, --quiet",
+                           "--color WHEN",
+                           "-h, --help",
+                           "Selection:",
+                           "contains at least one FILTER",
+                           "whose name equals it",
+                           "filtered out",
+                           "cannot be combined",
+                           "TEST_THREADS",
+                           "TEST_NOCAPTURE",
+                           "NO_COLOR",
+                           "on this machine it is 6.",
+                           "Exit status: 0",
+                           "101"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << "missing: " << part;
+  }
+}
+
+TEST(UsageText, DefaultWorkerCountIsOneWithoutProcessors) {
+  const std::string text = harness::internal::usage_text("p", 0);
+  EXPECT_NE(text.find("on this machine it is 1."), std::string::npos);
+}
+
+TEST(UsageText, EveryLineFitsAnEightyColumnTerminal) {
+  const std::string text = harness::internal::usage_text("p", 2);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    const std::size_t length = (end == std::string::npos ? text.size() : end) - start;
+    EXPECT_LE(length, 80U) << text.substr(start, length);
+    start = end == std::string::npos ? text.size() : end + 1;
+  }
+}
+
+}  // namespace
