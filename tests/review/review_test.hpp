@@ -1,6 +1,7 @@
 // REVIEW_TEST(name) { body }: defines a test case and its registry row in one place. The row's
-// source position is the position of `name` in the invocation, so the macro must stand at the
-// start of its line (a unit test reads the source files to hold it to that).
+// source position is that of `name` in the invocation: the column of the macro, which the compiler
+// gives, plus "REVIEW_TEST(", so nothing may stand between the parenthesis and the name (a unit
+// test reads the source files to hold the rows to that).
 #pragma once
 
 #include <array>
@@ -61,8 +62,8 @@ consteval harness::TestEntry integration_test(std::string_view name, harness::Te
 
 }  // namespace review::detail
 
-// Use at namespace scope of namespace review, at the start of a line. Defines the row
-// `review::<name>_entry`, which the registry lists.
+// Use at namespace scope of namespace review. Defines the row `review::<name>_entry`, which the
+// registry lists.
 #define REVIEW_TEST(name)                                                                     \
   static void name();                                                                         \
   static constexpr auto name##_source_path = ::review::detail::source_path_of(__FILE__);     \
