@@ -18,6 +18,12 @@ endif()
 # failure messages and registry rows do not depend on where the tree was checked out.
 add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=")
 
+option(MG_FUZZ "Build the libFuzzer targets of fuzz/ (needs clang)" OFF)
+if(MG_FUZZ)
+  # Coverage for the fuzzer in every library the targets link; the targets add -fsanitize=fuzzer.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(MG_SANITIZE)
   if(CMAKE_CROSSCOMPILING)
     message(FATAL_ERROR "MG_SANITIZE is for the native build only")

@@ -12,6 +12,11 @@
 
 namespace json {
 
+namespace detail {
+struct Document;
+class Builder;
+}  // namespace detail
+
 enum class Kind : std::uint8_t { null, boolean, number, string, array, object };
 enum class NumberKind : std::uint8_t { unsigned_integer, signed_integer, floating_point };
 
@@ -25,6 +30,12 @@ class Value {
  public:
   Value() = default;  // null
   // Implementation: see value.cpp. The representation is private to the library.
+  // A copy is deep and owns what it holds; a moved-from value is null.
+  Value(const Value& other);
+  Value(Value&& other) noexcept;
+  Value& operator=(const Value& other);
+  Value& operator=(Value&& other) noexcept;
+  ~Value();
 
   Kind kind() const noexcept;
   bool is_null() const noexcept;
@@ -45,7 +56,61 @@ class Value {
 
   // True when this is an integer (unsigned not above 2^63-1, or signed) equal to v.
   friend bool operator==(const Value& value, std::int64_t v) noexcept;
+
+ private:
+  friend class detail::Builder;
+
+  // Who releases what the payload points to. A parsed tree keeps its strings and containers in
+  // one arena, owned by the document at its root; values inside it release nothing themselves.
+  enum class Storage : std::uint8_t { none, heap, tree, document };
+
+  union Payload {
+    bool boolean;
+    std::uint64_t unsigned_integer;
+    std::int64_t signed_integer;
+    double floating_point;
+    const std::string* string;
+    const Array* array;
+    const Object* object;
+    detail::Document* document;
+  };
+
+  // The value itself: this one, or the root of the document it owns.
+  const Value& resolved() const noexcept;
+  bool owns() const noexcept { return storage_ == Storage::heap || storage_ == Storage::document; }
+  void release() noexcept;
+  void steal(Value& other) noexcept {
+    payload_ = other.payload_;
+    kind_ = other.kind_;
+    number_kind_ = other.number_kind_;
+    storage_ = other.storage_;
+    other.payload_.unsigned_integer = 0;
+    other.kind_ = Kind::null;
+    other.number_kind_ = NumberKind::unsigned_integer;
+    other.storage_ = Storage::none;
+  }
+
+  Payload payload_{.unsigned_integer = 0};
+  Kind kind_ = Kind::null;
+  NumberKind number_kind_ = NumberKind::unsigned_integer;
+  Storage storage_ = Storage::none;
 };
+
+// Moves and the release of values that own nothing are inline: a parse moves every value of the
+// tree at least once.
+inline Value::Value(Value&& other) noexcept { steal(other); }
+
+inline Value& Value::operator=(Value&& other) noexcept {
+  if (this != &other) {
+    if (owns()) release();
+    steal(other);
+  }
+  return *this;
+}
+
+inline Value::~Value() {
+  if (owns()) release();
+}
 
 enum class ErrorCode : std::uint8_t {
   eof_while_parsing_value,

@@ -1,0 +1,477 @@
+// The parser: one pass over the text with an explicit stack of open containers (never deeper
+// than 127), so that no input can exhaust the call stack.
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "chunked_stack.hpp"
+#include "decimal.hpp"
+#include "document.hpp"
+#include "json/json.hpp"
+#include "position.hpp"
+#include "string_pool.hpp"
+
+namespace json {
+namespace {
+
+using detail::Builder;
+
+constexpr std::size_t max_depth = 127;
+
+bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+bool is_whitespace(char c) noexcept {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+int hex_value(char c) noexcept {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& out, std::uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+static_assert(std::endian::native == std::endian::little, "the string scan reads words little-endian");
+
+// Bytes that end the plain run of a string: the quote, the backslash and the control characters.
+bool ends_plain_run(char c) noexcept {
+  return c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+}
+
+// The first byte in [p, end) that ends a plain run, or end. Eight bytes at a time: in each word
+// the lowest flagged byte is a true match (false flags occur only above a true one).
+const char* find_run_end(const char* p, const char* end) noexcept {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t highs = 0x8080808080808080u;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    const std::uint64_t quote = word ^ (ones * '"');
+    const std::uint64_t backslash = word ^ (ones * '\\');
+    const std::uint64_t flags = (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) |
+                                 ((word - ones * 0x20) & ~word)) &
+                                highs;
+    if (flags != 0) return p + std::countr_zero(flags) / 8;
+    p += 8;
+  }
+  while (p != end && !ends_plain_run(*p)) ++p;
+  return p;
+}
+
+struct PendingMember {
+  std::string_view name;  // into the text, or into Parser::escaped_names_
+  Value value;
+};
+
+struct Frame {
+  bool object;
+  std::size_t start;  // where the container's contents begin on its stack
+};
+
+class Parser {
+ public:
+  Parser(std::string_view text, detail::Arena& arena) noexcept
+      : text_(text), p_(text.data()), end_(text.data() + text.size()), arena_(arena) {}
+
+  bool run(Value& root);
+  ParseError error() const noexcept { return detail::error_at(code_, text_, offset_); }
+
+ private:
+  bool fail(ErrorCode code, const char* at) noexcept {
+    code_ = code;
+    offset_ = static_cast<std::size_t>(at - text_.data());
+    return false;
+  }
+  bool fail_at_end(ErrorCode code) noexcept { return fail(code, end_); }
+
+  void skip_whitespace() noexcept {
+    while (p_ != end_ && is_whitespace(*p_)) ++p_;
+  }
+
+  bool open(bool object);
+  Value close_array();
+  Value close_object();
+  bool member_name();
+  bool string(std::string_view& out);
+  bool escape();
+  bool hex4(std::uint32_t& code);
+  bool literal(std::string_view word);
+  bool number(Value& out);
+
+  std::string_view text_;
+  const char* p_;
+  const char* end_;
+  detail::Arena& arena_;
+  // Elements of the open arrays and members of the open objects, innermost last.
+  detail::ChunkedStack<Value> elements_;
+  std::vector<PendingMember> members_;
+  std::vector<Frame> frames_;
+  std::string scratch_;                  // the decoded text of a string with escapes
+  std::deque<std::string> escaped_names_;  // decoded member names, kept until the parse ends
+  detail::StringPool pool_;
+  ErrorCode code_ = ErrorCode::expected_value;
+  std::size_t offset_ = 0;
+};
+
+bool Parser::run(Value& root) {
+  Value value;
+  for (;;) {
+    // A value begins here.
+    skip_whitespace();
+    if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_value);
+    switch (*p_) {
+      case '[':
+        if (!open(false)) return false;
+        skip_whitespace();
+        if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_list);
+        if (*p_ != ']') continue;  // the first element
+        ++p_;
+        frames_.pop_back();
+        value = Builder::tree_array(detail::empty_array());
+        break;
+      case '{':
+        if (!open(true)) return false;
+        skip_whitespace();
+        if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_object);
+        if (*p_ != '}') {
+          if (!member_name()) return false;
+          continue;  // the first member's value
+        }
+        ++p_;
+        frames_.pop_back();
+        value = Builder::tree_object(detail::empty_object());
+        break;
+      case '"': {
+        std::string_view s;
+        if (!string(s)) return false;
+        value = Builder::tree_string(pool_.get(s, arena_));
+        break;
+      }
+      case 't':
+        if (!literal("true")) return false;
+        value = Builder::boolean(true);
+        break;
+      case 'f':
+        if (!literal("false")) return false;
+        value = Builder::boolean(false);
+        break;
+      case 'n':
+        if (!literal("null")) return false;
+        value = Value();
+        break;
+      default:
+        if (*p_ != '-' && !is_digit(*p_)) return fail(ErrorCode::expected_value, p_);
+        if (!number(value)) return false;
+        break;
+    }
+
+    // A value is complete: it goes to the innermost open container, which may close in turn.
+    for (;;) {
+      skip_whitespace();
+      if (frames_.empty()) {
+        if (p_ != end_) return fail(ErrorCode::trailing_characters, p_);
+        root = std::move(value);
+        return true;
+      }
+      if (!frames_.back().object) {
+        elements_.push_back(std::move(value));
+        if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_list);
+        if (*p_ == ']') {
+          ++p_;
+          value = close_array();
+          continue;
+        }
+        if (*p_ != ',') return fail(ErrorCode::expected_list_comma_or_end, p_);
+        ++p_;
+        skip_whitespace();
+        if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_value);
+        if (*p_ == ']') return fail(ErrorCode::trailing_comma, p_);
+        break;  // the next element
+      }
+      members_.back().value = std::move(value);
+      if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_object);
+      if (*p_ == '}') {
+        ++p_;
+        value = close_object();
+        continue;
+      }
+      if (*p_ != ',') return fail(ErrorCode::expected_object_comma_or_end, p_);
+      ++p_;
+      skip_whitespace();
+      if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_value);
+      if (*p_ == '}') return fail(ErrorCode::trailing_comma, p_);
+      if (!member_name()) return false;
+      break;  // the next member's value
+    }
+  }
+}
+
+bool Parser::open(bool object) {
+  if (frames_.size() == max_depth) return fail(ErrorCode::recursion_limit_exceeded, p_);
+  frames_.push_back(Frame{object, object ? members_.size() : elements_.size()});
+  ++p_;
+  return true;
+}
+
+Value Parser::close_array() {
+  const std::size_t start = frames_.back().start;
+  frames_.pop_back();
+  // Sized exactly: the tree keeps no spare capacity.
+  Array& array = arena_.arrays.emplace_back();
+  elements_.move_top_into(start, array);
+  return Builder::tree_array(array);
+}
+
+Value Parser::close_object() {
+  const auto start = members_.begin() + static_cast<std::ptrdiff_t>(frames_.back().start);
+  const auto end = members_.end();
+  frames_.pop_back();
+  const auto by_name = [](const PendingMember& a, const PendingMember& b) { return a.name < b.name; };
+  // Texts often list members in order already; otherwise sort, keeping repeated names in text
+  // order so that the last of them is the one kept.
+  bool unique_and_sorted = true;
+  for (auto it = start + 1; it < end; ++it) {
+    if (!(it[-1].name < it->name)) {
+      unique_and_sorted = false;
+      break;
+    }
+  }
+  std::size_t count = static_cast<std::size_t>(end - start);
+  if (!unique_and_sorted) {
+    std::stable_sort(start, end, by_name);
+    count = 0;
+    for (auto it = start; it < end; ++it) {
+      if (it + 1 == end || it[1].name != it->name) ++count;
+    }
+  }
+  Object& object = arena_.objects.emplace_back();
+  object.reserve(count);
+  for (auto it = start; it < end; ++it) {
+    if (it + 1 != end && it[1].name == it->name) continue;  // a later one of the same name wins
+    object.emplace_back(std::piecewise_construct, std::forward_as_tuple(it->name),
+                        std::forward_as_tuple(std::move(it->value)));
+  }
+  members_.erase(start, end);
+  return Builder::tree_object(object);
+}
+
+// At the first byte of a member name, after "{" or ",": the name and its colon.
+bool Parser::member_name() {
+  if (*p_ != '"') return fail(ErrorCode::key_must_be_a_string, p_);
+  std::string_view name;
+  if (!string(name)) return false;
+  if (name.data() == scratch_.data()) name = escaped_names_.emplace_back(name);
+  skip_whitespace();
+  if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_object);
+  if (*p_ != ':') return fail(ErrorCode::expected_colon, p_);
+  ++p_;
+  members_.push_back(PendingMember{name, Value()});
+  return true;
+}
+
+// At the opening quote. `out` is the string's text: a view into the input when the string has
+// no escapes, else into scratch_, valid until the next string.
+bool Parser::string(std::string_view& out) {
+  ++p_;
+  const char* run = p_;
+  p_ = find_run_end(p_, end_);
+  if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_string);
+  if (*p_ == '"') {
+    out = std::string_view(run, static_cast<std::size_t>(p_ - run));
+    ++p_;
+    return true;
+  }
+  scratch_.assign(run, p_);
+  for (;;) {
+    if (*p_ == '"') {
+      ++p_;
+      out = scratch_;
+      return true;
+    }
+    if (*p_ != '\\') return fail(ErrorCode::control_character_while_parsing_string, p_);
+    if (!escape()) return false;
+    run = p_;
+    p_ = find_run_end(p_, end_);
+    scratch_.append(run, p_);
+    if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_string);
+  }
+}
+
+// At a backslash inside a string: decodes one escape into scratch_.
+bool Parser::escape() {
+  ++p_;
+  if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_string);
+  char decoded;
+  switch (*p_) {
+    case '"': decoded = '"'; break;
+    case '\\': decoded = '\\'; break;
+    case '/': decoded = '/'; break;
+    case 'b': decoded = '\b'; break;
+    case 'f': decoded = '\f'; break;
+    case 'n': decoded = '\n'; break;
+    case 'r': decoded = '\r'; break;
+    case 't': decoded = '\t'; break;
+    case 'u': {
+      ++p_;
+      std::uint32_t code = 0;
+      if (!hex4(code)) return false;
+      if (code >= 0xDC00 && code <= 0xDFFF) {
+        return fail(ErrorCode::lone_leading_surrogate_in_hex_escape, p_ - 1);
+      }
+      if (code >= 0xD800 && code <= 0xDBFF) {
+        // A high surrogate stands only as the first half of a pair: \uD8xx\uDCxx.
+        for (const char expected : {'\\', 'u'}) {
+          if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_string);
+          if (*p_ != expected) return fail(ErrorCode::unexpected_end_of_hex_escape, p_);
+          ++p_;
+        }
+        std::uint32_t low = 0;
+        if (!hex4(low)) return false;
+        if (low < 0xDC00 || low > 0xDFFF) {
+          return fail(ErrorCode::lone_leading_surrogate_in_hex_escape, p_ - 1);
+        }
+        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+      }
+      append_utf8(scratch_, code);
+      return true;
+    }
+    default:
+      return fail(ErrorCode::invalid_escape, p_);
+  }
+  scratch_ += decoded;
+  ++p_;
+  return true;
+}
+
+bool Parser::hex4(std::uint32_t& code) {
+  for (int i = 0; i < 4; ++i) {
+    if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_string);
+    const int digit = hex_value(*p_);
+    if (digit < 0) return fail(ErrorCode::invalid_escape, p_);
+    code = code * 16 + static_cast<std::uint32_t>(digit);
+    ++p_;
+  }
+  return true;
+}
+
+// At the first letter of true, false or null, which the caller has matched.
+bool Parser::literal(std::string_view word) {
+  ++p_;
+  for (const char expected : word.substr(1)) {
+    if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_value);
+    if (*p_ != expected) return fail(ErrorCode::expected_ident, p_);
+    ++p_;
+  }
+  return true;
+}
+
+// At a minus sign or a digit. Integers keep their exact value when it fits; everything else is
+// the correctly rounded double of the whole token.
+bool Parser::number(Value& out) {
+  const char* const start = p_;
+  const bool negative = *p_ == '-';
+  if (negative) {
+    ++p_;
+    if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_value);
+  }
+  std::uint64_t magnitude = 0;
+  bool too_big = false;
+  if (*p_ == '0') {
+    ++p_;
+    if (p_ != end_ && is_digit(*p_)) return fail(ErrorCode::invalid_number, p_);
+  } else if (is_digit(*p_)) {
+    do {
+      const auto digit = static_cast<std::uint64_t>(*p_ - '0');
+      too_big |= __builtin_mul_overflow(magnitude, 10u, &magnitude);
+      too_big |= __builtin_add_overflow(magnitude, digit, &magnitude);
+      ++p_;
+    } while (p_ != end_ && is_digit(*p_));
+  } else {
+    return fail(ErrorCode::invalid_number, p_);
+  }
+
+  bool integer = true;
+  if (p_ != end_ && *p_ == '.') {
+    integer = false;
+    ++p_;
+    if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_value);
+    if (!is_digit(*p_)) return fail(ErrorCode::invalid_number, p_);
+    while (p_ != end_ && is_digit(*p_)) ++p_;
+  }
+  if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+    integer = false;
+    ++p_;
+    if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+    if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_value);
+    if (!is_digit(*p_)) return fail(ErrorCode::invalid_number, p_);
+    while (p_ != end_ && is_digit(*p_)) ++p_;
+  }
+
+  if (integer && !too_big) {
+    constexpr std::uint64_t int64_min_magnitude = std::uint64_t{1} << 63;
+    if (!negative) {
+      out = Builder::unsigned_integer(magnitude);
+      return true;
+    }
+    if (magnitude != 0 && magnitude <= int64_min_magnitude) {
+      // -(magnitude) without overflow, also for the magnitude of INT64_MIN.
+      out = Builder::signed_integer(-static_cast<std::int64_t>(magnitude - 1) - 1);
+      return true;
+    }
+    // Minus zero and negative integers beyond 64 bits fall through to floating point.
+  }
+  const auto value =
+      detail::decimal_to_double(std::string_view(start, static_cast<std::size_t>(p_ - start)));
+  if (!value) return fail(ErrorCode::number_out_of_range, p_ - 1);
+  out = Builder::floating_point(*value);
+  return true;
+}
+
+}  // namespace
+
+std::expected<Value, ParseError> parse(std::string_view text) {
+  auto document = std::make_unique<detail::Document>();
+  Parser parser(text, document->arena);
+  if (!parser.run(document->root)) return std::unexpected(parser.error());
+  switch (document->root.kind()) {
+    case Kind::string:
+    case Kind::array:
+    case Kind::object:
+      return Builder::document(std::move(document));
+    case Kind::null:
+    case Kind::boolean:
+    case Kind::number:
+      break;
+  }
+  return std::move(document->root);
+}
+
+}  // namespace json

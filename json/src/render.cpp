@@ -1,0 +1,146 @@
+// The renderings of values and parse failures that failure messages show, e.g.
+// Object {"a": Array [Number(1), String("x")]} and Error("expected value", line: 1, column: 1).
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "json/json.hpp"
+#include "number_text.hpp"
+
+namespace json {
+namespace {
+
+void append_hex4(std::string& out, unsigned code) {
+  constexpr char hex[] = "0123456789abcdef";
+  out += "\\u";
+  for (int shift = 12; shift >= 0; shift -= 4) out += hex[(code >> shift) & 0xFu];
+}
+
+// Quoted text: the JSON escapes for the quote, the backslash and the common control characters,
+// \uXXXX for the other control characters (C0, DEL and C1), everything else as it stands.
+void append_quoted(std::string& out, std::string_view text) {
+  out += '"';
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          append_hex4(out, c);
+        } else if (c == 0xC2 && i + 1 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+          // U+0080..U+009F, the C1 controls, are two bytes in UTF-8.
+          append_hex4(out, static_cast<unsigned char>(text[++i]));
+        } else {
+          out += static_cast<char>(c);
+        }
+        break;
+    }
+  }
+  out += '"';
+}
+
+void append_value(std::string& out, const Value& value);
+
+void append_list(std::string& out, std::span<const Value> elements) {
+  out += '[';
+  bool first = true;
+  for (const Value& element : elements) {
+    if (!first) out += ", ";
+    first = false;
+    append_value(out, element);
+  }
+  out += ']';
+}
+
+// Recursion is bounded: a tree is at most 127 levels deep.
+void append_value(std::string& out, const Value& value) {
+  switch (value.kind()) {
+    case Kind::null:
+      out += "Null";
+      return;
+    case Kind::boolean:
+      out += *value.as_bool() ? "Bool(true)" : "Bool(false)";
+      return;
+    case Kind::number:
+      out += "Number(";
+      switch (*value.number_kind()) {
+        case NumberKind::unsigned_integer:
+          detail::append_unsigned(out, value.as_unsigned());
+          break;
+        case NumberKind::signed_integer:
+          detail::append_signed(out, value.as_signed());
+          break;
+        case NumberKind::floating_point:
+          detail::append_double(out, value.as_double());
+          break;
+      }
+      out += ')';
+      return;
+    case Kind::string:
+      out += "String(";
+      append_quoted(out, *value.as_string());
+      out += ')';
+      return;
+    case Kind::array:
+      out += "Array ";
+      append_list(out, *value.as_array());
+      return;
+    case Kind::object: {
+      out += "Object {";
+      bool first = true;
+      for (const auto& [name, member] : *value.as_object()) {
+        if (!first) out += ", ";
+        first = false;
+        append_quoted(out, name);
+        out += ": ";
+        append_value(out, member);
+      }
+      out += '}';
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::string render(const Value& value) {
+  std::string out;
+  append_value(out, value);
+  return out;
+}
+
+std::string render_list(std::span<const Value> elements) {
+  std::string out;
+  append_list(out, elements);
+  return out;
+}
+
+std::string render(const ParseError& error) {
+  std::string out = "Error(";
+  append_quoted(out, description(error.code));
+  out += ", line: ";
+  detail::append_unsigned(out, error.line);
+  out += ", column: ";
+  detail::append_unsigned(out, error.column);
+  out += ')';
+  return out;
+}
+
+}  // namespace json
