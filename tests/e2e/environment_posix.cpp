@@ -1,0 +1,14 @@
+// POSIX: setenv. The tests change the environment before they start anything.
+#include <stdlib.h>
+
+#include "environment.hpp"
+
+namespace review::e2e {
+
+void set_environment(const std::string& name, const std::string& value) {
+  ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+void set_temp_directory(const std::filesystem::path& dir) { set_environment("TMPDIR", dir.native()); }
+
+}  // namespace review::e2e

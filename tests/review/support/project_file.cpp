@@ -1,0 +1,24 @@
+// Join, make the parent, open, write everything; the platform parts live in OutputFile.
+#include "support/project_file.hpp"
+
+#include "support/directories.hpp"
+#include "support/output_file.hpp"
+#include "support/path_text.hpp"
+
+namespace review {
+
+std::expected<void, Error> try_write_project_file(const std::filesystem::path& scratch_root,
+                                                  std::string_view relative,
+                                                  std::string_view contents) {
+  const std::filesystem::path path = join_relative(scratch_root, relative);
+  if (const std::filesystem::path parent = path.parent_path(); !parent.empty()) {
+    if (auto made = make_directories(parent); !made) return made;
+  }
+  std::expected<OutputFile, Error> file = OutputFile::create(path);
+  if (!file) return std::unexpected(std::move(file.error()));
+  return write_all(
+      contents, [&](std::string_view rest) { return file->write_some(rest); },
+      "write '" + path_to_utf8(path) + "'");
+}
+
+}  // namespace review

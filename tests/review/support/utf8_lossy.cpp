@@ -1,0 +1,71 @@
+// The well-formed sequences of the Unicode Standard (table 3-7); at an ill-formed position the
+// longest prefix of a well-formed sequence, or else the single byte, becomes one U+FFFD.
+#include "support/utf8_lossy.hpp"
+
+#include <cstdint>
+
+namespace review {
+
+namespace {
+
+constexpr std::string_view replacement = "\xEF\xBF\xBD";
+
+struct LeadRule {
+  int length;               // of the whole sequence; 0 for a byte that cannot start one
+  std::uint8_t second_min;  // range of the second byte; later bytes are always 80..BF
+  std::uint8_t second_max;
+};
+
+constexpr LeadRule rule_for(std::uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return {2, 0x80, 0xBF};
+  if (lead == 0xE0) return {3, 0xA0, 0xBF};               // no overlong forms
+  if (lead == 0xED) return {3, 0x80, 0x9F};               // no surrogates
+  if (lead >= 0xE1 && lead <= 0xEF) return {3, 0x80, 0xBF};
+  if (lead == 0xF0) return {4, 0x90, 0xBF};               // no overlong forms
+  if (lead >= 0xF1 && lead <= 0xF3) return {4, 0x80, 0xBF};
+  if (lead == 0xF4) return {4, 0x80, 0x8F};               // nothing above U+10FFFF
+  return {0, 0, 0};
+}
+
+}  // namespace
+
+std::string decode_utf8_lossy(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<std::uint8_t>(bytes[i]);
+    if (lead < 0x80) {
+      // Copy the whole ASCII run at once.
+      std::size_t end = i + 1;
+      while (end < bytes.size() && static_cast<std::uint8_t>(bytes[end]) < 0x80) ++end;
+      text.append(bytes.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    const LeadRule rule = rule_for(lead);
+    if (rule.length == 0) {
+      text.append(replacement);
+      ++i;
+      continue;
+    }
+    // Count how much of a well-formed sequence the bytes make.
+    std::size_t good = 1;
+    while (good < static_cast<std::size_t>(rule.length) && i + good < bytes.size()) {
+      const auto next = static_cast<std::uint8_t>(bytes[i + good]);
+      const std::uint8_t min = good == 1 ? rule.second_min : std::uint8_t{0x80};
+      const std::uint8_t max = good == 1 ? rule.second_max : std::uint8_t{0xBF};
+      if (next < min || next > max) break;
+      ++good;
+    }
+    if (good == static_cast<std::size_t>(rule.length)) {
+      text.append(bytes.substr(i, good));
+    } else {
+      text.append(replacement);
+    }
+    i += good;
+  }
+  return text;
+}
+
+}  // namespace review

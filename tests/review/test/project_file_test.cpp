@@ -1,0 +1,158 @@
+// write_project_file and its write loop: exact contents, directories, partial and empty writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/output_file.hpp"
+#include "support/path_text.hpp"
+#include "support/project_file.hpp"
+#include "support/review_fixture.hpp"
+#include "temp_dir.hpp"
+
+namespace review {
+namespace {
+
+std::string read_all(const std::filesystem::path& path) {
+  std::string bytes(static_cast<std::size_t>(std::filesystem::file_size(path)), '\0');
+  std::ifstream in(path, std::ios::binary);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return in ? bytes : std::string("(unreadable)");
+}
+
+std::vector<std::string> entries(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(path_to_utf8(entry.path().filename()));
+  }
+  std::ranges::sort(names);
+  return names;
+}
+
+TEST(WriteProjectFile, TopLevelFileMakesNoDirectory) {
+  test::TempDir temp;
+  const auto written = try_write_project_file(temp.path(), "mossgate.toml", "a = 1\n");
+  ASSERT_TRUE(written.has_value()) << written.error().message();
+  EXPECT_EQ(read_all(temp.path() / "mossgate.toml"), "a = 1\n");
+  EXPECT_EQ(entries(temp.path()), std::vector<std::string>{"mossgate.toml"});
+}
+
+TEST(WriteProjectFile, NestedFileMakesItsDirectoryFirst) {
+  test::TempDir temp;
+  const auto written = try_write_project_file(temp.path(), "src/auth.rs", "fn ok() {}\n");
+  ASSERT_TRUE(written.has_value()) << written.error().message();
+  EXPECT_TRUE(std::filesystem::is_directory(temp.path() / "src"));
+  EXPECT_EQ(read_all(temp.path() / "src" / "auth.rs"), "fn ok() {}\n");
+}
+
+TEST(WriteProjectFile, OverALongerFileLeavesExactlyTheNewContents) {
+  test::TempDir temp;
+  std::ofstream(temp.path() / "mossgate.toml", std::ios::binary) << std::string(10000, 'x');
+  ASSERT_TRUE(try_write_project_file(temp.path(), "mossgate.toml", "short\n").has_value());
+  EXPECT_EQ(read_all(temp.path() / "mossgate.toml"), "short\n");
+}
+
+TEST(WriteProjectFile, WritesBytesUnchanged) {
+  test::TempDir temp;
+  const std::string bytes("line\nwith\r\nends\0and\xFF\n", 21);
+  ASSERT_TRUE(try_write_project_file(temp.path(), "a/b/c.bin", bytes).has_value());
+  EXPECT_EQ(read_all(temp.path() / "a" / "b" / "c.bin"), bytes);
+}
+
+TEST(WriteProjectFile, EmptyContentsGiveAnEmptyFile) {
+  test::TempDir temp;
+  std::ofstream(temp.path() / "empty") << "not yet";
+  ASSERT_TRUE(try_write_project_file(temp.path(), "empty", "").has_value());
+  EXPECT_EQ(std::filesystem::file_size(temp.path() / "empty"), 0u);
+}
+
+TEST(WriteProjectFile, ParentThatIsAFileFailsAndKeepsWhatWasWritten) {
+  test::TempDir temp;
+  ASSERT_TRUE(try_write_project_file(temp.path(), "mossgate.toml", "first\n").has_value());
+  std::ofstream(temp.path() / "src") << "a file";
+  const auto written = try_write_project_file(temp.path(), "src/auth.rs", "x");
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().operation,
+            "create directory '" + path_to_utf8(temp.path() / "src") + "'");
+  EXPECT_EQ(read_all(temp.path() / "mossgate.toml"), "first\n");
+}
+
+TEST(WriteProjectFile, FileNameThatIsADirectoryFailsToOpen) {
+  test::TempDir temp;
+  std::filesystem::create_directory(temp.path() / "mossgate.toml");
+  const auto written = try_write_project_file(temp.path(), "mossgate.toml", "x");
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().operation, "open '" + path_to_utf8(temp.path() / "mossgate.toml") + "'");
+  EXPECT_EQ(written.error().description, system_error_text(written.error().code));
+}
+
+TEST(ReviewFixture, IsTheTwoFilesInOrderWithLineFeedsOnly) {
+  ASSERT_EQ(review_fixture.size(), 2u);
+  EXPECT_EQ(review_fixture[0].path, "mossgate.toml");
+  EXPECT_EQ(review_fixture[0].contents.size(), 116u);
+  EXPECT_EQ(review_fixture[1].path, "src/auth.rs");
+  EXPECT_EQ(review_fixture[1].contents.size(), 32u);
+  for (const ProjectFile& file : review_fixture) {
+    EXPECT_EQ(file.contents.find('\r'), std::string_view::npos) << file.path;
+    EXPECT_TRUE(file.contents.ends_with("\n")) << file.path;
+    EXPECT_EQ(file.contents.find("\n\n"), std::string_view::npos) << file.path;
+  }
+  EXPECT_TRUE(review_fixture[1].contents.starts_with("// [impl->REQ-A-001]\n"));
+}
+
+// A writer that takes at most `step` bytes per call and records what it was given.
+struct ChunkedWriter {
+  std::size_t step;
+  std::string written;
+  int calls = 0;
+  std::expected<std::size_t, Error> operator()(std::string_view rest) {
+    ++calls;
+    const std::size_t n = std::min(step, rest.size());
+    written.append(rest.substr(0, n));
+    return n;
+  }
+};
+
+TEST(WriteAll, FollowsAPartialWriteWithTheRest) {
+  ChunkedWriter writer{3, {}};
+  const auto done = write_all("0123456789", std::ref(writer), "write 'f'");
+  ASSERT_TRUE(done.has_value());
+  EXPECT_EQ(writer.written, "0123456789");
+  EXPECT_EQ(writer.calls, 4);
+}
+
+TEST(WriteAll, AWriteThatTakesNothingIsAFailure) {
+  int calls = 0;
+  const auto done = write_all(
+      "abc",
+      [&](std::string_view) -> std::expected<std::size_t, Error> {
+        ++calls;
+        return calls == 1 ? 2 : 0;
+      },
+      "write 'f'");
+  ASSERT_FALSE(done.has_value());
+  EXPECT_EQ(done.error().message(), "write 'f': the system wrote no bytes");
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(WriteAll, PassesOnTheWritersError) {
+  const auto done = write_all(
+      "abc",
+      [](std::string_view) -> std::expected<std::size_t, Error> {
+        return std::unexpected(Error{"write 'f'", "No space left on device", 28});
+      },
+      "write 'f'");
+  ASSERT_FALSE(done.has_value());
+  EXPECT_EQ(done.error().message(), "write 'f': No space left on device");
+}
+
+TEST(WriteAll, NothingToWriteCallsNothing) {
+  ChunkedWriter writer{3, {}};
+  EXPECT_TRUE(write_all("", std::ref(writer), "write 'f'").has_value());
+  EXPECT_EQ(writer.calls, 0);
+}
+
+}  // namespace
+}  // namespace review

@@ -1,0 +1,56 @@
+// run_tool and quoting on Windows only: 32-bit exit codes read as signed, and the system's own
+// CommandLineToArgvW agreeing with our quoting.
+#include <windows.h>
+#include <shellapi.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "helper_path.hpp"
+#include "support/run_tool.hpp"
+#include "support/wide_text.hpp"
+#include "support/windows_command_line.hpp"
+#include "temp_dir.hpp"
+
+namespace review {
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(RunToolWindows, ExitCodeIsTheThirtyTwoBitsTakenAsSigned) {
+  test::TempDir temp;
+  for (const auto& [given, expected] : std::vector<std::pair<std::string, std::int32_t>>{
+           {"-1", -1}, {"255", 255}, {"256", 256}, {"-2147483648", -2147483647 - 1}}) {
+    const auto got = try_run_tool(test::helper_program(), temp.path(), Args{"exit", given});
+    ASSERT_TRUE(got.has_value()) << got.error().message();
+    EXPECT_EQ(got->exit_code, std::optional<std::int32_t>(expected)) << given;
+  }
+}
+
+std::vector<std::string> system_parse(const std::string& line) {
+  const auto wide = wide_from_utf8(line);
+  if (!wide) return {};
+  int count = 0;
+  wchar_t** parsed = CommandLineToArgvW(wide->c_str(), &count);
+  std::vector<std::string> args;
+  for (int i = 0; i < count; ++i) args.push_back(utf8_from_wide(parsed[i]));
+  LocalFree(parsed);
+  return args;
+}
+
+TEST(WindowsCommandLineOnWindows, CommandLineToArgvWReadsBackEveryArgument) {
+  const Args arguments = {"review", "", " ", "a b", "\t", "\"", "a\"b", "\\", "a\\", "a\\\\",
+                          "\\\"", "a\\\"b", "a\\\\\"b c", "C:\\Program Files\\x\\",
+                          "\xC3\xBC" "ber", "\xE6\x97\xA5 \xF0\x9F\x99\x82"};
+  const std::string program = "C:\\Program Files\\m g\\mossgate.exe";
+  const auto line = windows_command_line(program, arguments);
+  ASSERT_TRUE(line.has_value());
+  Args expected{program};
+  expected.insert(expected.end(), arguments.begin(), arguments.end());
+  EXPECT_EQ(system_parse(*line), expected) << *line;
+}
+
+}  // namespace
+}  // namespace review
