@@ -29,6 +29,23 @@ class MisbehavingTool : public ::testing::Test {
   }
 };
 
+// The block is the pattern of its seed, and a mismatch is found where it is.
+TEST(PatternBlock, IsThePatternOfItsSeedAndShowsWhereBytesDiffer) {
+  for (unsigned seed = 0; seed < 300; ++seed) {
+    const std::string_view block = test::pattern_block(seed);
+    ASSERT_EQ(block.size() % test::pattern_period, 0u);
+    for (const std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{250}, std::size_t{251},
+                                std::size_t{777}, block.size() - 1}) {
+      ASSERT_EQ(block[i], test::pattern_byte(i, seed)) << "seed " << seed << " byte " << i;
+    }
+  }
+  std::string bytes(test::pattern_block(7).substr(0, 5000));
+  bytes += bytes.substr(0, 4);  // the pattern goes on where it started: wrong from byte 5000
+  EXPECT_EQ(test::first_pattern_mismatch(bytes, 7), 5000u);
+  EXPECT_EQ(test::first_pattern_mismatch(bytes.substr(0, 5000), 7), 5000u);
+  EXPECT_EQ(test::first_pattern_mismatch(bytes, 8), 0u);
+}
+
 void expect_pattern(std::string_view bytes, std::size_t size, unsigned seed, const char* name) {
   ASSERT_EQ(bytes.size(), size) << name;
   EXPECT_EQ(test::first_pattern_mismatch(bytes, seed), size) << name << " differs there";

@@ -45,7 +45,7 @@ class PatternWriter {
     while (at_most > 0 && remaining_ > 0) {
       const std::size_t offset = written_ % block_.size();
       const std::size_t size = std::min({at_most, remaining_, block_.size() - offset});
-      put(stream_, std::string_view(block_).substr(offset, size));
+      put(stream_, block_.substr(offset, size));
       written_ += size;
       remaining_ -= size;
       at_most -= size;
@@ -58,7 +58,7 @@ class PatternWriter {
   std::FILE* stream_;
   std::size_t remaining_;
   std::size_t written_ = 0;
-  std::string block_;
+  std::string_view block_;
 };
 
 // Both streams in alternating blocks whose sizes vary, so that the reader sees both busy at once.
