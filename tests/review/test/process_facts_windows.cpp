@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <bit>
+#include <cstdint>
 #include <stdexcept>
 
 #include "helpers/misbehaving_platform.hpp"
@@ -9,12 +10,30 @@
 
 namespace review::test {
 
+namespace {
+
+// Handle values are multiples of 4 and are handed out lowest free first, so those of a test
+// process lie far below this.
+constexpr std::uintptr_t highest_probed_handle = 1U << 16U;
+
+std::size_t count_handles_by_probing() {
+  std::size_t count = 0;
+  for (std::uintptr_t value = 4; value <= highest_probed_handle; value += 4) {
+    DWORD flags = 0;
+    if (GetHandleInformation(std::bit_cast<HANDLE>(value), &flags)) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
 std::size_t open_handle_count() {
   DWORD count = 0;
   if (!GetProcessHandleCount(GetCurrentProcess(), &count)) {
     throw std::runtime_error("GetProcessHandleCount failed");
   }
-  return count;
+  // Wine answers 0 whatever is open; there the handles that exist are counted one by one.
+  return count > 0 ? count : count_handles_by_probing();
 }
 
 std::optional<std::int32_t> exit_code_after_abrupt_end() {

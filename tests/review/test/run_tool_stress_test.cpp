@@ -59,19 +59,51 @@ std::string fault_of(unsigned id, const std::expected<ToolRun, Error>& got) {
   return {};
 }
 
+// Tagged runs with ids first_id, first_id + 1, ... on `threads` threads at once, `runs_each` on
+// each; counts every finished run in `finished` and gives back what was wrong.
+std::vector<std::string> tagged_runs(const std::filesystem::path& dir, unsigned threads,
+                                     unsigned runs_each, unsigned first_id,
+                                     std::atomic<unsigned>& finished) {
+  std::vector<std::vector<std::string>> faults(threads);
+  {
+    std::vector<std::jthread> workers;
+    for (unsigned t = 0; t < threads; ++t) {
+      workers.emplace_back([&, t] {
+        for (unsigned i = 0; i < runs_each; ++i) {
+          const unsigned id = first_id + t * runs_each + i;
+          const auto got = try_run_tool(test::misbehaving_tool(), dir,
+                                        Args{"tagged", std::to_string(id),
+                                             std::to_string(out_size(id)),
+                                             std::to_string(err_size(id))});
+          if (std::string fault = fault_of(id, got); !fault.empty()) faults[t].push_back(fault);
+          finished.fetch_add(1);
+        }
+      });
+    }
+  }
+  std::vector<std::string> all;
+  for (const auto& thread_faults : faults) all.insert(all.end(), thread_faults.begin(), thread_faults.end());
+  return all;
+}
+
+void expect_no_faults(const std::vector<std::string>& faults, unsigned runs) {
+  for (std::size_t i = 0; i < faults.size() && i < 10; ++i) ADD_FAILURE() << faults[i];
+  EXPECT_EQ(faults.size(), 0u) << "of " << runs << " runs";
+}
+
 TEST(RunToolStress, HundredsOfRunsFromManyThreadsEachWholeNoneWaitingNothingLeaked) {
   test::TempDir temp;
-  // The first run sets up what lives for the whole process (on Windows the inheritance lock).
-  ASSERT_EQ(fault_of(0, try_run_tool(test::misbehaving_tool(), temp.path(),
-                                     Args{"tagged", "0", std::to_string(out_size(0)),
-                                          std::to_string(err_size(0))})),
-            "");
+  constexpr unsigned total = worker_threads * runs_per_thread;
+  // A first round sets up what lives as long as the process: on Windows, for example, the
+  // kernel objects behind a lock that is contended for the first time.
+  std::atomic<unsigned> warmed{0};
+  expect_no_faults(tagged_runs(temp.path(), worker_threads, 2, total + 1, warmed),
+                   worker_threads * 2);
   const std::size_t handles_before = test::open_handle_count();
 
-  constexpr unsigned total = worker_threads * runs_per_thread;
   const std::filesystem::path release = temp.path() / "release";
   std::atomic<unsigned> finished{0};
-  std::vector<std::vector<std::string>> faults(worker_threads);
+  std::vector<std::string> faults;
   std::vector<std::expected<ToolRun, Error>> waiter_runs(waiter_threads);
   {
     // Each waiter starts a tool that waits for the release file, part way through the workers'
@@ -86,33 +118,12 @@ TEST(RunToolStress, HundredsOfRunsFromManyThreadsEachWholeNoneWaitingNothingLeak
                                       Args{"wait-for", path_to_utf8(release), "120"});
       });
     }
-    {
-      std::vector<std::jthread> workers;
-      for (unsigned t = 0; t < worker_threads; ++t) {
-        workers.emplace_back([&, t] {
-          for (unsigned i = 0; i < runs_per_thread; ++i) {
-            const unsigned id = 1 + t * runs_per_thread + i;
-            const auto got = try_run_tool(
-                test::misbehaving_tool(), temp.path(),
-                Args{"tagged", std::to_string(id), std::to_string(out_size(id)),
-                     std::to_string(err_size(id))});
-            if (std::string fault = fault_of(id, got); !fault.empty()) faults[t].push_back(fault);
-            finished.fetch_add(1);
-          }
-        });
-      }
-    }
+    faults = tagged_runs(temp.path(), worker_threads, runs_per_thread, 1, finished);
     // Every worker is done while the waiting tools still wait: release them.
     std::ofstream(release) << "go";
   }
 
-  std::size_t fault_count = 0;
-  for (const auto& thread_faults : faults) {
-    for (const std::string& fault : thread_faults) {
-      if (++fault_count <= 10) ADD_FAILURE() << fault;
-    }
-  }
-  EXPECT_EQ(fault_count, 0u) << "of " << total << " runs";
+  expect_no_faults(faults, total);
   for (const auto& waiter : waiter_runs) {
     ASSERT_TRUE(waiter.has_value()) << waiter.error().message();
     EXPECT_EQ(waiter->exit_code, std::optional<std::int32_t>(0))
