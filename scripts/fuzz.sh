@@ -24,5 +24,5 @@ for name in "${targets[@]}"; do
   echo "=== fuzz_$name for ${seconds}s"
   "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="build/fuzz/fuzz/" "build/fuzz/fuzz/corpus-$name" "fuzz/corpus/$name" 2>&1 |
-    grep -E '^(#[0-9]+ +DONE|stat::|==[0-9]+==|SUMMARY|artifact_prefix|Test unit written)' || true
+    grep -E '^(#[0-9]+[[:space:]]+DONE|stat::|==[0-9]+==|SUMMARY|artifact_prefix|Test unit written|invariant broken)' || true
 done

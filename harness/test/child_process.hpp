@@ -10,9 +10,10 @@
 namespace harness_test {
 
 enum class StdoutTarget : std::uint8_t {
-  file,         // captured into ChildRun::out
-  full_device,  // /dev/full, where every write fails with ENOSPC (POSIX only)
-  closed,       // no standard output at all
+  file,                 // captured into ChildRun::out
+  full_device,          // /dev/full, where every write fails with ENOSPC (POSIX only)
+  closed,               // no standard output at all
+  pipe_without_reader,  // a pipe whose reading end is closed before the child starts
 };
 
 struct ChildRequest {

@@ -103,6 +103,7 @@ ChildRun run_child(const ChildRequest& request) {
   TempFile out;
   TempFile err;
   FileActions actions;
+  std::array<int, 2> dead_pipe{-1, -1};
   ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   switch (request.stdout_target) {
     case StdoutTarget::file:
@@ -113,6 +114,11 @@ ChildRun run_child(const ChildRequest& request) {
       break;
     case StdoutTarget::closed:
       ::posix_spawn_file_actions_addclose(actions.get(), STDOUT_FILENO);
+      break;
+    case StdoutTarget::pipe_without_reader:
+      if (::pipe2(dead_pipe.data(), O_CLOEXEC) != 0) throw_errno("create a pipe", errno);
+      ::close(dead_pipe[0]);
+      ::posix_spawn_file_actions_adddup2(actions.get(), dead_pipe[1], STDOUT_FILENO);
       break;
   }
   ::posix_spawn_file_actions_adddup2(actions.get(), err.fd(), STDERR_FILENO);
@@ -127,8 +133,10 @@ ChildRun run_child(const ChildRequest& request) {
   if (const int error = ::posix_spawn(&pid, request.program.c_str(), actions.get(), nullptr,
                                       argv.data(), envp.data());
       error != 0) {
+    if (dead_pipe[1] >= 0) ::close(dead_pipe[1]);
     throw_errno("start " + request.program, error);
   }
+  if (dead_pipe[1] >= 0) ::close(dead_pipe[1]);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) throw_errno("wait for " + request.program, errno);

@@ -162,7 +162,17 @@ ChildRun run_child(const ChildRequest& request) {
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = input.get();
-  startup.hStdOutput = request.stdout_target == StdoutTarget::file ? out.handle() : nullptr;
+  HANDLE dead_pipe = nullptr;
+  if (request.stdout_target == StdoutTarget::pipe_without_reader) {
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
+    HANDLE reader = nullptr;
+    if (CreatePipe(&reader, &dead_pipe, &attributes, 0) == 0) throw_last_error("create a pipe");
+    CloseHandle(reader);
+  }
+  const Handle dead_pipe_owner(dead_pipe);
+  startup.hStdOutput = request.stdout_target == StdoutTarget::file                  ? out.handle()
+                       : request.stdout_target == StdoutTarget::pipe_without_reader ? dead_pipe
+                                                                                    : nullptr;
   startup.hStdError = err.handle();
   PROCESS_INFORMATION process{};
   if (CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,

@@ -461,4 +461,19 @@ TEST(DemoRun, AReportToAClosedStandardOutputIsAnErrorAndStatus101) {
   }
 }
 
+// A reader that has gone away (a closed pipe, as after `| head`) is a failed write like any other,
+// not a signal that ends the program before it can say so.
+TEST(DemoRun, AReportToAPipeWithoutAReaderIsAnErrorAndStatus101) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"passes_and_prints"}, "error: io error when writing the report: "},
+      {{"--list"}, "error: io error when listing tests: "},
+  };
+  for (const auto& [args, prefix] : cases) {
+    const ChildRun run = run_demo(args, {}, StdoutTarget::pipe_without_reader);
+    EXPECT_EQ(run.exit_code, 101) << describe(args, run);
+    EXPECT_TRUE(run.err.starts_with(prefix)) << describe(args, run);
+    EXPECT_EQ(occurrences(run.err, "\n"), 1U) << describe(args, run);
+  }
+}
+
 }  // namespace

@@ -28,6 +28,13 @@ char* map_block(std::size_t capacity) {
   return static_cast<char*>(block);
 }
 
+// ThreadSanitizer does not follow mremap: a block's old and new addresses keep the shadow of their
+// earlier users, and it reports races between runs on different threads that never shared a byte.
+// Under it a grown block is copied, as on systems without mremap.
+#if defined(MREMAP_MAYMOVE) && !defined(__SANITIZE_THREAD__)
+#define MG_CAPTURE_MOVES_PAGES 1
+#endif
+
 }  // namespace
 
 CaptureBlock grow_capture_block(CaptureBlock block, std::size_t used, std::size_t capacity) {
@@ -36,7 +43,7 @@ CaptureBlock grow_capture_block(CaptureBlock block, std::size_t used, std::size_
   if (block.data == nullptr) {
     data = map_block(capacity);
   } else {
-#ifdef MREMAP_MAYMOVE
+#ifdef MG_CAPTURE_MOVES_PAGES
     void* moved = ::mremap(block.data, block.capacity, capacity, MREMAP_MAYMOVE);
     if (moved == MAP_FAILED) throw std::bad_alloc();
     data = static_cast<char*>(moved);

@@ -1,0 +1,215 @@
+// The review program when the world around it fails: its report cannot be written, its temporary
+// directory cannot be written, or the tool's working directory vanishes while the tool runs. In
+// each case it ends with status 101 and says why, instead of crashing, hanging or passing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dead_output.hpp"
+#include "environment.hpp"
+#include "fault_programs.hpp"
+#include "programs.hpp"
+#include "support/path_text.hpp"
+#include "support/run_tool.hpp"
+
+namespace review::e2e {
+namespace {
+
+std::size_t count_of(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos;
+       at = text.find(part, at + part.size())) {
+    ++count;
+  }
+  return count;
+}
+
+// A fresh directory of the test's own, which also serves the program as its temporary directory
+// unless a test points that elsewhere.
+class ProgramFault : public ::testing::Test {
+ protected:
+  // The system's temporary directory before any test pointed it elsewhere.
+  static const std::filesystem::path& original_temp() {
+    static const std::filesystem::path original = std::filesystem::temp_directory_path();
+    return original;
+  }
+
+  std::filesystem::path dir;
+  std::filesystem::path temp;
+
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    dir = original_temp() /
+          ("mg-review-fault-" +
+           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" + name);
+    temp = dir / "tmp";
+    std::filesystem::create_directories(temp);
+    set_temp_directory(temp);
+  }
+  void TearDown() override {
+    set_temp_directory(original_temp());
+    std::error_code ignored;
+    std::filesystem::permissions(dir / "read-only", std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    if (!HasFailure()) std::filesystem::remove_all(dir, ignored);
+  }
+
+  ToolRun run(const std::filesystem::path& program, const std::vector<std::string>& args = {}) {
+    auto got = try_run_tool(program, dir, args);
+    if (!got) {
+      ADD_FAILURE() << got.error().message();
+      return {};
+    }
+    return std::move(*got);
+  }
+
+  // How many test cases the program has, by its own listing ("name: test" lines).
+  std::size_t test_case_count(const std::filesystem::path& program) {
+    const ToolRun listing = run(program, {"--list"});
+    EXPECT_EQ(listing.exit_code, std::optional<std::int32_t>(0));
+    const std::size_t count = count_of(listing.stdout_bytes.view(), ": test\n");
+    EXPECT_GT(count, 0u) << listing.stdout_bytes.view();
+    return count;
+  }
+
+  std::vector<std::filesystem::path> scratch_roots() const {
+    std::vector<std::filesystem::path> roots;
+    for (const auto& entry : std::filesystem::directory_iterator(temp)) {
+      if (path_to_utf8(entry.path().filename()).starts_with("mg-review-int-")) {
+        roots.push_back(entry.path());
+      }
+    }
+    return roots;
+  }
+};
+
+// --- The report cannot be written -------------------------------------------------------------
+
+struct DeadOutputCase {
+  const char* name;
+  DeadOutput output;
+};
+
+void PrintTo(const DeadOutputCase& c, std::ostream* out) { *out << c.name; }
+
+class UnwritableReport : public ProgramFault,
+                         public ::testing::WithParamInterface<DeadOutputCase> {};
+
+// The test cases themselves pass (the built mossgate is the tool); only the report fails, and
+// that alone makes the status 101, with one "error: " line on standard error.
+TEST_P(UnwritableReport, EndsWithStatus101AndOneErrorLine) {
+  if (const auto reason = unavailable(GetParam().output)) GTEST_SKIP() << *reason;
+  const auto got = run_with_dead_stdout(review_program(), dir, GetParam().output);
+  ASSERT_TRUE(got.has_value()) << got.error();
+  EXPECT_EQ(got->exit_code, std::optional<std::int32_t>(101))
+      << got->ended << "\nstandard error:\n" << got->stderr_bytes;
+  EXPECT_TRUE(got->stderr_bytes.starts_with("error: ")) << got->stderr_bytes;
+  EXPECT_EQ(std::count(got->stderr_bytes.begin(), got->stderr_bytes.end(), '\n'), 1)
+      << got->stderr_bytes;
+  EXPECT_TRUE(got->stderr_bytes.ends_with("\n")) << got->stderr_bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, UnwritableReport,
+    ::testing::Values(DeadOutputCase{"full_device", DeadOutput::full_device},
+                      DeadOutputCase{"pipe_without_reader", DeadOutput::pipe_without_reader},
+                      DeadOutputCase{"read_only_handle", DeadOutput::read_only_handle}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// --- The temporary directory cannot be written ------------------------------------------------
+
+// Where the temporary directory points, and the path whose nature blocks every scratch root
+// below it (every failure message names it or a path below it).
+struct BlockedTemp {
+  std::filesystem::path temp;
+  std::filesystem::path blocker;
+};
+
+enum class Blocker : std::uint8_t { file, missing_below_a_file, read_only_directory };
+
+struct TempCase {
+  const char* name;
+  Blocker blocker;
+};
+
+void PrintTo(const TempCase& c, std::ostream* out) { *out << c.name; }
+
+class UnwritableTemporaryDirectory : public ProgramFault,
+                                     public ::testing::WithParamInterface<TempCase> {
+ protected:
+  // The blocked temporary directory, or nothing when this user can write where it should not
+  // (root writes into read-only directories).
+  std::optional<BlockedTemp> make_blocked_temp() {
+    switch (GetParam().blocker) {
+      case Blocker::file: {
+        const auto file = dir / "a-file";
+        std::ofstream(file) << "not a directory";
+        return BlockedTemp{file, file};
+      }
+      case Blocker::missing_below_a_file: {
+        const auto file = dir / "a-file";
+        std::ofstream(file) << "not a directory";
+        return BlockedTemp{file / "missing" / "tmp", file};
+      }
+      case Blocker::read_only_directory: {
+        const auto read_only = dir / "read-only";
+        std::filesystem::create_directories(read_only);
+        std::filesystem::permissions(read_only,
+                                     std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_exec,
+                                     std::filesystem::perm_options::replace);
+        std::error_code probe_error;
+        if (std::filesystem::create_directory(read_only / "probe", probe_error)) return std::nullopt;
+        return BlockedTemp{read_only, read_only};
+      }
+    }
+    return std::nullopt;
+  }
+};
+
+// Every test case fails at its first step, with make_scratch_root's message naming the directory
+// it could not create; none passes, and the program still reports them all.
+TEST_P(UnwritableTemporaryDirectory, EveryTestCaseFailsWithTheScratchRootMessage) {
+  const std::size_t cases = test_case_count(review_program());
+  const std::optional<BlockedTemp> blocked = make_blocked_temp();
+  if (!blocked) GTEST_SKIP() << "this user can write into a read-only directory";
+  set_temp_directory(blocked->temp);
+  const ToolRun got = run(review_program());
+  const std::string_view report = got.stdout_bytes.view();
+  EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(101)) << report << got.stderr_bytes.view();
+  EXPECT_TRUE(report.contains(" 0 passed, " + std::to_string(cases) + " failed,")) << report;
+  EXPECT_EQ(count_of(report, "create directory '" + path_to_utf8(blocked->blocker)), cases)
+      << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blockers, UnwritableTemporaryDirectory,
+    ::testing::Values(TempCase{"a_file", Blocker::file},
+                      TempCase{"missing_below_a_file", Blocker::missing_below_a_file},
+                      TempCase{"read_only_directory", Blocker::read_only_directory}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// --- The tool's working directory vanishes ----------------------------------------------------
+
+// The tool removes the scratch root it runs in and then fails to read its configuration there.
+// The program reports the tool's exit code like any other and is not thrown by the missing
+// directory: it does not touch the scratch root again after the tool.
+TEST_F(ProgramFault, ToolWhoseWorkingDirectoryVanishesIsReportedByItsExitCode) {
+  const std::size_t cases = test_case_count(review_against_vanishing_tool());
+  const ToolRun got = run(review_against_vanishing_tool());
+  const std::string_view report = got.stdout_bytes.view();
+  EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(101)) << report << got.stderr_bytes.view();
+  EXPECT_TRUE(report.contains(" 0 passed, " + std::to_string(cases) + " failed,")) << report;
+  EXPECT_TRUE(report.contains("review with no deterministic findings should exit 0")) << report;
+  EXPECT_EQ(count_of(report, "actual:   Some(2)"), cases) << report;
+  EXPECT_TRUE(scratch_roots().empty()) << "the tool did not remove its working directory";
+}
+
+}  // namespace
+}  // namespace review::e2e

@@ -1,0 +1,131 @@
+// A tool that misbehaves in the ways a real one might, for the robustness tests of run_tool:
+//   tagged ID OUT ERR        "run ID\n" then OUT pattern bytes (seed ID) on standard output, and
+//                            "run ID\n" then ERR pattern bytes (seed ID + 1) on standard error,
+//                            the two interleaved in blocks of uneven size
+//   killed OUT               writes OUT pattern bytes to standard output, then is killed
+//   close-stdout OUT ERR     writes OUT pattern bytes, closes standard output, then writes ERR
+//                            pattern bytes to standard error
+//   flood OUT ERR            like tagged without the header, for sizes of hundreds of megabytes
+//   orphan MS MARKER         writes "parent\n" and exits at once, leaving a copy of itself in
+//                            "linger MS MARKER" holding its standard output and error
+//   linger MS MARKER         sleeps MS milliseconds, writes "grandchild\n" to standard output and
+//                            "grandchild err\n" to standard error, creates MARKER, exits
+// Seeds are taken modulo 251. It exits 0 unless a write fails (120) or the mode is unknown (100).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "helpers/helper_platform.hpp"
+#include "helpers/misbehaving_platform.hpp"
+#include "helpers/pattern_block.hpp"
+
+namespace {
+
+void put(std::FILE* stream, std::string_view bytes) {
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) {
+    std::exit(120);
+  }
+}
+
+// Writes the pattern for one stream a piece at a time, from where it last stopped.
+class PatternWriter {
+ public:
+  PatternWriter(std::FILE* stream, std::size_t total, unsigned seed)
+      : stream_(stream), remaining_(total), block_(review::test::pattern_block(seed % 251)) {}
+
+  bool done() const { return remaining_ == 0; }
+
+  void write(std::size_t at_most) {
+    while (at_most > 0 && remaining_ > 0) {
+      const std::size_t offset = written_ % block_.size();
+      const std::size_t size = std::min({at_most, remaining_, block_.size() - offset});
+      put(stream_, block_.substr(offset, size));
+      written_ += size;
+      remaining_ -= size;
+      at_most -= size;
+    }
+  }
+
+  void write_all() { write(remaining_); }
+
+ private:
+  std::FILE* stream_;
+  std::size_t remaining_;
+  std::size_t written_ = 0;
+  std::string_view block_;
+};
+
+// Both streams in alternating blocks whose sizes vary, so that the reader sees both busy at once.
+void interleave(PatternWriter& out, PatternWriter& err) {
+  std::size_t step = 1;
+  while (!out.done() || !err.done()) {
+    out.write(1 + step * 4099 % 70000);
+    err.write(1 + step * 7919 % 30000);
+    ++step;
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+}
+
+int tagged(unsigned id, std::size_t out_size, std::size_t err_size) {
+  const std::string header = "run " + std::to_string(id) + "\n";
+  put(stdout, header);
+  put(stderr, header);
+  PatternWriter out(stdout, out_size, id);
+  PatternWriter err(stderr, err_size, id + 1);
+  interleave(out, err);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  review::test::binary_stdio();
+  const std::vector<std::string> args = review::test::utf8_arguments(argc, argv);
+  if (args.size() < 2) return 100;
+  const std::string& mode = args[1];
+  if (mode == "tagged" && args.size() == 5) {
+    return tagged(static_cast<unsigned>(std::stoul(args[2])), std::stoull(args[3]),
+                  std::stoull(args[4]));
+  }
+  if (mode == "killed" && args.size() == 3) {
+    PatternWriter(stdout, std::stoull(args[2]), 1).write_all();
+    std::fflush(stdout);
+    review::test::end_abruptly();
+  }
+  if (mode == "close-stdout" && args.size() == 4) {
+    PatternWriter(stdout, std::stoull(args[2]), 1).write_all();
+    if (std::fclose(stdout) != 0) return 120;
+    // Let the runner meet the end of standard output well before standard error's.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    PatternWriter(stderr, std::stoull(args[3]), 2).write_all();
+    return std::fflush(stderr) == 0 ? 0 : 120;
+  }
+  if (mode == "flood" && args.size() == 4) {
+    PatternWriter out(stdout, std::stoull(args[2]), 1);
+    PatternWriter err(stderr, std::stoull(args[3]), 2);
+    interleave(out, err);
+    return 0;
+  }
+  if (mode == "orphan" && args.size() == 4) {
+    put(stdout, "parent\n");
+    std::fflush(stdout);
+    return review::test::start_background_copy(args[0], {"linger", args[2], args[3]}) ? 0 : 121;
+  }
+  if (mode == "linger" && args.size() == 4) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::stoll(args[2])));
+    put(stdout, "grandchild\n");
+    put(stderr, "grandchild err\n");
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::ofstream(std::filesystem::path(std::u8string(args[3].begin(), args[3].end()))) << "done";
+    return 0;
+  }
+  return 100;
+}
