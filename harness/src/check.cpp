@@ -27,12 +27,9 @@ std::string show_value(const char* v) {
 
 std::string equality_message(std::string_view message, std::string_view actual,
                              std::string_view expected) {
-  std::string text;
-  if (!message.empty()) {
-    text.append(message);
-    text += '\n';
-  }
-  text += "actual:   ";
+  // A check without a message of its own still says what failed.
+  std::string text(message.empty() ? std::string_view("equality check failed") : message);
+  text += "\nactual:   ";
   text.append(actual);
   text += "\nexpected: ";
   text.append(expected);

@@ -40,7 +40,7 @@ TEST(ShowValue, ShowsACharacterPointerAsTextNotAsBool) {
 TEST(EqualityMessage, PutsMessageActualAndExpectedOnLinesOfTheirOwn) {
   EXPECT_EQ(harness::equality_message("exit code", "Some(1)", "Some(0)"),
             "exit code\nactual:   Some(1)\nexpected: Some(0)");
-  EXPECT_EQ(harness::equality_message("", "1", "2"), "actual:   1\nexpected: 2");
+  EXPECT_EQ(harness::equality_message("", "1", "2"), "equality check failed\nactual:   1\nexpected: 2");
 }
 
 TEST(Check, ThrowsOnlyWhenTheConditionFails) {
@@ -94,7 +94,8 @@ TEST(CheckEq, ShowsStringLiteralsAsText) {
   try {
     harness::check_eq(std::string("actual text"), "expected text");
   } catch (const harness::CheckFailed& failed) {
-    EXPECT_EQ(failed.message, "actual:   \"actual text\"\nexpected: \"expected text\"");
+    EXPECT_EQ(failed.message,
+              "equality check failed\nactual:   \"actual text\"\nexpected: \"expected text\"");
     return;
   }
   FAIL() << "check_eq did not throw";

@@ -3,7 +3,8 @@
 //   MG_FAKE_TOOL_STDOUT  a file whose bytes it writes to standard output, unchanged
 //   MG_FAKE_TOOL_STDERR  a file whose bytes it writes to standard error, unchanged
 //   MG_FAKE_TOOL_EXIT    its exit code (default 0)
-// It ignores its arguments.
+//   MG_FAKE_TOOL_ARGS    a file into which it writes its arguments, one per line
+// Its arguments change nothing else.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -27,9 +28,18 @@ bool copy_file_to(const char* variable, std::FILE* stream) {
   return std::fflush(stream) == 0;
 }
 
+bool record_arguments(int argc, char** argv) {
+  const char* path = std::getenv("MG_FAKE_TOOL_ARGS");
+  if (path == nullptr) return true;
+  std::ofstream out(path, std::ios::binary);
+  for (int i = 1; i < argc; ++i) out << argv[i] << '\n';
+  return static_cast<bool>(out.flush());
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (!record_arguments(argc, argv)) return 124;
   review::e2e::binary_stdio();
   if (!copy_file_to("MG_FAKE_TOOL_STDERR", stderr)) return 125;
   if (!copy_file_to("MG_FAKE_TOOL_STDOUT", stdout)) return 126;

@@ -4,19 +4,15 @@
 // leaves the fixture on disk.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "environment.hpp"
-#include "programs.hpp"
-#include "support/path_text.hpp"
-#include "support/run_tool.hpp"
+#include "review_program_fixture.hpp"
 
 namespace review::e2e {
 namespace {
 
-constexpr std::string_view test_name = "review_prints_prompt_and_exits_zero";
+constexpr std::string_view test_name = text_test_name;
 constexpr std::string_view exit_message = "review with no deterministic findings should exit 0";
 const std::vector<std::string> fragment_messages = {
     "assertion failed: stdout.contains(\"Tag placement review\")",
@@ -25,79 +21,15 @@ const std::vector<std::string> fragment_messages = {
     "assertion failed: stdout.contains(\"How to report back\")",
 };
 
-// A fresh directory of the test's own, which also serves the program as its temporary directory
-// so that its scratch roots can be found (and are removed with it).
-class ReviewProgram : public ::testing::Test {
- protected:
-  std::filesystem::path dir;
-  std::filesystem::path temp;
-
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '-';
-    }
-    dir = std::filesystem::temp_directory_path() /
-          ("mg-review-e2e-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
-           "-" + name);
-    temp = dir / "tmp";
-    std::filesystem::create_directories(temp);
-    set_temp_directory(temp);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    if (!HasFailure()) std::filesystem::remove_all(dir, ignored);
-  }
-
-  ToolRun run(const std::filesystem::path& program) {
-    auto got = try_run_tool(program, dir, {});
-    if (!got) {
-      ADD_FAILURE() << got.error().message();
-      return {};
-    }
-    return std::move(*got);
-  }
-
-  std::vector<std::filesystem::path> scratch_roots() const {
-    std::vector<std::filesystem::path> roots;
-    for (const auto& entry : std::filesystem::directory_iterator(temp)) {
-      if (path_to_utf8(entry.path().filename()).starts_with("mg-review-int-")) roots.push_back(entry.path());
-    }
-    return roots;
-  }
-
-  // The scratch root of the one test case that ran, holding the review fixture.
-  void expect_fixture_left_on_disk() const {
-    const auto roots = scratch_roots();
-    ASSERT_EQ(roots.size(), 1u);
-    EXPECT_EQ(std::filesystem::file_size(roots[0] / "mossgate.toml"), 116u);
-    EXPECT_EQ(std::filesystem::file_size(roots[0] / "src" / "auth.rs"), 32u);
-  }
-
-  // Has the fake tool print `out` and end with `code`.
-  void set_fake_tool(std::string_view out, int code, std::string_view err = {}) {
-    write(dir / "tool-stdout", out);
-    set_environment("MG_FAKE_TOOL_STDOUT", path_to_utf8(dir / "tool-stdout"));
-    write(dir / "tool-stderr", err);
-    set_environment("MG_FAKE_TOOL_STDERR", path_to_utf8(dir / "tool-stderr"));
-    set_environment("MG_FAKE_TOOL_EXIT", std::to_string(code));
-  }
-
-  static void write(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-};
-
-bool contains(const ToolRun& run, std::string_view text) { return run.stdout_bytes.view().contains(text); }
 
 TEST_F(ReviewProgram, PassesAgainstTheBuiltMossgate) {
   const ToolRun got = run(review_program());
   const std::string report(got.stdout_bytes.view());
   EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(0)) << report << got.stderr_bytes.view();
-  EXPECT_TRUE(contains(got, "test " + std::string(test_name) + " ... ok")) << report;
-  EXPECT_TRUE(contains(got, " 1 passed, 0 failed,")) << report;
-  expect_fixture_left_on_disk();
+  EXPECT_TRUE(contains(got, "test " + std::string(text_test_name) + " ... ok")) << report;
+  EXPECT_TRUE(contains(got, "test " + std::string(json_test_name) + " ... ok")) << report;
+  EXPECT_TRUE(contains(got, " 2 passed, 0 failed,")) << report;
+  expect_fixture_left_on_disk(2);
 }
 
 // The text that the fake tool prints when it plays the real one well.
@@ -147,7 +79,7 @@ class AgainstAFakeTool : public ReviewProgram, public ::testing::WithParamInterf
 TEST_P(AgainstAFakeTool, PassesOrFailsWithTheFirstMissingFragment) {
   const FakeCase& c = GetParam();
   set_fake_tool(c.out, c.exit_code, c.err);
-  const ToolRun got = run(review_against_fake_tool());
+  const ToolRun got = run_only(review_against_fake_tool(), test_name);
   const std::string report(got.stdout_bytes.view());
   if (c.failing_fragment == 0) {
     EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(0)) << report;
@@ -182,7 +114,7 @@ class ExitCodeOfAFakeTool : public ReviewProgram, public ::testing::WithParamInt
 // actual code and then the expected one.
 TEST_P(ExitCodeOfAFakeTool, FailsTheExitCheckShowingTheActualCode) {
   set_fake_tool(good_prompt, GetParam().code);
-  const ToolRun got = run(review_against_fake_tool());
+  const ToolRun got = run_only(review_against_fake_tool(), test_name);
   const std::string report(got.stdout_bytes.view());
   EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(101)) << report;
   EXPECT_TRUE(contains(got, exit_message)) << report;
@@ -201,6 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Codes, ExitCodeOfAFakeTool,
                                            ExitCase{101, "Some(101)"}),
                          [](const auto& param_info) { return "exit_" + std::to_string(param_info.param.code); });
 
+// Both test cases fail at the start of the tool, each leaving its fixture on disk.
 TEST_F(ReviewProgram, MissingToolFailsAtItsStartAndLeavesTheFixture) {
   ASSERT_FALSE(std::filesystem::exists(missing_tool()));
   const ToolRun got = run(review_against_missing_tool());
@@ -208,8 +141,12 @@ TEST_F(ReviewProgram, MissingToolFailsAtItsStartAndLeavesTheFixture) {
   EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(101)) << report;
   EXPECT_TRUE(contains(got, "run binary: ")) << report;
   EXPECT_FALSE(contains(got, exit_message)) << report;
-  EXPECT_TRUE(contains(got, "failed tests:\n    " + std::string(test_name) + "\n")) << report;
-  expect_fixture_left_on_disk();
+  EXPECT_FALSE(contains(got, "equality check failed")) << report;
+  EXPECT_TRUE(contains(got, "failed tests:\n    " + std::string(json_test_name) + "\n    " +
+                                std::string(text_test_name) + "\n"))
+      << report;
+  EXPECT_TRUE(contains(got, " 0 passed, 2 failed,")) << report;
+  expect_fixture_left_on_disk(2);
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 #include <string_view>
 
 // One line per test case, in ascending byte order of the names.
-#define REVIEW_ROWS(ROW) \
+#define REVIEW_ROWS(ROW)                                          \
+  ROW(review_json_carries_schema_version_findings_and_agent_prompt) \
   ROW(review_prints_prompt_and_exits_zero)
 
 namespace review {

@@ -51,8 +51,8 @@ std::string show_value(const std::optional<T>& v) {
   return v ? "Some(" + show_value(*v) + ")" : std::string("None");
 }
 
-// The message of a failed equality check: the check's own message (if any), then the actual and
-// the expected value, each on a line of its own.
+// The message of a failed equality check: the check's own message (or "equality check failed"
+// when it has none), then the actual and the expected value, each on a line of its own.
 std::string equality_message(std::string_view message, std::string_view actual,
                              std::string_view expected);
 

@@ -24,9 +24,10 @@ std::string source_line(std::string_view source_path, std::uint64_t number) {
   return in ? line : std::string();
 }
 
-TEST(Registry, HoldsTheTextReportTest) {
-  ASSERT_EQ(registry.size(), 1u);
-  EXPECT_EQ(registry[0]->name, "review_prints_prompt_and_exits_zero");
+TEST(Registry, HoldsBothTestCasesJsonFirst) {
+  ASSERT_EQ(registry.size(), 2u);
+  EXPECT_EQ(registry[0]->name, "review_json_carries_schema_version_findings_and_agent_prompt");
+  EXPECT_EQ(registry[1]->name, "review_prints_prompt_and_exits_zero");
 }
 
 TEST(Registry, RowsAreInStrictByteOrderOfTheirNames) {
