@@ -1,6 +1,8 @@
 // The ancestor-creating directory algorithm; the single attempt is the platform file's.
 #include "support/directories.hpp"
 
+#include "support/quoted_text.hpp"
+
 namespace review {
 
 std::expected<void, Error> make_directories(const std::filesystem::path& path) {
@@ -15,7 +17,15 @@ std::expected<void, Error> make_directories(const std::filesystem::path& path) {
     }
   }
   // Lost a race to another creator, or the directory was there all along.
-  if (is_existing_directory(path)) return {};
+  switch (path_kind(path)) {
+    case PathKind::directory:
+      return {};
+    case PathKind::link:
+      return std::unexpected(
+          Error{"create directory " + quoted_path(path), std::string(link_refusal()), 0});
+    case PathKind::other:
+      break;
+  }
   return std::unexpected(std::move(attempt.error));
 }
 

@@ -1,9 +1,13 @@
 // Creating a directory together with its missing ancestors, where a directory that already
-// exists, or that another thread has just made, counts as made at every level.
+// exists, or that another thread has just made, counts as made at every level. A symbolic link
+// (on Windows any reparse point) in place of a directory does not count: the temporary directory
+// is shared with every user of the machine, and following a link planted there would write the
+// fixture wherever it points.
 #pragma once
 
 #include <expected>
 #include <filesystem>
+#include <string_view>
 
 #include "support/error.hpp"
 
@@ -19,7 +23,11 @@ struct DirectoryAttempt {
 };
 DirectoryAttempt make_one_directory(const std::filesystem::path& path);
 
-// Whether the path names an existing directory (following symbolic links).
-bool is_existing_directory(const std::filesystem::path& path);
+// What the path itself names, a link not followed (lstat, GetFileAttributesW).
+enum class PathKind { directory, link, other };
+PathKind path_kind(const std::filesystem::path& path);
+
+// The description of the failure for a name that exists as a link.
+std::string_view link_refusal();
 
 }  // namespace review

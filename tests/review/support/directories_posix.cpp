@@ -1,10 +1,10 @@
-// POSIX: one mkdir with the default mode (the umask applies), and stat for the existence test.
+// POSIX: one mkdir with the default mode (the umask applies), and lstat for what is there.
 #include <sys/stat.h>
 
 #include <cerrno>
 
 #include "support/directories.hpp"
-#include "support/path_text.hpp"
+#include "support/quoted_text.hpp"
 
 namespace review {
 
@@ -13,12 +13,16 @@ DirectoryAttempt make_one_directory(const std::filesystem::path& path) {
   const int error = errno;
   return DirectoryAttempt{
       error == ENOENT ? DirectoryAttempt::Result::parent_missing : DirectoryAttempt::Result::failed,
-      system_error("create directory '" + path_to_utf8(path) + "'", error)};
+      system_error("create directory " + quoted_path(path), error)};
 }
 
-bool is_existing_directory(const std::filesystem::path& path) {
+PathKind path_kind(const std::filesystem::path& path) {
   struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  if (::lstat(path.c_str(), &status) != 0) return PathKind::other;
+  if (S_ISLNK(status.st_mode)) return PathKind::link;
+  return S_ISDIR(status.st_mode) ? PathKind::directory : PathKind::other;
 }
+
+std::string_view link_refusal() { return "it exists as a symbolic link, which is not followed"; }
 
 }  // namespace review

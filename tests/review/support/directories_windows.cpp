@@ -1,8 +1,9 @@
-// Windows: one CreateDirectoryW with default security, and the attributes for the existence test.
+// Windows: one CreateDirectoryW with default security, and the attributes of the name itself
+// (GetFileAttributesW does not follow a reparse point) for what is there.
 #include <windows.h>
 
 #include "support/directories.hpp"
-#include "support/path_text.hpp"
+#include "support/quoted_text.hpp"
 
 namespace review {
 
@@ -11,12 +12,18 @@ DirectoryAttempt make_one_directory(const std::filesystem::path& path) {
   const DWORD error = GetLastError();
   return DirectoryAttempt{error == ERROR_PATH_NOT_FOUND ? DirectoryAttempt::Result::parent_missing
                                                         : DirectoryAttempt::Result::failed,
-                          system_error("create directory '" + path_to_utf8(path) + "'", error)};
+                          system_error("create directory " + quoted_path(path), error)};
 }
 
-bool is_existing_directory(const std::filesystem::path& path) {
+PathKind path_kind(const std::filesystem::path& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::other;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return PathKind::link;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::directory : PathKind::other;
+}
+
+std::string_view link_refusal() {
+  return "it exists as a reparse point (a symbolic link or junction), which is not followed";
 }
 
 }  // namespace review

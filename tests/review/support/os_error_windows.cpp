@@ -1,9 +1,11 @@
-// Windows: error numbers are GetLastError values; their description is FormatMessageW's, in UTF-8.
+// Windows: error numbers are GetLastError values; their description is FormatMessageW's, in UTF-8
+// with control characters escaped.
 #include <windows.h>
 
 #include <string>
 
 #include "support/error.hpp"
+#include "support/quoted_text.hpp"
 #include "support/wide_text.hpp"
 
 namespace review {
@@ -21,7 +23,8 @@ std::string system_error_text(std::int64_t code) {
     text.pop_back();
   }
   if (text.empty()) return "Windows error " + std::to_string(error);
-  return utf8_from_wide(text);
+  // The message comes from outside the program (a message table) and is escaped like any such text.
+  return escape_controls(utf8_from_wide(text));
 }
 
 Error system_error(std::string operation, std::int64_t code) {

@@ -4,6 +4,7 @@
 #include "support/directories.hpp"
 #include "support/output_file.hpp"
 #include "support/path_text.hpp"
+#include "support/quoted_text.hpp"
 
 namespace review {
 
@@ -18,7 +19,7 @@ std::expected<void, Error> try_write_project_file(const std::filesystem::path& s
   if (!file) return std::unexpected(std::move(file.error()));
   return write_all(
       contents, [&](std::string_view rest) { return file->write_some(rest); },
-      "write '" + path_to_utf8(path) + "'");
+      "write " + quoted_path(path));
 }
 
 }  // namespace review

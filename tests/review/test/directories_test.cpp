@@ -9,6 +9,7 @@
 
 #include "support/directories.hpp"
 #include "support/path_text.hpp"
+#include "support/quoted_text.hpp"
 #include "temp_dir.hpp"
 
 namespace review {
@@ -76,6 +77,28 @@ TEST(CreateDirectories, FailsWhenAComponentIsAFile) {
         << made.error().operation;
   }
   EXPECT_TRUE(std::filesystem::is_regular_file(temp.path() / "file"));
+}
+
+// The temporary directory is shared with every user of the machine: a link where a directory
+// should be is not taken for that directory, whether it points at a directory elsewhere or at
+// nothing, and where it points stays untouched.
+TEST(CreateDirectories, RefusesALinkInPlaceOfTheDirectory) {
+  test::TempDir temp;
+  const auto elsewhere = temp.path() / "elsewhere";
+  std::filesystem::create_directory(elsewhere);
+  for (const auto& target : {elsewhere, temp.path() / "nothing"}) {
+    const auto link = temp.path() / ("link-to-" + path_to_utf8(target.filename()));
+    std::error_code error;
+    std::filesystem::create_directory_symlink(target, link, error);
+    if (error) GTEST_SKIP() << "no symbolic link can be made here: " << error.message();
+    const auto made = make_directories(link);
+    ASSERT_FALSE(made.has_value()) << path_to_utf8(link);
+    EXPECT_EQ(made.error().message(),
+              "create directory " + quoted_path(link) + ": " + std::string(link_refusal()));
+    EXPECT_TRUE(made.error().description.contains("symbolic link")) << made.error().description;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+  EXPECT_FALSE(std::filesystem::exists(temp.path() / "nothing"));
 }
 
 }  // namespace

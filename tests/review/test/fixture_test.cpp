@@ -11,6 +11,7 @@
 #include "harness/check.hpp"
 #include "helper_path.hpp"
 #include "support/path_text.hpp"
+#include "support/quoted_text.hpp"
 #include "temp_dir.hpp"
 #include "tool_path.hpp"
 
@@ -85,6 +86,17 @@ TEST(Fixture, MissingWorkingDirectoryIsRunBinary) {
   const harness::CheckFailed failed =
       failure_of([&] { run_program(test::helper_program(), temp.path() / "gone", Args{"exit", "0"}); });
   EXPECT_TRUE(failed.message.starts_with("run binary: ")) << failed.message;
+}
+
+// The fixture support quotes outside text in the form that the harness gives a value (and a bad
+// command-line argument, in single quotes): one escaping for everything the report shows.
+TEST(Fixture, QuotesOutsideTextAsTheHarnessDoes) {
+  for (const std::string_view bytes :
+       {std::string_view("plain"), std::string_view("\x1b[2J\x1b[31m"), std::string_view("a\nb\r\t"),
+        std::string_view("q\"b\\"), std::string_view("\xFF\xE2\x82 \xC3\xBC"),
+        std::string_view("\0\x7f", 2)}) {
+    EXPECT_EQ(quote_text(bytes, '"'), harness::show_value(bytes));
+  }
 }
 
 }  // namespace

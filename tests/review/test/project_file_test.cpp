@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "support/output_file.hpp"
+#include "support/directories.hpp"
 #include "support/path_text.hpp"
+#include "support/quoted_text.hpp"
 #include "support/project_file.hpp"
 #include "support/review_fixture.hpp"
 #include "temp_dir.hpp"
@@ -86,6 +88,42 @@ TEST(WriteProjectFile, FileNameThatIsADirectoryFailsToOpen) {
   ASSERT_FALSE(written.has_value());
   EXPECT_EQ(written.error().operation, "open '" + path_to_utf8(temp.path() / "mossgate.toml") + "'");
   EXPECT_EQ(written.error().description, system_error_text(written.error().code));
+}
+
+// A scratch root whose name was taken by a real directory is used (that is how an existing
+// directory is taken over), but links planted inside it are not written through: not at either
+// fixture file, and not at src in place of the directory.
+TEST(WriteProjectFile, RefusesLinksPlantedInATakenOverDirectory) {
+  test::TempDir temp;
+  const std::filesystem::path root = temp.path() / "root";
+  const std::filesystem::path victim = temp.path() / "victim";
+  std::filesystem::create_directories(root);
+  std::ofstream(victim, std::ios::binary) << "victim";
+  for (const ProjectFile& file : review_fixture) {
+    const std::filesystem::path planted = join_relative(root, file.path);
+    std::filesystem::create_directories(planted.parent_path());
+    std::error_code error;
+    std::filesystem::create_symlink(victim, planted, error);
+    if (error) GTEST_SKIP() << "no symbolic link can be made here: " << error.message();
+    const auto written = try_write_project_file(root, file.path, file.contents);
+    ASSERT_FALSE(written.has_value()) << file.path;
+    EXPECT_EQ(written.error().operation, "open " + quoted_path(planted));
+    EXPECT_TRUE(written.error().description.contains("symbolic link")) << written.error().description;
+    EXPECT_EQ(read_all(victim), "victim") << file.path;
+  }
+
+  const std::filesystem::path other_root = temp.path() / "other-root";
+  const std::filesystem::path elsewhere = temp.path() / "elsewhere";
+  std::filesystem::create_directories(other_root);
+  std::filesystem::create_directories(elsewhere);
+  std::error_code error;
+  std::filesystem::create_directory_symlink(elsewhere, other_root / "src", error);
+  if (error) GTEST_SKIP() << "no directory link can be made here: " << error.message();
+  const auto written = try_write_project_file(other_root, "src/auth.rs", "x");
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().message(), "create directory " + quoted_path(other_root / "src") +
+                                           ": " + std::string(link_refusal()));
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 }
 
 TEST(ReviewFixture, IsTheTwoFilesInOrderWithLineFeedsOnly) {

@@ -7,6 +7,7 @@
 
 #include "support/directories.hpp"
 #include "support/path_text.hpp"
+#include "support/quoted_text.hpp"
 #include "support/scratch_root.hpp"
 #include "support/system_info.hpp"
 #include "temp_dir.hpp"
@@ -141,6 +142,22 @@ TEST_F(ScratchRootOnDisk, FailsWithTheSystemErrorWhenTheNameIsAFile) {
   EXPECT_EQ(root.error().description, system_error_text(root.error().code));
   EXPECT_NE(root.error().code, 0);
   EXPECT_TRUE(std::filesystem::is_regular_file(taken));
+}
+
+// With the process id and the clock known, the scratch root's name can be taken in advance by a
+// link in the shared temporary directory. It is refused, and nothing appears where it points.
+TEST_F(ScratchRootOnDisk, RefusesALinkPlantedAtTheName) {
+  const std::filesystem::path elsewhere = temp.path() / "elsewhere";
+  std::filesystem::create_directory(elsewhere);
+  const std::filesystem::path taken = temp.path() / "mg-review-int-42-900";
+  std::error_code error;
+  std::filesystem::create_directory_symlink(elsewhere, taken, error);
+  if (error) GTEST_SKIP() << "no symbolic link can be made here: " << error.message();
+  const auto root = make_scratch_root_from(sources());
+  ASSERT_FALSE(root.has_value()) << path_to_utf8(*root);
+  EXPECT_EQ(root.error().operation, "create directory " + quoted_path(taken));
+  EXPECT_TRUE(root.error().description.contains("symbolic link")) << root.error().description;
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 }
 
 TEST(TryMakeScratchRoot, MakesAFreshDirectoryBelowTheTemporaryDirectory) {
