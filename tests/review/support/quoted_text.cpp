@@ -2,7 +2,6 @@
 #include "support/quoted_text.hpp"
 
 #include <array>
-#include <optional>
 
 #include "support/path_text.hpp"
 
@@ -42,16 +41,12 @@ void append_hex_escape(std::string& out, unsigned char byte) {
   out += digits[byte & 0x0FU];
 }
 
-// `quote` absent: neither quotes nor backslashes are escaped.
-void append_escaped(std::string& out, std::string_view bytes, std::optional<char> quote) {
+void append_escaped(std::string& out, std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
     const char c = bytes[i];
     const auto u = static_cast<unsigned char>(c);
-    if (quote && (c == *quote || c == '\\')) {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
+    if (c == '\n') {
       out += "\\n";
     } else if (c == '\r') {
       out += "\\r";
@@ -77,23 +72,20 @@ void append_escaped(std::string& out, std::string_view bytes, std::optional<char
 
 }  // namespace
 
-std::string quote_text(std::string_view bytes, char quote) {
-  std::string out;
-  out.reserve(bytes.size() + 2);
-  out += quote;
-  append_escaped(out, bytes, quote);
-  out += quote;
-  return out;
-}
-
 std::string quoted_path(const std::filesystem::path& path) {
-  return quote_text(path_to_utf8(path), '\'');
+  const std::string text = path_to_utf8(path);
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '\'';
+  append_escaped(out, text);
+  out += '\'';
+  return out;
 }
 
 std::string escape_controls(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  append_escaped(out, bytes, std::nullopt);
+  append_escaped(out, bytes);
   return out;
 }
 
