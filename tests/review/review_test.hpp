@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "harness/harness.hpp"
+#include "support/interruption.hpp"
+#include "support/running_tools.hpp"
 
 namespace review::detail {
 
@@ -30,8 +32,12 @@ consteval SourcePath<N> source_path_of(const char (&file)[N]) {
   return path;
 }
 
-template <void (*Function)()>
+// The body as the harness calls it: while it runs, its test case counts as running, so that an
+// interrupted run can name it and end the tools it started.
+template <void (*Function)(), const harness::TestEntry* Entry>
 harness::Outcome run_body() {
+  watch_for_interruption();
+  const RunningTest running(Entry->name);
   Function();
   return {};
 }
@@ -69,6 +75,6 @@ consteval harness::TestEntry integration_test(std::string_view name, harness::Te
   static constexpr auto name##_source_path = ::review::detail::source_path_of(__FILE__);     \
   extern const ::harness::TestEntry name##_entry;                                             \
   constinit const ::harness::TestEntry name##_entry = ::review::detail::integration_test(    \
-      #name, &::review::detail::run_body<&name>, name##_source_path.view(),                   \
+      #name, &::review::detail::run_body<&name, &name##_entry>, name##_source_path.view(),   \
       std::source_location::current());                                                       \
   static void name()

@@ -1,7 +1,8 @@
 // POSIX: posix_spawn, which reports a failed start (also a missing working directory) through its
 // result rather than as an exit code. Every descriptor is close-on-exec from birth, so a tool that
 // another thread starts at the same moment inherits none of them; the child gets its three
-// standard descriptors through dup2 in the spawn's file actions.
+// standard descriptors through dup2 in the spawn's file actions, and every other descriptor is
+// closed there, also those that this program's caller left open without close-on-exec.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,7 +14,9 @@
 #include <cerrno>
 #include <vector>
 
+#include "support/quoted_text.hpp"
 #include "support/run_tool.hpp"
+#include "support/running_tools.hpp"
 
 extern char** environ;
 
@@ -51,6 +54,7 @@ class Fd {
 };
 
 constexpr int pipe_capacity = 1024 * 1024;
+constexpr const char* null_device = "/dev/null";
 
 struct Pipe {
   Fd read;
@@ -142,6 +146,30 @@ std::expected<void, Error> drain(Fd& out, Fd& err, Bytes& out_bytes, Bytes& err_
   return {};
 }
 
+// With SIGCHLD ignored (a disposition that this program may have inherited) the system reaps
+// children itself and no wait can find them; the default disposition, which also discards the
+// signal, lets them be waited for. Checked on every run, since nothing stops a caller's library
+// from setting it again.
+void keep_children_waitable() {
+  struct sigaction current {};
+  if (::sigaction(SIGCHLD, nullptr, &current) != 0) return;
+  if (current.sa_handler != SIG_IGN && (current.sa_flags & SA_NOCLDWAIT) == 0) return;
+  struct sigaction reset {};
+  reset.sa_handler = SIG_DFL;
+  sigemptyset(&reset.sa_mask);
+  ::sigaction(SIGCHLD, &reset, nullptr);
+}
+
+// Waits until the child has ended without reaping it, then takes it off the record of running
+// tools: until then an interruption may still signal its process id, which is not yet free for
+// reuse.
+void await_end(pid_t child) {
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+  }
+  tool_ended(child);
+}
+
 // Waits for the child, retrying on EINTR. A status of a signal leaves the exit code absent.
 std::expected<std::optional<std::int32_t>, Error> wait_for(pid_t child) {
   int status = 0;
@@ -158,8 +186,11 @@ std::expected<ToolRun, Error> try_run_tool(const std::filesystem::path& program,
                                            const std::filesystem::path& working_directory,
                                            std::span<const std::string> arguments) {
   const std::string start_failed(run_binary);
-  const int null_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  if (null_fd < 0) return std::unexpected(last_system_error(start_failed));
+  keep_children_waitable();
+  const int null_fd = ::open(null_device, O_RDONLY | O_CLOEXEC);
+  if (null_fd < 0) {
+    return std::unexpected(last_system_error("open the null device " + quoted_path(null_device)));
+  }
   std::expected<Fd, Error> null_input = above_standard(null_fd);
   if (!null_input) return std::unexpected(null_input.error());
   std::expected<Pipe, Error> out = make_pipe();
@@ -181,23 +212,25 @@ std::expected<ToolRun, Error> try_run_tool(const std::filesystem::path& program,
   if (failed == 0) failed = ::posix_spawn_file_actions_adddup2(setup.actions(), null_input->get(), 0);
   if (failed == 0) failed = ::posix_spawn_file_actions_adddup2(setup.actions(), out->write.get(), 1);
   if (failed == 0) failed = ::posix_spawn_file_actions_adddup2(setup.actions(), err->write.get(), 2);
-  // The tool starts with no blocked signals and SIGPIPE at its default, whatever this program's
-  // threads have set up for themselves.
+  if (failed == 0) failed = ::posix_spawn_file_actions_addclosefrom_np(setup.actions(), 3);
+  // The tool starts with no blocked signals and every signal at its default action, whatever this
+  // program inherited or its threads have set up for themselves.
   sigset_t none;
-  sigset_t pipe_signal;
+  sigset_t every_signal;
   sigemptyset(&none);
-  sigemptyset(&pipe_signal);
-  sigaddset(&pipe_signal, SIGPIPE);
+  sigfillset(&every_signal);
   if (failed == 0) failed = ::posix_spawnattr_setsigmask(setup.attributes(), &none);
-  if (failed == 0) failed = ::posix_spawnattr_setsigdefault(setup.attributes(), &pipe_signal);
+  if (failed == 0) failed = ::posix_spawnattr_setsigdefault(setup.attributes(), &every_signal);
   if (failed == 0) {
     failed = ::posix_spawnattr_setflags(setup.attributes(),
                                         POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   }
   pid_t child = -1;
   if (failed == 0) {
+    ToolStart start;
     failed = ::posix_spawn(&child, argv[0], setup.actions(), setup.attributes(), argv.data(),
                            environ);
+    if (failed == 0) start.started(child);
   }
   // The tool has its copies; with ours closed, end of file arrives when the tool's are closed.
   out->write.reset();
@@ -213,6 +246,7 @@ std::expected<ToolRun, Error> try_run_tool(const std::filesystem::path& program,
     // Out of memory for the capture: still reap the tool before the exception goes on.
     out->read.reset();
     err->read.reset();
+    await_end(child);
     static_cast<void>(wait_for(child));
     throw;
   }
@@ -220,6 +254,7 @@ std::expected<ToolRun, Error> try_run_tool(const std::filesystem::path& program,
   // ends first means it cannot block on a full pipe meanwhile.
   out->read.reset();
   err->read.reset();
+  await_end(child);
   std::expected<std::optional<std::int32_t>, Error> code = wait_for(child);
   if (!drained) return std::unexpected(drained.error());
   if (!code) return std::unexpected(code.error());

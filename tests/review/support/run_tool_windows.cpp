@@ -4,6 +4,9 @@
 // waits on both with WaitForMultipleObjects. Handles are only inheritable between their making
 // and the closing of our copies right after CreateProcessW, and that whole stretch holds one
 // process-wide lock, so a tool started by another thread inherits none of another tool's ends.
+// The tool is also given an explicit list of exactly its three handles, so that inheritable
+// handles this program itself inherited do not reach it either, and it runs in a job object that
+// ends it when this program ends, however that happens.
 #include <windows.h>
 
 #include <algorithm>
@@ -13,8 +16,11 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "support/quoted_text.hpp"
 #include "support/run_tool.hpp"
+#include "support/running_tools.hpp"
 #include "support/wide_text.hpp"
 #include "support/windows_command_line.hpp"
 
@@ -58,6 +64,7 @@ std::wstring unique_pipe_name() {
 }
 
 constexpr DWORD pipe_buffer = 64 * 1024;
+constexpr const wchar_t* null_device = L"NUL";
 constexpr std::size_t read_chunk = 64 * 1024;
 
 // Our reading end of a pipe, created without inheritance; the tool's end is opened by name later.
@@ -174,6 +181,59 @@ struct Started {
   Handle thread;
 };
 
+// The job that every tool runs in. Its handle is never closed and not inheritable, so the system
+// closes it when this program ends, and then ends whatever still runs in it. None when the system
+// refuses one; the tools then run without it.
+HANDLE tool_job() {
+  static const HANDLE job = [] {
+    HANDLE made = CreateJobObjectW(nullptr, nullptr);
+    if (made == nullptr) return HANDLE{nullptr};
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
+      CloseHandle(made);
+      return HANDLE{nullptr};
+    }
+    return made;
+  }();
+  return job;
+}
+
+// The attribute that limits what the tool inherits to the handles given.
+class InheritedHandles {
+ public:
+  explicit InheritedHandles(std::array<HANDLE, 3> handles) : handles_(handles) {}
+  InheritedHandles(const InheritedHandles&) = delete;
+  InheritedHandles& operator=(const InheritedHandles&) = delete;
+  ~InheritedHandles() {
+    if (ready_) DeleteProcThreadAttributeList(list());
+  }
+
+  std::expected<LPPROC_THREAD_ATTRIBUTE_LIST, Error> make(const std::string& operation) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    storage_.resize(size);
+    if (!InitializeProcThreadAttributeList(list(), 1, 0, &size)) {
+      return std::unexpected(last_system_error(operation));
+    }
+    ready_ = true;
+    if (!UpdateProcThreadAttribute(list(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                   sizeof(HANDLE) * handles_.size(), nullptr, nullptr)) {
+      return std::unexpected(last_system_error(operation));
+    }
+    return list();
+  }
+
+ private:
+  LPPROC_THREAD_ATTRIBUTE_LIST list() {
+    return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+  }
+
+  std::array<HANDLE, 3> handles_;
+  std::vector<unsigned char> storage_;
+  bool ready_ = false;
+};
+
 // Everything from making the inheritable handles to closing our copies of them happens under the
 // lock; the tool's three handles are the only inheritable ones in existence meanwhile.
 std::expected<Started, Error> start_tool(const std::filesystem::path& program,
@@ -184,9 +244,11 @@ std::expected<Started, Error> start_tool(const std::filesystem::path& program,
   const std::string start_failed(run_binary);
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   const std::lock_guard<std::mutex> hold(inheritance_lock());
-  Handle null_input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  Handle null_input(CreateFileW(null_device, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!null_input.valid()) return std::unexpected(last_system_error(start_failed));
+  if (!null_input.valid()) {
+    return std::unexpected(last_system_error("open the null device " + quoted_path(null_device)));
+  }
   Handle out(CreateFileW(out_name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inheritable,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!out.valid()) return std::unexpected(last_system_error(start_failed));
@@ -194,20 +256,39 @@ std::expected<Started, Error> start_tool(const std::filesystem::path& program,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!err.valid()) return std::unexpected(last_system_error(start_failed));
 
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = null_input.get();
-  startup.hStdOutput = out.get();
-  startup.hStdError = err.get();
+  InheritedHandles inherited({null_input.get(), out.get(), err.get()});
+  const std::expected<LPPROC_THREAD_ATTRIBUTE_LIST, Error> attributes = inherited.make(start_failed);
+  if (!attributes) return std::unexpected(attributes.error());
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof(startup);
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = null_input.get();
+  startup.StartupInfo.hStdOutput = out.get();
+  startup.StartupInfo.hStdError = err.get();
+  startup.lpAttributeList = *attributes;
   PROCESS_INFORMATION process{};
+  ToolStart record;
   // The application name is given, so there is no search along the PATH; no environment block
-  // means the tool inherits ours.
-  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      working_directory.c_str(), &startup, &process)) {
+  // means the tool inherits ours. It starts suspended so that it is in the job before it can
+  // start anything of its own.
+  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                      EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED, nullptr,
+                      working_directory.c_str(), &startup.StartupInfo, &process)) {
     return std::unexpected(last_system_error(start_failed));
   }
-  return Started{Handle(process.hProcess), Handle(process.hThread)};
+  Started started{Handle(process.hProcess), Handle(process.hThread)};
+  // A system without nested jobs may refuse; the tool then runs on without the job.
+  if (const HANDLE job = tool_job(); job != nullptr) {
+    static_cast<void>(AssignProcessToJobObject(job, started.process.get()));
+  }
+  if (ResumeThread(started.thread.get()) == static_cast<DWORD>(-1)) {
+    const Error error = last_system_error(start_failed);
+    TerminateProcess(started.process.get(), 1);
+    WaitForSingleObject(started.process.get(), INFINITE);
+    return std::unexpected(error);
+  }
+  record.started(reinterpret_cast<ToolId>(started.process.get()));
+  return started;
 }
 
 }  // namespace
@@ -244,14 +325,16 @@ std::expected<ToolRun, Error> try_run_tool(const std::filesystem::path& program,
     out->reset();
     err->reset();
     WaitForSingleObject(started->process.get(), INFINITE);
+    tool_ended(reinterpret_cast<ToolId>(started->process.get()));
     throw;
   }
   // Closing our ends first means a tool still writing gets a broken pipe instead of blocking.
   out->reset();
   err->reset();
-  if (WaitForSingleObject(started->process.get(), INFINITE) == WAIT_FAILED) {
-    return std::unexpected(last_system_error(start_failed));
-  }
+  const DWORD waited = WaitForSingleObject(started->process.get(), INFINITE);
+  // Off the record before the handle is closed (at return), after which its value may be reused.
+  tool_ended(reinterpret_cast<ToolId>(started->process.get()));
+  if (waited == WAIT_FAILED) return std::unexpected(last_system_error(start_failed));
   if (!drained) return std::unexpected(drained.error());
   DWORD code = 0;
   if (!GetExitCodeProcess(started->process.get(), &code)) {

@@ -29,6 +29,30 @@ TEST(RunToolWindows, ExitCodeIsTheThirtyTwoBitsTakenAsSigned) {
   }
 }
 
+// A handle that this program holds as inheritable (as one it inherited from its caller would be)
+// does not reach the tool: the tool is given exactly its three handles.
+TEST(RunToolWindows, ToolInheritsNoHandleButItsStandardThree) {
+  test::TempDir temp;
+  const std::string name = "inheritable-" + std::to_string(GetCurrentProcessId());
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const HANDLE file = CreateFileW((temp.path() / name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                  &inheritable, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const auto value = std::to_string(reinterpret_cast<std::uintptr_t>(file));
+  const auto got = try_run_tool(test::helper_program(), temp.path(), Args{"handle", value, name});
+  CloseHandle(file);
+  ASSERT_TRUE(got.has_value()) << got.error().message();
+  EXPECT_EQ(got->stdout_bytes.view(), "not open");
+}
+
+// The tool runs in a job object, which ends it when this program ends, however that happens.
+TEST(RunToolWindows, ToolRunsInAJob) {
+  test::TempDir temp;
+  const auto got = try_run_tool(test::helper_program(), temp.path(), Args{"job"});
+  ASSERT_TRUE(got.has_value()) << got.error().message();
+  EXPECT_EQ(got->stdout_bytes.view(), "in a job");
+}
+
 std::vector<std::string> system_parse(const std::string& line) {
   const auto wide = wide_from_utf8(line);
   if (!wide) return {};

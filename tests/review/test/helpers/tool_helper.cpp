@@ -7,6 +7,11 @@
 //   env NAME               writes the value of the environment variable NAME
 //   wait-for FILE SECONDS  waits until FILE exists (exit 0) or SECONDS have passed (exit 1)
 //   signal                 raises SIGTERM
+//   fds                    writes the numbers of its open descriptors, one per line (POSIX)
+//   handle VALUE NAME      writes "open" when the handle VALUE is open and names a file called
+//                          NAME, else "not open" (Windows)
+//   job                    writes whether it runs in a job object: "in a job" or "in no job"
+//                          (Windows)
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -88,6 +93,18 @@ int main(int argc, char** argv) {
       if (std::chrono::steady_clock::now() > give_up) return 1;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    return 0;
+  }
+  if (mode == "fds") {
+    put(stdout, review::test::open_descriptors());
+    return 0;
+  }
+  if (mode == "handle" && args.size() == 4) {
+    put(stdout, review::test::handle_names_file(std::stoull(args[2]), args[3]) ? "open" : "not open");
+    return 0;
+  }
+  if (mode == "job") {
+    put(stdout, review::test::in_job() ? "in a job" : "in no job");
     return 0;
   }
   if (mode == "signal") {
