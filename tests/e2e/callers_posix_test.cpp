@@ -1,0 +1,228 @@
+// The review program started the ways that shells, CI agents and containers start test runs: with
+// SIGCHLD ignored, with a descriptor left open, and cancelled by a signal while its tools run. The
+// program is started with fork and exec, so that the child can take on what such a caller leaves
+// it before it becomes the program.
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "environment.hpp"
+#include "programs.hpp"
+#include "review_program_fixture.hpp"
+
+namespace review::e2e {
+namespace {
+
+// What the caller leaves the program.
+struct Caller {
+  bool ignores_sigchld = false;
+  int leaves_open = -1;            // a descriptor, open without close-on-exec
+  bool new_pid_namespace = false;  // the program is process 1 of a namespace of its own
+};
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class Callers : public ReviewProgram {
+ protected:
+  // The system's temporary directory before any test pointed it at its own.
+  static const std::filesystem::path& original_temp() {
+    static const std::filesystem::path original = std::filesystem::temp_directory_path();
+    return original;
+  }
+
+  void SetUp() override {
+    set_temp_directory(original_temp());
+    ReviewProgram::SetUp();
+  }
+
+  std::filesystem::path out_file() const { return dir / "program-stdout"; }
+  std::filesystem::path err_file() const { return dir / "program-stderr"; }
+
+  // Starts the program in the test's directory, standard output and error into files. Everything
+  // the child needs is made before the fork: after it, only async-signal-safe calls.
+  pid_t start(const std::filesystem::path& program, const Caller& caller) {
+    const std::string program_text = program.native();
+    const std::string dir_text = dir.native();
+    const std::string out_text = out_file().native();
+    const std::string err_text = err_file().native();
+    const std::string open_text = program.native();
+    std::vector<char*> argv{const_cast<char*>(program_text.c_str()), nullptr};
+    const auto child_side = [&]() -> int {
+      if (::chdir(dir_text.c_str()) != 0) return 1;
+      const int in = ::open("/dev/null", O_RDONLY);
+      const int out = ::open(out_text.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = ::open(err_text.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || out < 0 || err < 0) return 2;
+      if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) return 3;
+      if (caller.leaves_open >= 0) {
+        const int file = ::open(open_text.c_str(), O_RDONLY);
+        if (file < 0 || ::dup2(file, caller.leaves_open) < 0) return 4;
+      }
+      // A caller that does not ignore the interrupting signals, whatever this test inherited.
+      for (const int number : {SIGINT, SIGTERM, SIGHUP}) ::signal(number, SIG_DFL);
+      ::signal(SIGCHLD, caller.ignores_sigchld ? SIG_IGN : SIG_DFL);
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      ::execv(argv[0], argv.data());
+      return 5;
+    };
+    pid_t child = -1;
+    if (caller.new_pid_namespace) {
+      // Like fork, but the child is process 1 of a new PID namespace.
+      child = static_cast<pid_t>(::syscall(SYS_clone, CLONE_NEWPID | SIGCHLD, nullptr, nullptr,
+                                           nullptr, nullptr));
+    } else {
+      child = ::fork();
+    }
+    if (child == 0) ::_exit(100 + child_side());
+    return child;
+  }
+
+  static int wait_status(pid_t child) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+  }
+
+  // The process ids of the fake tools that have started, as each recorded it.
+  std::vector<pid_t> started_tools(std::size_t expected) const {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      std::vector<pid_t> pids;
+      for (const auto& entry : std::filesystem::directory_iterator(dir / "started")) {
+        pids.push_back(static_cast<pid_t>(std::stol(entry.path().filename().string())));
+      }
+      if (pids.size() >= expected || std::chrono::steady_clock::now() > give_up) return pids;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  // The fake tools record that they started, then wait long enough to be interrupted.
+  void set_waiting_fake_tool(int wait_ms) {
+    set_fake_tool("", 0);
+    std::filesystem::create_directory(dir / "started");
+    set_environment("MG_FAKE_TOOL_STARTED", path_to_utf8(dir / "started"));
+    set_environment("MG_FAKE_TOOL_WAIT_MS", std::to_string(wait_ms));
+  }
+
+  void TearDown() override {
+    set_environment("MG_FAKE_TOOL_WAIT_MS", "0");
+    ReviewProgram::TearDown();
+  }
+};
+
+std::string running_both() {
+  return "interrupted by %s; tests still running: " + std::string(json_test_name) + ", " +
+         std::string(text_test_name) + "\n";
+}
+
+std::string interruption_line(const char* signal_name) {
+  std::string line = running_both();
+  line.replace(line.find("%s"), 2, signal_name);
+  return line;
+}
+
+// With SIGCHLD ignored the system would reap each tool itself and no wait could find it.
+TEST_F(Callers, ProgramStartedWithSigchldIgnoredPasses) {
+  const pid_t program = start(review_program(), Caller{.ignores_sigchld = true});
+  ASSERT_GT(program, 0);
+  const int status = wait_status(program);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "status " << status << "\n" << read_file(out_file());
+  EXPECT_TRUE(read_file(out_file()).contains("2 passed, 0 failed")) << read_file(out_file());
+}
+
+// A descriptor that the caller left open stays with the program; the tools have their three.
+TEST_F(Callers, DescriptorLeftOpenByTheCallerDoesNotReachTheTool) {
+  set_fake_tool("", 0);
+  set_environment("MG_FAKE_TOOL_FDS", path_to_utf8(dir / "tool-fds"));
+  const pid_t program = start(review_against_fake_tool(), Caller{.leaves_open = 7});
+  ASSERT_GT(program, 0);
+  wait_status(program);
+  set_environment("MG_FAKE_TOOL_FDS", "");
+  EXPECT_EQ(read_file(dir / "tool-fds"), "0\n1\n2\n");
+}
+
+struct Interruption {
+  int number;
+  const char* name;
+};
+
+void PrintTo(const Interruption& interruption, std::ostream* out) { *out << interruption.name; }
+
+class InterruptedRun : public Callers, public ::testing::WithParamInterface<Interruption> {};
+
+// Cancelled while both tools run (the way CI agents cancel a job, or Ctrl+C at a terminal), the
+// program ends its tools, says what it was doing, and ends by the same signal. This test becomes
+// the reaper of what the program leaves behind, so it can tell how each tool ended.
+TEST_P(InterruptedRun, EndsItsToolsSaysWhichTestsRanAndEndsByTheSignal) {
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  set_waiting_fake_tool(60000);
+  const pid_t program = start(review_against_fake_tool(), Caller{});
+  ASSERT_GT(program, 0);
+  const std::vector<pid_t> tools = started_tools(2);
+  ASSERT_EQ(tools.size(), 2u) << "the tools did not start";
+  ASSERT_EQ(::kill(program, GetParam().number), 0);
+  const int status = wait_status(program);
+
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == GetParam().number) << "status " << status;
+  EXPECT_EQ(read_file(err_file()), interruption_line(GetParam().name));
+  // No test case ended, so none was reported.
+  EXPECT_EQ(read_file(out_file()), "running 2 tests\n");
+  for (const pid_t tool : tools) {
+    // The program has ended, so each tool is this test's child now; one that still runs is a
+    // tool the program left behind.
+    int tool_status = 0;
+    const pid_t reaped = ::waitpid(tool, &tool_status, WNOHANG);
+    EXPECT_EQ(reaped, tool) << "tool " << tool << " outlived the program";
+    if (reaped == tool) {
+      EXPECT_TRUE(WIFSIGNALED(tool_status) && WTERMSIG(tool_status) == SIGTERM) << tool_status;
+    } else if (reaped == 0) {
+      ::kill(tool, SIGKILL);
+      ::waitpid(tool, &tool_status, 0);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun,
+                         ::testing::Values(Interruption{SIGTERM, "SIGTERM"},
+                                           Interruption{SIGINT, "SIGINT"},
+                                           Interruption{SIGHUP, "SIGHUP"}),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// As process 1 of a container, where the system drops every signal whose action is the default,
+// SIGTERM still ends the run the same way; the status is that of a process ended by SIGTERM.
+TEST_F(Callers, AsProcessOneSigtermStillEndsTheRun) {
+  set_waiting_fake_tool(20000);
+  const pid_t program = start(review_against_fake_tool(), Caller{.new_pid_namespace = true});
+  if (program < 0) GTEST_SKIP() << "no PID namespace can be made here: " << std::strerror(errno);
+  const std::vector<pid_t> tools = started_tools(2);
+  ASSERT_EQ(tools.size(), 2u) << "the tools did not start";
+  ASSERT_EQ(::kill(program, SIGTERM), 0);
+  const int status = wait_status(program);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << "status " << status;
+  EXPECT_EQ(read_file(err_file()), interruption_line("SIGTERM"));
+}
+
+}  // namespace
+}  // namespace review::e2e
