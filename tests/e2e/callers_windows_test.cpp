@@ -1,0 +1,142 @@
+// The review program on Windows ended from outside while its tools run. Killed outright, it
+// cannot end them itself; the job object they run in ends them when its last handle, the
+// program's, closes. (Ctrl+C and Ctrl+Break need a console shared with the program, which a test
+// run without one cannot give it.)
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "environment.hpp"
+#include "programs.hpp"
+#include "review_program_fixture.hpp"
+
+namespace review::e2e {
+namespace {
+
+class Callers : public ReviewProgram {
+ protected:
+  static const std::filesystem::path& original_temp() {
+    static const std::filesystem::path original = std::filesystem::temp_directory_path();
+    return original;
+  }
+
+  void SetUp() override {
+    set_temp_directory(original_temp());
+    ReviewProgram::SetUp();
+  }
+
+  void TearDown() override {
+    set_environment("MG_FAKE_TOOL_WAIT_MS", "");
+    set_environment("MG_FAKE_TOOL_STARTED", "");
+    ReviewProgram::TearDown();
+  }
+
+  // The process ids of the fake tools that have started, as each recorded it.
+  std::vector<DWORD> started_tools(std::size_t expected) const {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (;;) {
+      std::vector<DWORD> pids;
+      for (const auto& entry : std::filesystem::directory_iterator(dir / "started")) {
+        pids.push_back(static_cast<DWORD>(std::stoul(entry.path().filename().string())));
+      }
+      if (pids.size() >= expected || std::chrono::steady_clock::now() > give_up) return pids;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+};
+
+TEST_F(Callers, ToolsDoNotOutliveAProgramKilledOutright) {
+  // A tool that is not ended waits its minute out and then exits with 7.
+  set_fake_tool("", 7);
+  std::filesystem::create_directory(dir / "started");
+  set_environment("MG_FAKE_TOOL_STARTED", path_to_utf8(dir / "started"));
+  set_environment("MG_FAKE_TOOL_WAIT_MS", "60000");
+
+  const std::wstring program = review_against_fake_tool().native();
+  std::wstring command_line = L"\"" + program + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
+                             nullptr, dir.c_str(), &startup, &process))
+      << GetLastError();
+  CloseHandle(process.hThread);
+  const std::vector<DWORD> pids = started_tools(2);
+  ASSERT_EQ(pids.size(), 2u) << "the tools did not start";
+  std::vector<HANDLE> tools;
+  for (const DWORD pid : pids) {
+    const HANDLE tool = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    ASSERT_NE(tool, nullptr) << pid;
+    tools.push_back(tool);
+  }
+
+  ASSERT_TRUE(TerminateProcess(process.hProcess, 9));
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hProcess);
+  for (const HANDLE tool : tools) {
+    WaitForSingleObject(tool, INFINITE);
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeProcess(tool, &code));
+    EXPECT_NE(code, 7u) << "a tool ran on after the program was killed";
+    CloseHandle(tool);
+  }
+}
+
+// Ctrl+Break, sent to the program's own process group as a console sends it: the tools, which
+// share the program's console and group, are ended, the program says which tests were running
+// and ends as the event ends a console program.
+TEST_F(Callers, CtrlBreakEndsTheToolsAndTheProgram) {
+  // Run without a console (as under CTest), the test makes one for the program to share.
+  if (GetConsoleWindow() == nullptr) AllocConsole();
+  set_fake_tool("", 7);
+  std::filesystem::create_directory(dir / "started");
+  set_environment("MG_FAKE_TOOL_STARTED", path_to_utf8(dir / "started"));
+  set_environment("MG_FAKE_TOOL_WAIT_MS", "60000");
+
+  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  const HANDLE err = CreateFileW((dir / "program-stderr").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                 &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(err, INVALID_HANDLE_VALUE);
+  const std::wstring program = review_against_fake_tool().native();
+  std::wstring command_line = L"\"" + program + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                             CREATE_NEW_PROCESS_GROUP, nullptr, dir.c_str(), &startup, &process))
+      << GetLastError();
+  CloseHandle(err);
+  CloseHandle(process.hThread);
+  const std::vector<DWORD> pids = started_tools(2);
+  ASSERT_EQ(pids.size(), 2u) << "the tools did not start";
+  if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process.dwProcessId)) {
+    const DWORD error = GetLastError();
+    TerminateProcess(process.hProcess, 9);
+    CloseHandle(process.hProcess);
+    GTEST_SKIP() << "no console to send Ctrl+Break through (error " << error << ")";
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  ASSERT_TRUE(GetExitCodeProcess(process.hProcess, &code));
+  CloseHandle(process.hProcess);
+  EXPECT_EQ(code, 0xC000013AU);
+  std::string text(static_cast<std::size_t>(std::filesystem::file_size(dir / "program-stderr")), '\0');
+  std::ifstream(dir / "program-stderr", std::ios::binary)
+      .read(text.data(), static_cast<std::streamsize>(text.size()));
+  EXPECT_EQ(text, "interrupted by Ctrl+Break; tests still running: " + std::string(json_test_name) +
+                      ", " + std::string(text_test_name) + "\n");
+}
+
+}  // namespace
+}  // namespace review::e2e
