@@ -52,13 +52,39 @@ endfunction()
 # Every test has a time limit in CTest, so that a hang fails the run instead of stalling it.
 set(MG_TEST_TIMEOUT 600 CACHE STRING "Default CTest time limit per test, in seconds")
 
-# mg_add_gtest(<target>): registers a GoogleTest executable's tests with CTest. Discovery runs
-# when the tests run (under the emulator in a cross build), names carry no parameter dumps, and
-# every test has the default time limit.
+# A program start under Wine costs a tenth of a second or more even with the server running, more
+# than most unit tests take, so the cross build registers each GoogleTest executable as one CTest
+# test. Its own report (one entry per test case) goes to MG_GTEST_REPORT_DIR/<target>.xml.
+if(CMAKE_CROSSCOMPILING)
+  set(_per_executable ON)
+else()
+  set(_per_executable OFF)
+endif()
+option(MG_GTEST_PER_EXECUTABLE "One CTest test per GoogleTest executable instead of one per test"
+  ${_per_executable})
+set(MG_GTEST_REPORT_DIR "${CMAKE_BINARY_DIR}/gtest-reports")
+
+# mg_add_gtest(<target> [PRETTY_VALUES]): registers a GoogleTest executable's tests with CTest,
+# every test with the default time limit. One CTest test per GoogleTest test: discovery runs when
+# the tests run, and names carry no parameter dumps unless PRETTY_VALUES is given. With
+# MG_GTEST_PER_EXECUTABLE, one CTest test named after the target runs them all.
 function(mg_add_gtest target)
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 120
-    NO_PRETTY_VALUES
-    PROPERTIES TIMEOUT ${MG_TEST_TIMEOUT})
+  cmake_parse_arguments(arg "PRETTY_VALUES" "" "" ${ARGN})
+  if(MG_GTEST_PER_EXECUTABLE)
+    file(MAKE_DIRECTORY "${MG_GTEST_REPORT_DIR}")
+    mg_host_path(report "${MG_GTEST_REPORT_DIR}/${target}.xml")
+    add_test(NAME ${target} COMMAND ${target} "--gtest_output=xml:${report}")
+    set_tests_properties(${target} PROPERTIES TIMEOUT ${MG_TEST_TIMEOUT})
+  else()
+    if(arg_PRETTY_VALUES)
+      set(values "")
+    else()
+      set(values NO_PRETTY_VALUES)
+    endif()
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120
+      ${values}
+      PROPERTIES TIMEOUT ${MG_TEST_TIMEOUT})
+  endif()
 endfunction()

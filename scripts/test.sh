@@ -1,58 +1,206 @@
 #!/usr/bin/env bash
 # Builds everything, natively (debug, ASan+UBSan, TSan), for Windows x86-64 and the fuzz targets,
 # and runs every test: the native ones directly, the Windows ones under Wine, each fuzz target for
-# a short smoke run. Exits non-zero when a build or a
-# test fails; ends with the counts over all builds.
-# Usage: scripts/test.sh [preset...]   (default: dev asan tsan windows fuzz)
+# a short smoke run; then installs the package and builds a small project against it, natively
+# and for Windows. Exits non-zero when a build or a test fails; ends with a table of the time and
+# the counts of each phase. Every CTest run leaves a JUnit file in build/test-logs/.
+# Usage: scripts/test.sh [phase...]   (default: dev asan tsan windows fuzz install)
+#   A phase is a preset of CMakePresets.json, or "install" (installs the dev and windows builds,
+#   building them first if need be; see scripts/install-check.sh).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+started=$SECONDS
 
-presets=("$@")
-[[ ${#presets[@]} -gt 0 ]] || presets=(dev asan tsan windows fuzz)
+phases=("$@")
+[[ ${#phases[@]} -gt 0 ]] || phases=(dev asan tsan windows fuzz install)
 
 groups=(native)
-for preset in "${presets[@]}"; do
-  case $preset in
-    windows) groups+=(windows) ;;
+for phase in "${phases[@]}"; do
+  case $phase in
+    windows | install) groups+=(windows) ;;
     fuzz) groups+=(fuzz) ;;
   esac
 done
 scripts/ensure-packages.sh "${groups[@]}" || exit 1
+debian_seconds=$((SECONDS - started))
 
 jobs=$(nproc 2>/dev/null || echo 2)
-total_passed=0
-total_failed=0
-failed_presets=()
 logs="$root/build/test-logs"
 mkdir -p "$logs"
 
-for preset in "${presets[@]}"; do
+# Wine's server lives from the start of a phase that runs Windows programs to its end, also when a
+# test fails or the run is interrupted; see cmake/wine-server.sh (the prefix is MG_WINEPREFIX's).
+wine_up=0
+wine_start() {
+  # Set first: a start that fails half-way may have left the server running.
+  wine_up=1
+  cmake/wine-server.sh start ||
+    echo "warning: could not start Wine's server; each Windows program starts its own"
+}
+wine_stop() {
+  if [[ $wine_up -eq 1 ]]; then
+    cmake/wine-server.sh stop
+    wine_up=0
+  fi
+}
+trap wine_stop EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# One row of the closing table per phase.
+rows=()
+failed_phases=()
+total_passed=0
+total_failed=0
+slowest=""
+slowest_seconds=-1
+
+# record <phase> <build seconds> <test seconds> <passed> <failed> <note>
+record() {
+  local total=$(($2 + $3))
+  rows+=("$1|$2|$3|$4|$5|$6")
+  total_passed=$((total_passed + $4))
+  total_failed=$((total_failed + $5))
+  if ((total > slowest_seconds)); then
+    slowest=$1
+    slowest_seconds=$total
+  fi
+}
+
+minutes() { printf '%d:%02d' $(($1 / 60)) $(($1 % 60)); }
+
+# ctest_counts <log>: "passed failed" from CTest's closing summary, nothing when there is none.
+ctest_counts() {
+  local summary
+  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$1" | tail -n 1)
+  [[ $summary =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]] || return 1
+  echo "$((BASH_REMATCH[2] - BASH_REMATCH[1])) ${BASH_REMATCH[1]}"
+}
+
+# case_counts <passed> <failed> <report dir>: the counts with each CTest test that ran a whole
+# GoogleTest executable (MG_GTEST_PER_EXECUTABLE) replaced by the test cases of its report. An
+# executable that left no report (it crashed, say) stays one failed test.
+case_counts() {
+  local passed=$1 failed=$2 report head tests failures errors disabled
+  for report in "$3"/*.xml; do
+    [[ -f $report ]] || continue
+    head=$(grep -m 1 '<testsuites ' "$report") || continue
+    [[ $head =~ \ tests=\"([0-9]+)\" ]] && tests=${BASH_REMATCH[1]} || continue
+    [[ $head =~ \ failures=\"([0-9]+)\" ]] && failures=${BASH_REMATCH[1]} || failures=0
+    [[ $head =~ \ errors=\"([0-9]+)\" ]] && errors=${BASH_REMATCH[1]} || errors=0
+    [[ $head =~ \ disabled=\"([0-9]+)\" ]] && disabled=${BASH_REMATCH[1]} || disabled=0
+    if ((failures + errors > 0)); then
+      failed=$((failed - 1 + failures + errors))
+    else
+      passed=$((passed - 1))
+    fi
+    passed=$((passed + tests - disabled - failures - errors))
+  done
+  echo "$passed $failed"
+}
+
+run_preset() {
+  local preset=$1 t0 build_seconds test_seconds status counts passed=0 failed=0 note=""
   echo "=== $preset: configure and build"
+  t0=$SECONDS
   if ! { cmake --preset "$preset" >"$logs/$preset.configure.log" 2>&1 &&
          cmake --build --preset "$preset" -j "$jobs" >"$logs/$preset.build.log" 2>&1; }; then
     tail -n 60 "$logs/$preset.configure.log" "$logs/$preset.build.log" 2>/dev/null
     echo "=== $preset: BUILD FAILED"
-    failed_presets+=("$preset (build)")
-    continue
+    failed_phases+=("$preset (build)")
+    record "$preset" $((SECONDS - t0)) 0 0 0 "build failed"
+    return
   fi
+  build_seconds=$((SECONDS - t0))
+
   echo "=== $preset: test"
-  ctest --preset "$preset" -j "$jobs" 2>&1 | tee "$logs/$preset.test.log" | grep -v -E '^ +Start +[0-9]+:' 
+  t0=$SECONDS
+  rm -rf "build/$preset/gtest-reports"/*.xml
+  [[ $preset == windows ]] && wine_start
+  ctest --preset "$preset" -j "$jobs" --output-junit "$logs/$preset.junit.xml" 2>&1 |
+    tee "$logs/$preset.test.log" | grep -v -E '^ +Start +[0-9]+:'
   status=${PIPESTATUS[0]}
-  summary=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$logs/$preset.test.log" | tail -n 1)
-  if [[ $summary =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]]; then
-    total_failed=$((total_failed + BASH_REMATCH[1]))
-    total_passed=$((total_passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+  [[ $preset == windows ]] && wine_stop
+  test_seconds=$((SECONDS - t0))
+
+  if counts=$(ctest_counts "$logs/$preset.test.log"); then
+    read -r passed failed <<<"$(case_counts $counts "build/$preset/gtest-reports")"
+    if compgen -G "build/$preset/gtest-reports/*.xml" >/dev/null; then
+      rm -rf "$logs/$preset.gtest"
+      mkdir -p "$logs/$preset.gtest"
+      cp "build/$preset/gtest-reports"/*.xml "$logs/$preset.gtest/"
+    fi
+  else
+    note="no test summary"
   fi
-  if [[ $status -ne 0 || -z $summary ]]; then
-    failed_presets+=("$preset (tests)")
+  if [[ $status -ne 0 || -n $note ]]; then
+    failed_phases+=("$preset (tests)")
+  fi
+  record "$preset" "$build_seconds" "$test_seconds" "$passed" "$failed" "$note"
+}
+
+# The install phase: installs the dev and windows builds into scratch prefixes, and builds and
+# tests the project of tests/package against each, the Windows one under Wine.
+run_install() {
+  local t0 build_seconds=0 test_seconds=0 passed=0 failed=0 note="" platform counts status p f
+  echo "=== install: install, and build a project against the package"
+  for platform in native windows; do
+    t0=$SECONDS
+    if ! scripts/install-check.sh "$platform" build >"$logs/install.$platform.build.log" 2>&1; then
+      build_seconds=$((build_seconds + SECONDS - t0))
+      tail -n 60 "$logs/install.$platform.build.log"
+      echo "=== install ($platform): BUILD FAILED"
+      failed_phases+=("install (build, $platform)")
+      continue
+    fi
+    build_seconds=$((build_seconds + SECONDS - t0))
+    t0=$SECONDS
+    [[ $platform == windows ]] && wine_start
+    scripts/install-check.sh "$platform" run "$logs/install.$platform.junit.xml" \
+      >"$logs/install.$platform.test.log" 2>&1
+    status=$?
+    [[ $platform == windows ]] && wine_stop
+    test_seconds=$((test_seconds + SECONDS - t0))
+    p=0 f=0
+    if counts=$(ctest_counts "$logs/install.$platform.test.log"); then
+      read -r p f <<<"$counts"
+      passed=$((passed + p))
+      failed=$((failed + f))
+    fi
+    if [[ $status -ne 0 ]]; then
+      cat "$logs/install.$platform.test.log"
+      echo "install ($platform): FAILED"
+      failed_phases+=("install (tests, $platform)")
+    else
+      echo "install ($platform): $p passed"
+    fi
+  done
+  record install "$build_seconds" "$test_seconds" "$passed" "$failed" "$note"
+}
+
+for phase in "${phases[@]}"; do
+  if [[ $phase == install ]]; then
+    run_install
+  else
+    run_preset "$phase"
   fi
 done
 
 echo
-echo "Builds tested: ${presets[*]}"
-if [[ ${#failed_presets[@]} -gt 0 ]]; then
-  echo "Failed: ${failed_presets[*]}"
+printf '%-9s %15s %8s %8s %7s %7s  %s\n' phase "configure+build" test total passed failed ""
+printf '%-9s %15s %8s %8s\n' debian "" "" "$(minutes "$debian_seconds")"
+for row in "${rows[@]}"; do
+  IFS='|' read -r name build test passed failed note <<<"$row"
+  printf '%-9s %15s %8s %8s %7d %7d  %s\n' "$name" "$(minutes "$build")" "$(minutes "$test")" \
+    "$(minutes $((build + test)))" "$passed" "$failed" "$note"
+done
+printf '%-9s %15s %8s %8s %7d %7d\n' all "" "" "$(minutes $((SECONDS - started)))" \
+  "$total_passed" "$total_failed"
+echo "slowest: $slowest ($(minutes "$slowest_seconds"))"
+echo "JUnit files: build/test-logs/*.junit.xml (one per CTest run), build/test-logs/*.gtest/"
+if [[ ${#failed_phases[@]} -gt 0 ]]; then
+  echo "Failed: ${failed_phases[*]}"
 fi
 echo "total: $total_passed passed, $total_failed failed"
-[[ ${#failed_presets[@]} -eq 0 ]]
+[[ ${#failed_phases[@]} -eq 0 ]]

@@ -25,6 +25,13 @@ inline constexpr std::string_view json_test_name =
 
 class ReviewProgram : public ::testing::Test {
  protected:
+  // The system's temporary directory before any test pointed it elsewhere: the tests of one
+  // process run one after another, and each test's directory is gone after it passed.
+  static const std::filesystem::path& original_temp() {
+    static const std::filesystem::path original = std::filesystem::temp_directory_path();
+    return original;
+  }
+
   std::filesystem::path dir;
   std::filesystem::path temp;
 
@@ -34,7 +41,7 @@ class ReviewProgram : public ::testing::Test {
     for (char& c : name) {
       if (c == '/') c = '-';
     }
-    dir = std::filesystem::temp_directory_path() /
+    dir = original_temp() /
           ("mg-review-e2e-" +
            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" + name);
     temp = dir / "tmp";
@@ -42,6 +49,7 @@ class ReviewProgram : public ::testing::Test {
     set_temp_directory(temp);
   }
   void TearDown() override {
+    set_temp_directory(original_temp());
     std::error_code ignored;
     if (!HasFailure()) std::filesystem::remove_all(dir, ignored);
   }

@@ -1,0 +1,35 @@
+# What `cmake --install` puts in place: the review program, the stand-in tool, and a CMake package
+# of the two reusable layers, so that another project can write
+#   find_package(mossgate-review CONFIG REQUIRED)
+# and link harness::harness and json::json. The installed review program runs the tool at the
+# path it was built with (MOSSGATE_EXECUTABLE); configure with
+# -DMOSSGATE_EXECUTABLE=<prefix>/bin/mossgate to have it run the installed one.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(MG_PACKAGE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/mossgate-review")
+
+install(TARGETS review mossgate RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+
+# One export set per namespace: the targets are harness::harness and json::json, as in the build.
+install(TARGETS harness EXPORT mossgate-review-harness
+  ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
+install(TARGETS json EXPORT mossgate-review-json
+  ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
+install(DIRECTORY harness/include/harness json/include/json
+  DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" FILES_MATCHING PATTERN "*.hpp")
+install(EXPORT mossgate-review-harness NAMESPACE harness:: FILE harness-targets.cmake
+  DESTINATION "${MG_PACKAGE_DIR}")
+install(EXPORT mossgate-review-json NAMESPACE json:: FILE json-targets.cmake
+  DESTINATION "${MG_PACKAGE_DIR}")
+
+configure_package_config_file(cmake/mossgate-review-config.cmake.in
+  "${CMAKE_CURRENT_BINARY_DIR}/mossgate-review-config.cmake"
+  INSTALL_DESTINATION "${MG_PACKAGE_DIR}")
+# Before 1.0 a minor version may break its users.
+write_basic_package_version_file("${CMAKE_CURRENT_BINARY_DIR}/mossgate-review-config-version.cmake"
+  COMPATIBILITY SameMinorVersion)
+install(FILES
+  "${CMAKE_CURRENT_BINARY_DIR}/mossgate-review-config.cmake"
+  "${CMAKE_CURRENT_BINARY_DIR}/mossgate-review-config-version.cmake"
+  DESTINATION "${MG_PACKAGE_DIR}")

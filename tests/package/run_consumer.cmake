@@ -1,0 +1,23 @@
+# Runs PROGRAM (through EMULATOR when set) with ARGS and fails unless it exits with STATUS and
+# each of LINES begins a line of its standard output.
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND ${EMULATOR} "${PROGRAM}" ${ARGS}
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(REPLACE "\r\n" "\n" out "${out}")
+if(NOT status STREQUAL STATUS)
+  message(FATAL_ERROR "exit status ${status}, expected ${STATUS}\nstdout:\n${out}\nstderr:\n${err}")
+endif()
+string(REPLACE "\n" ";" got "${out}")
+foreach(line IN LISTS LINES)
+  set(found FALSE)
+  foreach(have IN LISTS got)
+    string(FIND "${have}" "${line}" at)
+    if(at EQUAL 0)
+      set(found TRUE)
+      break()
+    endif()
+  endforeach()
+  if(NOT found)
+    message(FATAL_ERROR "no line begins with: ${line}\nstdout:\n${out}\nstderr:\n${err}")
+  endif()
+endforeach()
