@@ -95,6 +95,18 @@ std::string output_section(std::string_view title, std::span<const NamedOutput> 
   return text;
 }
 
+std::string notes_text(std::span<const FailureNote> notes) {
+  std::string text;
+  for (const FailureNote& note : notes) {
+    text += "--- ";
+    text += note.title;
+    text += " ---\n";
+    text += note.text;
+    if (!note.text.ends_with('\n')) text += '\n';
+  }
+  return text;
+}
+
 std::string failed_names_section(std::vector<std::string_view> names) {
   if (names.empty()) return {};
   // string_view compares with char_traits<char>, which orders bytes as unsigned values.

@@ -27,17 +27,10 @@
 
 #include "harness/harness.hpp"
 #include "outcome.hpp"
+#include "result.hpp"
 #include "selection.hpp"
 
 namespace harness::internal {
-
-struct Counts {
-  std::size_t passed = 0;
-  std::size_t failed = 0;
-  std::size_t ignored = 0;
-  std::size_t measured = 0;
-  std::size_t filtered_out = 0;
-};
 
 struct NamedOutput {
   std::string_view name;
@@ -63,6 +56,9 @@ inline constexpr std::size_t quiet_marks_per_line = 80;
 // A titled section with the output of each test under "---- NAME output ----"; nothing when
 // there is no output to show.
 std::string output_section(std::string_view title, std::span<const NamedOutput> outputs);
+
+// The notes of a failed test, each as a line "--- TITLE ---" and its text; nothing without notes.
+std::string notes_text(std::span<const FailureNote> notes);
 
 // "failed tests:" and the names, one per line, in ascending byte order.
 std::string failed_names_section(std::vector<std::string_view> names);
