@@ -12,6 +12,7 @@
 #include "console_reporter.hpp"
 #include "exit_status.hpp"
 #include "harness/options.hpp"
+#include "notes_scope.hpp"
 #include "outcome.hpp"
 #include "report.hpp"
 #include "reporter.hpp"
@@ -39,6 +40,7 @@ TestResult execute(const TestEntry& entry, const RunSettings& settings) {
   {
     std::optional<CaptureScope> capture;
     if (settings.capture) capture.emplace(result.output);
+    const NotesScope notes(result.notes);
     end = invoke_body(entry.body);
   }
   result.duration = Clock::now() - started;

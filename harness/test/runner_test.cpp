@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "harness/check.hpp"
+#include "harness/notes.hpp"
 #include "harness/output.hpp"
 #include "recording_sink.hpp"
 #include "runner.hpp"
@@ -513,6 +514,63 @@ TEST_F(RunMain, UncapturedOutputThatCannotBeWrittenFailsTheRun) {
   EXPECT_EQ(result.err,
             "error: io error when writing the output of a test: No space left on device\n");
   EXPECT_EQ(result.status, 101);
+}
+
+// --- Failure notes -------------------------------------------------------------------------------
+
+Outcome notes_then_fails() {
+  harness::print_out("printed first\n");
+  harness::add_failure_note("what the tool printed", "line one\nline two");
+  harness::add_failure_note("second note", "more\n");
+  harness::fail("the check failed");
+}
+
+Outcome notes_then_passes() {
+  harness::add_failure_note("unseen note", "never shown");
+  return {};
+}
+
+Outcome notes_then_fails_as_expected() {
+  harness::add_failure_note("expected note", "never shown either");
+  harness::fail("as planned");
+}
+
+TEST_F(RunMain, ShowsFailureNotesAfterTheFailureMessageOfAFailedTestOnly) {
+  static constexpr TestEntry failing = row("notes_failing", notes_then_fails);
+  static constexpr TestEntry passing = row("notes_passing", notes_then_passes);
+  static constexpr TestEntry expected = [] {
+    TestEntry entry = row("notes_expected_failure", notes_then_fails_as_expected);
+    entry.expected_failure = harness::ExpectedFailure::any();
+    return entry;
+  }();
+  static constexpr const TestEntry* registry[] = {&failing, &passing, &expected};
+  const std::string notes =
+      "--- what the tool printed ---\nline one\nline two\n--- second note ---\nmore\n";
+
+  const RunResult captured = run_with({"--show-output", "--test-threads", "1"}, registry);
+  EXPECT_EQ(captured.status, 101);
+  const auto section = captured.out.find("---- notes_failing output ----\nprinted first\n"
+                                         "test notes_failing failed at ");
+  ASSERT_NE(section, std::string::npos) << captured.out;
+  const auto message_end = captured.out.find(":\nthe check failed\n", section);
+  ASSERT_NE(message_end, std::string::npos) << captured.out;
+  EXPECT_EQ(captured.out.find(notes), message_end + std::string_view(":\nthe check failed\n").size())
+      << captured.out;
+  EXPECT_EQ(captured.out.find("never shown"), std::string::npos) << captured.out;
+  EXPECT_EQ(occurrences(captured.out, "\n--- "), 2U) << captured.out;
+
+  const RunResult uncaptured = run_with({"--nocapture", "--test-threads", "1"}, registry);
+  EXPECT_TRUE(uncaptured.err.starts_with("test notes_failing failed at ")) << uncaptured.err;
+  EXPECT_NE(uncaptured.err.find("the check failed\n" + notes), std::string::npos) << uncaptured.err;
+  EXPECT_EQ(uncaptured.err.find("never shown"), std::string::npos) << uncaptured.err;
+}
+
+TEST(FailureNotes, OutsideATestANoteGoesNowhere) {
+  harness::add_failure_note("stray", "nobody collects this");
+  const RunResult result = run_with({"--nocapture"}, three_passing);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out.find("stray"), std::string::npos);
 }
 
 // --- Threads
