@@ -48,7 +48,10 @@ void ConsoleReporter::test_ended(std::size_t /*position*/, const TestEntry& entr
   }
 
   if (!style_.quiet) {
-    write(Stream::out, result_line(entry, result.verdict, result.label, style_.color));
+    const bool timed = style_.durations && result.verdict != Verdict::ignored;
+    write(Stream::out,
+          result_line(entry, result.verdict, result.label, style_.color,
+                      timed ? duration_mark(result.duration, result.pace, style_.color) : ""));
     return;
   }
   write(Stream::out, quiet_mark(result.verdict, style_.color));

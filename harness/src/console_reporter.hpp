@@ -20,6 +20,8 @@ struct ConsoleStyle {
   bool show_output = false;
   // Without capture a failure message and its notes go to standard error as the test ends.
   bool capture = true;
+  // Each result line also shows the test's time, marked when it was slow.
+  bool durations = false;
 };
 
 class ConsoleReporter final : public Reporter {

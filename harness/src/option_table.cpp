@@ -73,6 +73,21 @@ constexpr std::array rows{
                 }
                 return {};
               }},
+    OptionRow{"--durations", "", "", false,
+              "show how long each test took; mark the tests slower\nthan the limits of their kind "
+              "(see TEST_TIME_LIMITS)",
+              [](Options& o, std::string_view) -> Applied {
+                o.durations = true;
+                return {};
+              }},
+    OptionRow{"--fail-slow", "", "", false,
+              "like --durations, and fail a passing test that took\nlonger than the critical "
+              "limit of its kind",
+              [](Options& o, std::string_view) -> Applied {
+                o.durations = true;
+                o.fail_slow = true;
+                return {};
+              }},
     OptionRow{"--help", "-h", "", false, "print this text and run nothing",
               [](Options& o, std::string_view) -> Applied {
                 o.help = true;

@@ -44,8 +44,15 @@ std::string running_line(std::size_t count);
 std::string display_name(const TestEntry& entry);
 
 // "test NAME ... ok", "test NAME ... ok (failed as expected)", "test NAME ... FAILED",
-// "test NAME ... ignored" or "test NAME ... ignored, REASON".
-std::string result_line(const TestEntry& entry, Verdict verdict, std::string_view note, bool color);
+// "test NAME ... ignored" or "test NAME ... ignored, REASON", then the duration mark if any.
+std::string result_line(const TestEntry& entry, Verdict verdict, std::string_view note, bool color,
+                        std::string_view duration = {});
+
+// " (0.012s)", " (0.612s, slow)" in yellow or " (1.234s, very slow)" in red.
+std::string duration_mark(std::chrono::nanoseconds duration, Pace pace, bool color);
+
+// Seconds with the given number of decimals, e.g. "0.52".
+std::string format_seconds(double seconds, int decimals);
 
 // The one character per test of --quiet: '.', 'F' or 'i'.
 std::string quiet_mark(Verdict verdict, bool color);

@@ -18,7 +18,9 @@
 #include "reporter.hpp"
 #include "result_queue.hpp"
 #include "selection.hpp"
+#include "source_path.hpp"
 #include "thread_name.hpp"
+#include "time_limits.hpp"
 #include "usage.hpp"
 
 namespace harness::internal {
@@ -30,7 +32,26 @@ struct RunSettings {
   std::size_t workers = 1;
   bool capture = true;
   std::chrono::milliseconds running_long_after{};
+  bool fail_slow = false;
+  TimeLimits limits{};
 };
+
+// Seconds with six decimals, so that also a limit of a few milliseconds is told apart from the
+// time taken, e.g. "1.250000s".
+std::string seconds_text(std::chrono::nanoseconds duration) {
+  return format_seconds(std::chrono::duration<double>(duration).count(), 6) + "s";
+}
+
+// Under --fail-slow a test that passed but took longer than its kind's critical limit fails.
+void fail_if_too_slow(const TestEntry& entry, const TimeLimit& limit, TestResult& result) {
+  if (result.verdict != Verdict::passed || result.pace != Pace::very_slow) return;
+  result.verdict = Verdict::failed;
+  result.label.clear();
+  result.failure_message += "test " + std::string(entry.name) + " took " +
+                            seconds_text(result.duration) + ", longer than the critical limit of " +
+                            seconds_text(limit.critical) + " for " +
+                            std::string(kind_name(entry.kind)) + " tests\n";
+}
 
 // Runs one test on the calling thread, with its output captured when capture is on, and times it.
 TestResult execute(const TestEntry& entry, const RunSettings& settings) {
@@ -49,8 +70,12 @@ TestResult execute(const TestEntry& entry, const RunSettings& settings) {
   result.label = std::move(judgement.note);
   result.failure_message = std::move(judgement.message);
   if (end.where && result.verdict == Verdict::failed) {
-    result.location = CheckLocation{end.where->file_name(), end.where->line(), end.where->column()};
+    result.location = CheckLocation{native_source_path(end.where->file_name()), end.where->line(),
+                                    end.where->column()};
   }
+  const TimeLimit& limit = settings.limits.of(entry.kind);
+  result.pace = pace_of(result.duration, limit);
+  if (settings.fail_slow) fail_if_too_slow(entry, limit, result);
   if (result.verdict != Verdict::failed) result.notes.clear();
   return result;
 }
@@ -267,12 +292,19 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
   // A console that cannot take escape sequences gets none, unless they were asked for outright.
   if (color && !sink.enable_color() && options.color != ColorChoice::always) color = false;
   const bool capture = capture_enabled(options, environment);
+  const auto limits = resolve_time_limits(environment);
+  if (!limits) {
+    write_error_line(sink, limits.error());
+    return exit_status(refused, false);
+  }
 
   const OutputSinkScope output_scope(sink);
-  ConsoleReporter console(sink, {color, options.quiet, options.show_output, capture});
+  ConsoleReporter console(sink,
+                          {color, options.quiet, options.show_output, capture, options.durations});
   std::vector<Reporter*> reporters{&console};
-  TestRun run(entries, selection, {*workers, capture, hooks.running_long_after}, hooks.starter,
-              reporters, sink);
+  TestRun run(entries, selection,
+              {*workers, capture, hooks.running_long_after, options.fail_slow, *limits},
+              hooks.starter, reporters, sink);
   const RunSummary summary = run.execute_all();
 
   bool write_failed = false;

@@ -4,6 +4,7 @@
 
 #include "option_table.hpp"
 #include "settings.hpp"
+#include "time_limits.hpp"
 
 namespace harness::internal {
 namespace {
@@ -47,6 +48,30 @@ std::string spelling_of(const OptionRow& row) {
   return spelling;
 }
 
+// "defaults: unit=200:1000,..." under the help of TEST_TIME_LIMITS, broken where a line is full.
+std::string default_limits_lines() {
+  const std::string limits = time_limits_text(default_time_limits());
+  std::string text;
+  std::string line(help_column, ' ');
+  line += "defaults:";
+  std::size_t start = 0;
+  while (start <= limits.size()) {
+    const std::size_t comma = limits.find(',', start);
+    std::string entry =
+        limits.substr(start, comma == std::string::npos ? std::string::npos : comma + 1 - start);
+    if (line.size() + 1 + entry.size() > 78) {
+      text += line + '\n';
+      line.assign(help_column, ' ');
+      line += entry;
+    } else {
+      line += ' ' + entry;
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return text + line + "\n\n";
+}
+
 }  // namespace
 
 std::string usage_text(std::string_view program, unsigned processors) {
@@ -82,8 +107,12 @@ Settings (environment):
   TEST_THREADS         the worker count when --test-threads is not given
   TEST_NOCAPTURE       capture is off when set to anything but 0
   NO_COLOR             when set and not empty, --color auto gives no colour
-
+  TEST_TIME_LIMITS     the warning and critical time limits of each kind of
+                       test for --durations and --fail-slow, in milliseconds:
+                       KIND=WARNING:CRITICAL,... with KIND unit, integration,
+                       doc or other; a kind left out keeps its default
 )";
+  text += default_limits_lines();
   text +=
       "The default worker count is the number of processors, or 1 when the system\n"
       "reports none; on this machine it is " +

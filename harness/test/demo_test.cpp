@@ -3,6 +3,7 @@
 // that overlap or not, colour, and a report that cannot be written.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -236,6 +237,15 @@ TEST(DemoRun, HelpShowsTheProgramItsOptionsAndSettings) {
 
 // --- Failure messages and capture ----------------------------------------------------------------
 
+// A source path as reports show it: with the build platform's separator.
+std::string native(std::string_view path) {
+  std::string out(path);
+  for (char& c : out) {
+    if (c == '/') c = static_cast<char>(std::filesystem::path::preferred_separator);
+  }
+  return out;
+}
+
 // Where the demo's failing equality check stands, read from the demo's source. GCC places the
 // column of a call at its opening parenthesis.
 std::string failing_check_place() {
@@ -244,7 +254,7 @@ std::string failing_check_place() {
   for (int number = 1; std::getline(source, line); ++number) {
     const auto at = line.find("harness::check_eq(sum, 3,");
     if (at != std::string::npos) {
-      return "harness/test/demo/demo_main.cpp:" + std::to_string(number) + ":" +
+      return native("harness/test/demo/demo_main.cpp") + ":" + std::to_string(number) + ":" +
              std::to_string(at + std::string_view("harness::check_eq").size() + 1);
     }
   }

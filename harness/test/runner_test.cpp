@@ -3,6 +3,8 @@
 // a temporary thread limit, failed thread starts, failed writes and the running-long notice.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -67,6 +69,15 @@ void reset_state() {
 }
 
 // --- Rows -------------------------------------------------------------------------------------
+
+// A path from std::source_location as reports show it: with the build platform's separator.
+std::string native(std::string_view path) {
+  std::string out(path);
+  for (char& c : out) {
+    if (c == '/') c = static_cast<char>(std::filesystem::path::preferred_separator);
+  }
+  return out;
+}
 
 constexpr std::source_location check_place = std::source_location::current();
 
@@ -187,7 +198,7 @@ class RunMain : public ::testing::Test {
 
 TEST_F(RunMain, WritesTheWholeReportInItsLayout) {
   const RunResult result = run_with({"--test-threads", "1"}, mixed);
-  const std::string check_at = std::string(check_place.file_name()) + ":" +
+  const std::string check_at = native(check_place.file_name()) + ":" +
                                std::to_string(check_place.line()) + ":" +
                                std::to_string(check_place.column());
   EXPECT_EQ(without_time(result.out),
@@ -514,6 +525,79 @@ TEST_F(RunMain, UncapturedOutputThatCannotBeWrittenFailsTheRun) {
   EXPECT_EQ(result.err,
             "error: io error when writing the output of a test: No space left on device\n");
   EXPECT_EQ(result.status, 101);
+}
+
+// --- Durations and time limits ------------------------------------------------------------------
+
+// Takes at least a few milliseconds, so that a limit of 0 is always past.
+Outcome sleeps_briefly() {
+  ++bodies_run;
+  std::this_thread::sleep_for(3ms);
+  return {};
+}
+
+TEST_F(RunMain, ShowsDurationsAndFailsSlowTestsOnlyWhenAsked) {
+  static constexpr TestEntry sleeper = row("sleeper", sleeps_briefly);
+  static constexpr const TestEntry* registry[] = {&sleeper, &gamma_ignored};
+  const std::string hour = "3600000";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string limits;
+    std::string line;  // a regular expression for the sleeper's result line
+    int status;
+  };
+  const Case cases[] = {
+      {"no option", {}, "unit=0:0", "test sleeper \\.\\.\\. ok\n", 0},
+      {"fast enough", {"--durations"}, "unit=" + hour + ":" + hour,
+       "test sleeper \\.\\.\\. ok \\([0-9]+\\.[0-9]{3}s\\)\n", 0},
+      {"slow", {"--durations"}, "unit=0:" + hour,
+       "test sleeper \\.\\.\\. ok \\([0-9]+\\.[0-9]{3}s, slow\\)\n", 0},
+      {"very slow", {"--durations"}, "unit=0:0",
+       "test sleeper \\.\\.\\. ok \\([0-9]+\\.[0-9]{3}s, very slow\\)\n", 0},
+      {"other kinds' limits do not apply", {"--durations"},
+       "integration=0:0,doc=0:0,other=0:0,unit=" + hour + ":" + hour,
+       "test sleeper \\.\\.\\. ok \\([0-9]+\\.[0-9]{3}s\\)\n", 0},
+      {"fail slow, fast enough", {"--fail-slow"}, "unit=0:" + hour,
+       "test sleeper \\.\\.\\. ok \\([0-9]+\\.[0-9]{3}s, slow\\)\n", 0},
+      {"fail slow, too slow", {"--fail-slow"}, "unit=0:0",
+       "test sleeper \\.\\.\\. FAILED \\([0-9]+\\.[0-9]{3}s, very slow\\)\n", 101},
+  };
+  for (const Case& c : cases) {
+    RunSetup setup;
+    setup.environment.test_time_limits = c.limits;
+    const RunResult result = run_with(c.args, registry, setup);
+    EXPECT_EQ(result.status, c.status) << c.what << "\n" << result.out;
+    EXPECT_TRUE(std::regex_search(result.out, std::regex(c.line))) << c.what << "\n" << result.out;
+    EXPECT_NE(result.out.find("test gamma_ignored ... ignored, needs a network\n"),
+              std::string::npos)
+        << c.what << ": an ignored test has no time\n"
+        << result.out;
+    EXPECT_EQ(result.err, "") << c.what;
+  }
+
+  RunSetup too_slow;
+  too_slow.environment.test_time_limits = "unit=0:0";
+  const RunResult failed = run_with({"--fail-slow"}, registry, too_slow);
+  EXPECT_TRUE(std::regex_search(
+      failed.out, std::regex("---- sleeper output ----\ntest sleeper took [0-9]+\\.[0-9]{6}s, "
+                             "longer than the critical limit of 0\\.000000s for unit tests\n")))
+      << failed.out;
+  EXPECT_NE(failed.out.find("result: FAILED | 0 passed, 1 failed, 1 ignored"), std::string::npos)
+      << failed.out;
+}
+
+TEST_F(RunMain, AMalformedTimeLimitSettingRunsNothing) {
+  RunSetup setup;
+  setup.environment.test_time_limits = "unit=fast";
+  const RunResult result = run_with({"--durations"}, three_passing, setup);
+  EXPECT_EQ(result.status, 101);
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(result.err.starts_with(
+      "error: invalid value 'unit=fast' for the setting TEST_TIME_LIMITS: expected "))
+      << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  EXPECT_EQ(bodies_run, 0);
 }
 
 // --- Failure notes -------------------------------------------------------------------------------
