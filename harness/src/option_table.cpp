@@ -88,6 +88,13 @@ constexpr std::array rows{
                 o.fail_slow = true;
                 return {};
               }},
+    OptionRow{"--junit", "", "PATH", false,
+              "when the run ends, write a JUnit XML report to PATH\n(also XML_OUTPUT_FILE)",
+              [](Options& o, std::string_view value) -> Applied {
+                if (value.empty()) return std::unexpected(std::string("expected a file path"));
+                o.junit = std::string(value);
+                return {};
+              }},
     OptionRow{"--help", "-h", "", false, "print this text and run nothing",
               [](Options& o, std::string_view) -> Applied {
                 o.help = true;

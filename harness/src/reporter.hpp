@@ -17,6 +17,7 @@ struct RunStart {
   std::size_t tests = 0;  // selected, ignored ones included
   std::size_t filtered_out = 0;
   std::size_t workers = 1;
+  std::chrono::system_clock::time_point wall_clock{};  // when the run started
 };
 
 class Reporter {

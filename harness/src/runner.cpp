@@ -12,6 +12,7 @@
 #include "console_reporter.hpp"
 #include "exit_status.hpp"
 #include "harness/options.hpp"
+#include "junit_reporter.hpp"
 #include "notes_scope.hpp"
 #include "outcome.hpp"
 #include "report.hpp"
@@ -226,7 +227,8 @@ void TestRun::record(FinishedTest finished) {
 RunSummary TestRun::execute_all() {
   const auto started = Clock::now();
   counts_.filtered_out = selection_.filtered_out;
-  const RunStart start{selection_.tests.size(), selection_.filtered_out, settings_.workers};
+  const RunStart start{selection_.tests.size(), selection_.filtered_out, settings_.workers,
+                       std::chrono::system_clock::now()};
   emit([&](Reporter& reporter) { reporter.run_started(start); });
 
   while (true) {
@@ -302,6 +304,11 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
   ConsoleReporter console(sink,
                           {color, options.quiet, options.show_output, capture, options.durations});
   std::vector<Reporter*> reporters{&console};
+  std::optional<JunitReporter> junit;
+  if (options.junit) {
+    junit.emplace(*options.junit, suite_name_of(options.program));
+    reporters.push_back(&*junit);
+  }
   TestRun run(entries, selection,
               {*workers, capture, hooks.running_long_after, options.fail_slow, *limits},
               hooks.starter, reporters, sink);

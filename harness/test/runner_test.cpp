@@ -6,6 +6,9 @@
 #include <filesystem>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -598,6 +601,93 @@ TEST_F(RunMain, AMalformedTimeLimitSettingRunsNothing) {
       << result.err;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
   EXPECT_EQ(bodies_run, 0);
+}
+
+// --- JUnit report -------------------------------------------------------------------------------
+
+// A fresh directory of the test's own, removed at the end.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = std::filesystem::temp_directory_path() /
+            ("harness-runner-" + std::string(info->name()) + "-" +
+             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(path_);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::ranges::sort(found);
+    return found;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(RunMain, WritesTheJunitReportWhenTheRunEnds) {
+  const ScratchDirectory dir;
+  const std::string report = (dir.path() / "report.xml").string();
+  {
+    std::ofstream(report) << "an older report";
+  }
+  const RunResult result =
+      run_with({"--junit", report, "--test-threads", "1", "--skip", "alpha"}, mixed);
+  EXPECT_EQ(result.status, 101);
+  EXPECT_EQ(result.err, "");
+  const std::string xml = read_file(report);
+  EXPECT_TRUE(xml.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"prog\" "
+                              "tests=\"4\" failures=\"2\" errors=\"0\" skipped=\"1\" time=\""))
+      << xml;
+  const auto passes = xml.find("<testcase name=\"passes_first\" classname=\"prog\" time=\"");
+  const auto zeta = xml.find("<testcase name=\"zeta_fails\"");
+  const auto gamma = xml.find("<testcase name=\"gamma_ignored\"");
+  const auto beta = xml.find("<testcase name=\"beta_throws\"");
+  EXPECT_TRUE(passes < zeta && zeta < gamma && gamma < beta) << "registry order\n" << xml;
+  EXPECT_EQ(xml.find("alpha_returns_error"), std::string::npos) << "filtered out\n" << xml;
+  EXPECT_NE(xml.find("<skipped message=\"needs a network\"/>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<failure message=\"test zeta_fails failed at "), std::string::npos) << xml;
+  EXPECT_NE(xml.find("one and one make three\nactual:   2\nexpected: 3\n</failure>"),
+            std::string::npos)
+      << xml;
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"report.xml"}) << "nothing left beside it";
+
+  const RunResult passing = run_with({"--junit=" + report, "passes_first"}, mixed);
+  EXPECT_EQ(passing.status, 0);
+  EXPECT_NE(read_file(report).find("tests=\"1\" failures=\"0\""), std::string::npos);
+}
+
+TEST_F(RunMain, AJunitReportThatCannotBeWrittenIsAnErrorAfterTheConsoleReport) {
+  const ScratchDirectory dir;
+  const std::filesystem::path missing = dir.path() / "no-such-dir" / "report.xml";
+  const std::filesystem::path directory = dir.path() / "a-directory";
+  std::filesystem::create_directory(directory);
+  for (const std::filesystem::path& path : {missing, directory}) {
+    const RunResult result = run_with({"--junit", path.string(), "passes_first"}, mixed);
+    EXPECT_EQ(result.status, 101) << path;
+    EXPECT_NE(result.out.find("\nresult: ok | 1 passed"), std::string::npos) << result.out;
+    const std::string prefix = "error: cannot write the JUnit report '" + path.string() + "': ";
+    EXPECT_TRUE(result.err.starts_with(prefix)) << result.err;
+    EXPECT_GT(result.err.size(), prefix.size() + 1) << "the system's error follows";
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  }
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"a-directory"}) << "no partial file is left";
+  EXPECT_TRUE(std::filesystem::is_empty(directory));
 }
 
 // --- Failure notes -------------------------------------------------------------------------------

@@ -33,6 +33,7 @@ struct Options {
   ColorChoice color = ColorChoice::automatic;
   bool durations = false;  // --durations, also implied by --fail-slow
   bool fail_slow = false;
+  std::optional<std::string> junit;  // --junit PATH
   bool help = false;
 };
 
