@@ -5,10 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -519,7 +519,12 @@ class ScratchDirectory {
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text;
+  std::array<char, 4096> buffer{};
+  while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0) {
+    text.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
+  }
+  return text;
 }
 
 std::vector<nlohmann::json> json_lines(const std::string& out) {
