@@ -716,6 +716,41 @@ Outcome notes_then_fails_as_expected() {
   harness::fail("as planned");
 }
 
+// --- Files of the build systems' test protocol ---------------------------------------------------
+
+std::filesystem::path premature_exit_file;
+
+Outcome sees_the_premature_exit_file() {
+  harness::check(std::filesystem::exists(premature_exit_file), "the file exists during the run");
+  return {};
+}
+
+TEST_F(RunMain, ThePrematureExitFileExistsOnlyWhileTheRunIsUnderWay) {
+  static constexpr TestEntry looks = row("looks_for_the_file", sees_the_premature_exit_file);
+  static constexpr const TestEntry* registry[] = {&looks, &zeta_fails};
+  const ScratchDirectory dir;
+  premature_exit_file = dir.path() / "premature";
+  RunSetup setup;
+  setup.environment.test_premature_exit_file = premature_exit_file.string();
+  setup.environment.test_shard_status_file = (dir.path() / "status").string();
+  const RunResult result = run_with({}, registry, setup);
+  EXPECT_EQ(result.status, 101) << "a failed test is still a normal end";
+  EXPECT_NE(result.out.find("test looks_for_the_file ... ok\n"), std::string::npos) << result.out;
+  EXPECT_FALSE(std::filesystem::exists(premature_exit_file));
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "status"));
+
+  const std::filesystem::path nowhere = dir.path() / "no-such-dir" / "premature";
+  setup.environment.test_premature_exit_file = nowhere.string();
+  reset_state();
+  const RunResult refused = run_with({}, three_passing, setup);
+  EXPECT_EQ(refused.status, 101);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_TRUE(refused.err.starts_with("error: cannot create '" + nowhere.string() +
+                                      "', named by TEST_PREMATURE_EXIT_FILE: "))
+      << refused.err;
+  EXPECT_EQ(bodies_run, 0);
+}
+
 // --- JSON event stream --------------------------------------------------------------------------
 
 // Every line of the stream as a value; a line that a strict reader refuses fails the test.
