@@ -303,8 +303,9 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
   const Selection selection = select_tests(entries, options);
 
   if (options.list) {
-    return write_whole(sink, options.json ? json_listing(entries, selection) : listing(entries, selection),
-                       "listing tests");
+    const std::string text =
+        options.json ? json_listing(entries, selection) : listing(entries, selection);
+    return write_whole(sink, text, "listing tests");
   }
 
   const auto workers = resolve_worker_count(options, environment);
@@ -323,16 +324,21 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
   }
 
   // A build system learns from these files that the harness knows its protocol: one says that it
-  // shards, the other stays behind if the process ends before the run does.
-  if (environment.test_shard_status_file) {
-    if (auto created = create_empty_file(*environment.test_shard_status_file); !created) {
-      write_error_line(sink, "error: cannot create '" + *environment.test_shard_status_file +
+  // shards, the other stays behind if the process ends before the run does. An empty setting
+  // names no file.
+  const auto file_setting = [](const std::optional<std::string>& setting) {
+    return setting && !setting->empty() ? setting : std::nullopt;
+  };
+  if (const auto status_file = file_setting(environment.test_shard_status_file)) {
+    if (auto created = create_empty_file(*status_file); !created) {
+      write_error_line(sink, "error: cannot create '" + *status_file +
                                  "', named by TEST_SHARD_STATUS_FILE: " +
                                  created.error().description);
       return exit_status(refused, false);
     }
   }
-  const std::optional<std::string>& premature_exit_file = environment.test_premature_exit_file;
+  const std::optional<std::string> premature_exit_file =
+      file_setting(environment.test_premature_exit_file);
   if (premature_exit_file) {
     if (auto created = create_empty_file(*premature_exit_file); !created) {
       write_error_line(sink, "error: cannot create '" + *premature_exit_file +
