@@ -1,5 +1,5 @@
 // How a body ended, and what that means for its test under the row's expected_failure: the
-// verdict, a note for the result line and the failure message that goes to the test's output.
+// verdict, a note for the result line and the failure message that the reports show.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +28,7 @@ enum class Verdict : std::uint8_t { passed, failed, ignored };
 struct Judgement {
   Verdict verdict = Verdict::passed;
   std::string note;     // after the verdict in the result line, e.g. "failed as expected"
-  std::string message;  // for the test's standard error; empty when the body succeeded as it should
+  std::string message;  // empty when the body succeeded as it should
 };
 
 Judgement judge(const TestEntry& entry, const BodyEnd& end);
