@@ -2,53 +2,21 @@
 // positional name filters, and '--' to end the options.
 #include "harness/options.hpp"
 
-#include <array>
+#include <algorithm>
 #include <charconv>
 #include <limits>
+#include <vector>
 
+#include "option_table.hpp"
 #include "text.hpp"
 
 namespace harness {
 namespace {
 
-enum class OptionId : std::uint8_t {
-  exact,
-  skip,
-  ignored,
-  include_ignored,
-  list,
-  test_threads,
-  nocapture,
-  show_output,
-  quiet,
-  color,
-  help,
-};
+using internal::OptionRow;
 
-struct OptionInfo {
-  OptionId id;
-  std::string_view long_name;
-  std::string_view short_name;  // empty when there is none
-  bool takes_value;
-  bool repeatable;
-};
-
-constexpr std::array<OptionInfo, 11> option_table{{
-    {OptionId::exact, "--exact", "", false, false},
-    {OptionId::skip, "--skip", "", true, true},
-    {OptionId::ignored, "--ignored", "", false, false},
-    {OptionId::include_ignored, "--include-ignored", "", false, false},
-    {OptionId::list, "--list", "", false, false},
-    {OptionId::test_threads, "--test-threads", "", true, false},
-    {OptionId::nocapture, "--nocapture", "", false, false},
-    {OptionId::show_output, "--show-output", "", false, false},
-    {OptionId::quiet, "--quiet", "-q", false, false},
-    {OptionId::color, "--color", "", true, false},
-    {OptionId::help, "--help", "-h", false, false},
-}};
-
-const OptionInfo* find_option(std::string_view name) {
-  for (const OptionInfo& option : option_table) {
+const OptionRow* find_option(std::string_view name) {
+  for (const OptionRow& option : internal::option_rows()) {
     if (name == option.long_name || (!option.short_name.empty() && name == option.short_name)) {
       return &option;
     }
@@ -60,64 +28,6 @@ std::string quoted(std::string_view text) { return internal::quote_text(text, '\
 
 std::unexpected<CommandLineError> fault(std::string message) {
   return std::unexpected(CommandLineError{"error: " + std::move(message)});
-}
-
-std::unexpected<CommandLineError> invalid_value(std::string_view value, const OptionInfo& option,
-                                                std::string_view reason) {
-  return fault("invalid value " + quoted(value) + " for option '" + std::string(option.long_name) +
-               "': " + std::string(reason));
-}
-
-// Applies one option with its value (empty for options without one) to the result.
-std::expected<void, CommandLineError> apply(const OptionInfo& option, std::string_view value,
-                                            Options& options) {
-  switch (option.id) {
-    case OptionId::exact:
-      options.exact = true;
-      break;
-    case OptionId::skip:
-      options.skip.emplace_back(value);
-      break;
-    case OptionId::ignored:
-      options.ignored = IgnoredMode::only;
-      break;
-    case OptionId::include_ignored:
-      options.ignored = IgnoredMode::include;
-      break;
-    case OptionId::list:
-      options.list = true;
-      break;
-    case OptionId::test_threads: {
-      auto count = parse_worker_count(value);
-      if (!count) return invalid_value(value, option, count.error());
-      options.test_threads = *count;
-      break;
-    }
-    case OptionId::nocapture:
-      options.nocapture = true;
-      break;
-    case OptionId::show_output:
-      options.show_output = true;
-      break;
-    case OptionId::quiet:
-      options.quiet = true;
-      break;
-    case OptionId::color:
-      if (value == "auto") {
-        options.color = ColorChoice::automatic;
-      } else if (value == "always") {
-        options.color = ColorChoice::always;
-      } else if (value == "never") {
-        options.color = ColorChoice::never;
-      } else {
-        return invalid_value(value, option, "expected auto, always or never");
-      }
-      break;
-    case OptionId::help:
-      options.help = true;
-      break;
-  }
-  return {};
 }
 
 }  // namespace
@@ -144,7 +54,8 @@ std::expected<Options, CommandLineError> parse_command_line(std::span<const std:
   Options options;
   if (!args.empty()) options.program = args.front();
 
-  std::array<bool, option_table.size()> seen{};
+  const auto rows = internal::option_rows();
+  std::vector<bool> seen(rows.size());
   bool options_ended = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string_view arg = args[i];
@@ -167,11 +78,11 @@ std::expected<Options, CommandLineError> parse_command_line(std::span<const std:
       }
     }
 
-    const OptionInfo* option = find_option(name);
+    const OptionRow* option = find_option(name);
     if (option == nullptr) return fault("unknown option " + quoted(name));
 
     std::string_view value;
-    if (option->takes_value) {
+    if (!option->value_name.empty()) {
       if (inline_value) {
         value = *inline_value;
       } else if (i + 1 < args.size()) {
@@ -184,20 +95,27 @@ std::expected<Options, CommandLineError> parse_command_line(std::span<const std:
                    "' takes no value, but was given " + quoted(*inline_value));
     }
 
-    const auto slot = static_cast<std::size_t>(option - option_table.data());
+    const auto slot = static_cast<std::size_t>(option - rows.data());
     if (seen[slot] && !option->repeatable) {
       return fault("option '" + std::string(option->long_name) + "' was given more than once");
     }
     seen[slot] = true;
 
-    if (auto applied = apply(*option, value, options); !applied) {
-      return std::unexpected(std::move(applied.error()));
+    if (auto applied = option->apply(options, value); !applied) {
+      return fault("invalid value " + quoted(value) + " for option '" +
+                   std::string(option->long_name) + "': " + applied.error());
     }
   }
 
-  const auto was_seen = [&](OptionId id) { return seen[static_cast<std::size_t>(id)]; };
-  if (was_seen(OptionId::ignored) && was_seen(OptionId::include_ignored)) {
-    return fault("options '--ignored' and '--include-ignored' cannot be used together");
+  const auto was_seen = [&](std::string_view name) {
+    const auto at = std::ranges::find(rows, name, &OptionRow::long_name);
+    return at != rows.end() && seen[static_cast<std::size_t>(at - rows.begin())];
+  };
+  for (const internal::OptionConflict& conflict : internal::option_conflicts()) {
+    if (was_seen(conflict.first) && was_seen(conflict.second)) {
+      return fault("options '" + std::string(conflict.first) + "' and '" +
+                   std::string(conflict.second) + "' cannot be used together");
+    }
   }
   return options;
 }

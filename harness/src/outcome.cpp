@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "harness/check.hpp"
+#include "source_path.hpp"
 #include "text.hpp"
 
 namespace harness::internal {
@@ -28,7 +29,9 @@ std::string failure_text(const TestEntry& entry, const BodyEnd& end) {
   switch (end.cause) {
     case EndCause::check_failed:
       head = test_label(entry) + " failed at " +
-             position(end.where->file_name(), end.where->line(), end.where->column()) + ":";
+             position(native_source_path(end.where->file_name()), end.where->line(),
+                      end.where->column()) +
+             ":";
       break;
     case EndCause::returned_failure:
       head = test_label(entry) + " failed: its body returned an error" + test_position(entry) + ":";

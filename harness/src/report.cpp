@@ -25,15 +25,27 @@ std::string count_of(std::size_t count, std::string_view one, std::string_view m
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-// Seconds with the given number of decimals, e.g. "0.52".
-std::string fixed(double seconds, int decimals) {
+}  // namespace
+
+std::string format_seconds(double seconds, int decimals) {
   std::array<char, 64> buffer{};
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), seconds,
                                     std::chars_format::fixed, decimals);
   return std::string(buffer.data(), result.ptr);
 }
 
-}  // namespace
+std::string duration_mark(std::chrono::nanoseconds duration, Pace pace, bool color) {
+  const std::string time = format_seconds(std::chrono::duration<double>(duration).count(), 3) + "s";
+  switch (pace) {
+    case Pace::normal:
+      break;
+    case Pace::slow:
+      return " (" + paint(time + ", slow", yellow, color) + ")";
+    case Pace::very_slow:
+      return " (" + paint(time + ", very slow", red, color) + ")";
+  }
+  return " (" + time + ")";
+}
 
 std::string running_line(std::size_t count) {
   return "running " + count_of(count, "test", "tests") + "\n";
@@ -46,8 +58,8 @@ std::string display_name(const TestEntry& entry) {
   return name;
 }
 
-std::string result_line(const TestEntry& entry, Verdict verdict, std::string_view note,
-                        bool color) {
+std::string result_line(const TestEntry& entry, Verdict verdict, std::string_view note, bool color,
+                        std::string_view duration) {
   std::string line = "test " + display_name(entry) + " ... ";
   switch (verdict) {
     case Verdict::passed:
@@ -63,6 +75,7 @@ std::string result_line(const TestEntry& entry, Verdict verdict, std::string_vie
       if (!note.empty()) line += ", " + std::string(note);
       break;
   }
+  line.append(duration);
   line += '\n';
   return line;
 }
@@ -95,6 +108,18 @@ std::string output_section(std::string_view title, std::span<const NamedOutput> 
   return text;
 }
 
+std::string notes_text(std::span<const FailureNote> notes) {
+  std::string text;
+  for (const FailureNote& note : notes) {
+    text += "--- ";
+    text += note.title;
+    text += " ---\n";
+    text += note.text;
+    if (!note.text.ends_with('\n')) text += '\n';
+  }
+  return text;
+}
+
 std::string failed_names_section(std::vector<std::string_view> names) {
   if (names.empty()) return {};
   // string_view compares with char_traits<char>, which orders bytes as unsigned values.
@@ -114,13 +139,13 @@ std::string closing_line(const Counts& counts, std::chrono::duration<double> ela
          std::to_string(counts.passed) + " passed, " + std::to_string(counts.failed) + " failed, " +
          std::to_string(counts.ignored) + " ignored, " + std::to_string(counts.measured) +
          " measured, " + std::to_string(counts.filtered_out) + " filtered out | " +
-         fixed(elapsed.count(), 2) + "s\n";
+         format_seconds(elapsed.count(), 2) + "s\n";
 }
 
 std::string running_long_notice(std::string_view name, std::chrono::milliseconds after) {
   const auto millis = after.count();
   const std::string amount = millis % 1000 == 0 ? std::to_string(millis / 1000)
-                                                : fixed(static_cast<double>(millis) / 1000.0, 3);
+                                                : format_seconds(static_cast<double>(millis) / 1000.0, 3);
   return "test " + std::string(name) + " has been running for over " + amount + " seconds\n";
 }
 

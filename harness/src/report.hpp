@@ -27,17 +27,10 @@
 
 #include "harness/harness.hpp"
 #include "outcome.hpp"
+#include "result.hpp"
 #include "selection.hpp"
 
 namespace harness::internal {
-
-struct Counts {
-  std::size_t passed = 0;
-  std::size_t failed = 0;
-  std::size_t ignored = 0;
-  std::size_t measured = 0;
-  std::size_t filtered_out = 0;
-};
 
 struct NamedOutput {
   std::string_view name;
@@ -51,8 +44,15 @@ std::string running_line(std::size_t count);
 std::string display_name(const TestEntry& entry);
 
 // "test NAME ... ok", "test NAME ... ok (failed as expected)", "test NAME ... FAILED",
-// "test NAME ... ignored" or "test NAME ... ignored, REASON".
-std::string result_line(const TestEntry& entry, Verdict verdict, std::string_view note, bool color);
+// "test NAME ... ignored" or "test NAME ... ignored, REASON", then the duration mark if any.
+std::string result_line(const TestEntry& entry, Verdict verdict, std::string_view note, bool color,
+                        std::string_view duration = {});
+
+// " (0.012s)", " (0.612s, slow)" in yellow or " (1.234s, very slow)" in red.
+std::string duration_mark(std::chrono::nanoseconds duration, Pace pace, bool color);
+
+// Seconds with the given number of decimals, e.g. "0.52".
+std::string format_seconds(double seconds, int decimals);
 
 // The one character per test of --quiet: '.', 'F' or 'i'.
 std::string quiet_mark(Verdict verdict, bool color);
@@ -63,6 +63,9 @@ inline constexpr std::size_t quiet_marks_per_line = 80;
 // A titled section with the output of each test under "---- NAME output ----"; nothing when
 // there is no output to show.
 std::string output_section(std::string_view title, std::span<const NamedOutput> outputs);
+
+// The notes of a failed test, each as a line "--- TITLE ---" and its text; nothing without notes.
+std::string notes_text(std::span<const FailureNote> notes);
 
 // "failed tests:" and the names, one per line, in ascending byte order.
 std::string failed_names_section(std::vector<std::string_view> names);

@@ -10,14 +10,13 @@
 #include <optional>
 #include <string>
 
-#include "outcome.hpp"
+#include "result.hpp"
 
 namespace harness::internal {
 
 struct FinishedTest {
   std::size_t id = 0;  // position in the selection
-  Judgement judgement;
-  std::string captured;
+  TestResult result;
 };
 
 class ResultQueue {

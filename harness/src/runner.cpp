@@ -1,21 +1,27 @@
 // The run: parse the command line, then print the usage text, print a listing, or start the
-// selected tests, each on a new thread, at most worker-count at once, and report them as they
-// end. Only the calling thread writes the report.
+// selected tests, each on a new thread, at most worker-count at once, and pass what happens to
+// the reporters as it happens. Only the calling thread talks to the reporters.
 #include "runner.hpp"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "capture.hpp"
+#include "console_reporter.hpp"
+#include "exit_status.hpp"
 #include "harness/options.hpp"
-#include "harness/output.hpp"
+#include "junit_reporter.hpp"
+#include "notes_scope.hpp"
 #include "outcome.hpp"
 #include "report.hpp"
-#include "report_writer.hpp"
+#include "reporter.hpp"
 #include "result_queue.hpp"
 #include "selection.hpp"
+#include "source_path.hpp"
 #include "thread_name.hpp"
+#include "time_limits.hpp"
 #include "usage.hpp"
 
 namespace harness::internal {
@@ -23,20 +29,56 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int failure_status = 101;
+struct RunSettings {
+  std::size_t workers = 1;
+  bool capture = true;
+  std::chrono::milliseconds running_long_after{};
+  bool fail_slow = false;
+  TimeLimits limits{};
+};
 
-// Runs one test on the calling thread, with its output captured when capture is on. The failure
-// message goes through the output facility like anything else the test prints.
-FinishedTest execute(const TestEntry& entry, std::size_t id, bool capture) {
-  FinishedTest finished;
-  finished.id = id;
+// Seconds with six decimals, so that also a limit of a few milliseconds is told apart from the
+// time taken, e.g. "1.250000s".
+std::string seconds_text(std::chrono::nanoseconds duration) {
+  return format_seconds(std::chrono::duration<double>(duration).count(), 6) + "s";
+}
+
+// Under --fail-slow a test that passed but took longer than its kind's critical limit fails.
+void fail_if_too_slow(const TestEntry& entry, const TimeLimit& limit, TestResult& result) {
+  if (result.verdict != Verdict::passed || result.pace != Pace::very_slow) return;
+  result.verdict = Verdict::failed;
+  result.label.clear();
+  result.failure_message += "test " + std::string(entry.name) + " took " +
+                            seconds_text(result.duration) + ", longer than the critical limit of " +
+                            seconds_text(limit.critical) + " for " +
+                            std::string(kind_name(entry.kind)) + " tests\n";
+}
+
+// Runs one test on the calling thread, with its output captured when capture is on, and times it.
+TestResult execute(const TestEntry& entry, const RunSettings& settings) {
+  TestResult result;
+  BodyEnd end;
+  const auto started = Clock::now();
   {
-    std::optional<CaptureScope> scope;
-    if (capture) scope.emplace(finished.captured);
-    finished.judgement = judge(entry, invoke_body(entry.body));
-    if (!finished.judgement.message.empty()) print_err(finished.judgement.message);
+    std::optional<CaptureScope> capture;
+    if (settings.capture) capture.emplace(result.output);
+    const NotesScope notes(result.notes);
+    end = invoke_body(entry.body);
   }
-  return finished;
+  result.duration = Clock::now() - started;
+  Judgement judgement = judge(entry, end);
+  result.verdict = judgement.verdict;
+  result.label = std::move(judgement.note);
+  result.failure_message = std::move(judgement.message);
+  if (end.where && result.verdict == Verdict::failed) {
+    result.location = CheckLocation{native_source_path(end.where->file_name()), end.where->line(),
+                                    end.where->column()};
+  }
+  const TimeLimit& limit = settings.limits.of(entry.kind);
+  result.pace = pace_of(result.duration, limit);
+  if (settings.fail_slow) fail_if_too_slow(entry, limit, result);
+  if (result.verdict != Verdict::failed) result.notes.clear();
+  return result;
 }
 
 void write_error_line(Sink& sink, std::string line) {
@@ -56,24 +98,18 @@ std::vector<TestEntry> copy_rows(Registry registry) {
   return entries;
 }
 
-struct RunSettings {
-  std::size_t workers = 1;
-  bool capture = true;
-  std::chrono::milliseconds running_long_after{};
-};
-
 class TestRun {
  public:
   TestRun(const std::vector<TestEntry>& entries, const Selection& selection, RunSettings settings,
-          ThreadStarter& starter, ReportWriter& report, Sink& sink)
+          ThreadStarter& starter, std::span<Reporter* const> reporters, Sink& sink)
       : entries_(entries),
         selection_(selection),
         settings_(settings),
         starter_(starter),
-        report_(report),
+        reporters_(reporters),
         sink_(sink) {}
 
-  int execute_all();
+  RunSummary execute_all();
 
  private:
   struct Running {
@@ -86,41 +122,61 @@ class TestRun {
   void start_next();
   FinishedTest wait_for_one();
   void record(FinishedTest finished);
+  void notice_write_errors();
+
+  template <class Event>
+  void emit(const Event& event) {
+    for (Reporter* reporter : reporters_) {
+      if (!reporter->error_line()) event(*reporter);
+    }
+    notice_write_errors();
+  }
 
   const std::vector<TestEntry>& entries_;
   const Selection& selection_;
   RunSettings settings_;
   ThreadStarter& starter_;
-  ReportWriter& report_;
+  std::span<Reporter* const> reporters_;
   Sink& sink_;
 
   ResultQueue queue_;
   std::map<std::size_t, Running> running_;  // by position in the selection
+  Counts counts_;
   std::size_t next_ = 0;
   bool stop_ = false;
   bool spawn_failed_ = false;
 };
+
+void TestRun::notice_write_errors() {
+  for (const Reporter* reporter : reporters_) {
+    if (reporter->error_line()) stop_ = true;
+  }
+}
 
 void TestRun::start_next() {
   const std::size_t id = next_++;
   const SelectedTest& test = selection_.tests[id];
   const TestEntry& entry = entries_[test.index];
   if (!test.run) {
-    record({id, {Verdict::ignored, std::string(entry.ignore_message.value_or("")), {}}, {}});
+    TestResult ignored;
+    ignored.verdict = Verdict::ignored;
+    ignored.label = std::string(entry.ignore_message.value_or(""));
+    record({id, std::move(ignored)});
     return;
   }
 
-  const bool capture = settings_.capture;
+  emit([&](Reporter& reporter) { reporter.test_started(entry); });
+  const RunSettings settings = settings_;
   ResultQueue& queue = queue_;
-  auto thread = starter_.start([&queue, &entry, id, capture] {
+  auto thread = starter_.start([&queue, &entry, id, settings] {
     set_current_thread_name(entry.name);
-    queue.push(execute(entry, id, capture));
+    queue.push({id, execute(entry, settings)});
   });
   if (thread) {
     running_.emplace(id, Running{std::move(*thread), Clock::now()});
   } else if (thread.error() == std::errc::resource_unavailable_try_again) {
     // A temporary limit on threads: the test runs here instead, and the next one tries again.
-    record(execute(entry, id, capture));
+    record({id, execute(entry, settings)});
   } else {
     write_error_line(sink_, "failed to spawn thread to run test: " + thread.error().message());
     spawn_failed_ = true;
@@ -142,7 +198,10 @@ FinishedTest TestRun::wait_for_one() {
     for (auto& [id, running] : running_) {
       if (!running.announced && running.started + settings_.running_long_after <= now) {
         running.announced = true;
-        report_.notice(running_long_notice(entry_of(id).name, settings_.running_long_after));
+        const TestEntry& entry = entry_of(id);
+        emit([&](Reporter& reporter) {
+          reporter.test_running_long(entry, settings_.running_long_after);
+        });
       }
     }
   }
@@ -150,14 +209,27 @@ FinishedTest TestRun::wait_for_one() {
 }
 
 void TestRun::record(FinishedTest finished) {
-  report_.test_ended(entry_of(finished.id), finished.judgement, std::move(finished.captured));
-  if (report_.error()) stop_ = true;
+  switch (finished.result.verdict) {
+    case Verdict::passed:
+      ++counts_.passed;
+      break;
+    case Verdict::failed:
+      ++counts_.failed;
+      break;
+    case Verdict::ignored:
+      ++counts_.ignored;
+      break;
+  }
+  const TestEntry& entry = entry_of(finished.id);
+  emit([&](Reporter& reporter) { reporter.test_ended(finished.id, entry, finished.result); });
 }
 
-int TestRun::execute_all() {
+RunSummary TestRun::execute_all() {
   const auto started = Clock::now();
-  report_.write(running_line(selection_.tests.size()));
-  if (report_.error()) stop_ = true;
+  counts_.filtered_out = selection_.filtered_out;
+  const RunStart start{selection_.tests.size(), selection_.filtered_out, settings_.workers,
+                       std::chrono::system_clock::now()};
+  emit([&](Reporter& reporter) { reporter.run_started(start); });
 
   while (true) {
     while (!stop_ && next_ < selection_.tests.size() && running_.size() < settings_.workers) {
@@ -173,15 +245,21 @@ int TestRun::execute_all() {
     record(std::move(finished));
   }
 
-  if (spawn_failed_) return failure_status;
-  if (!report_.error()) {
-    report_.finish(Clock::now() - started, selection_.filtered_out);
+  RunSummary summary{counts_, Clock::now() - started, !spawn_failed_};
+  if (summary.complete) emit([&](Reporter& reporter) { reporter.run_finished(summary); });
+  return summary;
+}
+
+// Writes one whole text (the usage text, a listing) and gives the status.
+int write_whole(Sink& sink, const std::string& text, std::string_view failure) {
+  RunSummary done;
+  done.complete = true;
+  if (auto written = sink.write(Stream::out, text); !written) {
+    write_error_line(sink, "error: io error when " + std::string(failure) + ": " +
+                               written.error().description);
+    return exit_status(done, true);
   }
-  if (const auto& error = report_.error()) {
-    write_error_line(sink_, "error: io error when writing the report: " + error->description);
-    return failure_status;
-  }
-  return report_.counts().failed > 0 ? failure_status : 0;
+  return exit_status(done, false);
 }
 
 }  // namespace
@@ -189,57 +267,69 @@ int TestRun::execute_all() {
 int run_main(std::span<const std::string> args, Registry registry, const Environment& environment,
              const RunHooks& hooks) {
   Sink& sink = hooks.sink;
+  const RunSummary refused{};
   auto parsed = parse_command_line(args);
   if (!parsed) {
     write_error_line(sink, parsed.error().message);
-    return failure_status;
+    return exit_status(refused, false);
   }
   const Options& options = *parsed;
 
   if (options.help) {
-    if (auto written = sink.write(Stream::out, usage_text(options.program, environment.processors));
-        !written) {
-      write_error_line(
-          sink, "error: io error when writing the usage text: " + written.error().description);
-      return failure_status;
-    }
-    return 0;
+    return write_whole(sink, usage_text(options.program, environment.processors),
+                       "writing the usage text");
   }
 
   const std::vector<TestEntry> entries = copy_rows(registry);
   const Selection selection = select_tests(entries, options);
 
-  if (options.list) {
-    if (auto written = sink.write(Stream::out, listing(entries, selection)); !written) {
-      write_error_line(sink, "error: io error when listing tests: " + written.error().description);
-      return failure_status;
-    }
-    return 0;
-  }
+  if (options.list) return write_whole(sink, listing(entries, selection), "listing tests");
 
   const auto workers = resolve_worker_count(options, environment);
   if (!workers) {
     write_error_line(sink, workers.error());
-    return failure_status;
+    return exit_status(refused, false);
   }
   bool color = color_wanted(options.color, environment);
   // A console that cannot take escape sequences gets none, unless they were asked for outright.
   if (color && !sink.enable_color() && options.color != ColorChoice::always) color = false;
+  const bool capture = capture_enabled(options, environment);
+  const auto limits = resolve_time_limits(environment);
+  if (!limits) {
+    write_error_line(sink, limits.error());
+    return exit_status(refused, false);
+  }
 
   const OutputSinkScope output_scope(sink);
-  ReportWriter report(sink, {color, options.quiet, options.show_output});
+  ConsoleReporter console(sink,
+                          {color, options.quiet, options.show_output, capture, options.durations});
+  std::vector<Reporter*> reporters{&console};
+  std::optional<JunitReporter> junit;
+  if (options.junit) {
+    junit.emplace(*options.junit, suite_name_of(options.program));
+    reporters.push_back(&*junit);
+  }
   TestRun run(entries, selection,
-              {*workers, capture_enabled(options, environment), hooks.running_long_after},
-              hooks.starter, report, sink);
-  const int status = run.execute_all();
-  if (!report.error()) {
+              {*workers, capture, hooks.running_long_after, options.fail_slow, *limits},
+              hooks.starter, reporters, sink);
+  const RunSummary summary = run.execute_all();
+
+  bool write_failed = false;
+  for (const Reporter* reporter : reporters) {
+    if (auto line = reporter->error_line()) {
+      // A run stopped by a thread that could not start has said why already.
+      if (summary.complete) write_error_line(sink, std::move(*line));
+      write_failed = true;
+    }
+  }
+  if (!write_failed) {
     if (const auto error = output_scope.first_error()) {
       write_error_line(sink,
                        "error: io error when writing the output of a test: " + error->description);
-      return failure_status;
+      write_failed = true;
     }
   }
-  return status;
+  return exit_status(summary, write_failed);
 }
 
 }  // namespace harness::internal

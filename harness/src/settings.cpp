@@ -12,6 +12,7 @@ Environment read_environment() {
   environment.test_threads = environment_variable("TEST_THREADS");
   environment.test_nocapture = environment_variable("TEST_NOCAPTURE");
   environment.no_color = environment_variable("NO_COLOR");
+  environment.test_time_limits = environment_variable("TEST_TIME_LIMITS");
   environment.processors = processor_count();
   environment.stdout_is_terminal = is_terminal(Stream::out);
   return environment;
@@ -31,6 +32,17 @@ std::expected<std::size_t, std::string> resolve_worker_count(const Options& opti
     return *count;
   }
   return default_worker_count(environment.processors);
+}
+
+std::expected<TimeLimits, std::string> resolve_time_limits(const Environment& environment) {
+  if (!environment.test_time_limits) return default_time_limits();
+  auto limits = parse_time_limits(*environment.test_time_limits);
+  if (!limits) {
+    return std::unexpected("error: invalid value " +
+                           quote_text(*environment.test_time_limits, '\'') +
+                           " for the setting TEST_TIME_LIMITS: " + limits.error());
+  }
+  return *limits;
 }
 
 bool capture_enabled(const Options& options, const Environment& environment) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "harness/options.hpp"
+#include "time_limits.hpp"
 
 namespace harness::internal {
 
@@ -16,6 +17,7 @@ struct Environment {
   std::optional<std::string> test_threads;    // TEST_THREADS
   std::optional<std::string> test_nocapture;  // TEST_NOCAPTURE
   std::optional<std::string> no_color;        // NO_COLOR
+  std::optional<std::string> test_time_limits;  // TEST_TIME_LIMITS
   unsigned processors = 0;                    // 0: the system reported none
   bool stdout_is_terminal = false;
 };
@@ -30,6 +32,10 @@ std::size_t default_worker_count(unsigned processors);
 // greater than 0 is an error whose message (beginning "error: ") names it and its value.
 std::expected<std::size_t, std::string> resolve_worker_count(const Options& options,
                                                              const Environment& environment);
+
+// The defaults with TEST_TIME_LIMITS applied. A malformed setting is an error whose message
+// (beginning "error: ") names it and its value.
+std::expected<TimeLimits, std::string> resolve_time_limits(const Environment& environment);
 
 // Capture is on unless --nocapture is given or TEST_NOCAPTURE is set to anything but "0".
 bool capture_enabled(const Options& options, const Environment& environment);

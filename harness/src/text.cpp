@@ -4,10 +4,9 @@
 #include <array>
 
 namespace harness::internal {
-namespace {
 
-// Length of the well-formed UTF-8 sequence at the start of bytes, or 0 when it is ill-formed.
 std::size_t utf8_sequence_length(std::string_view bytes) {
+  if (bytes.empty()) return 0;
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   const auto continuation = [&](std::size_t i, unsigned char low, unsigned char high) {
     return i < bytes.size() && byte(i) >= low && byte(i) <= high;
@@ -37,8 +36,6 @@ void append_hex_escape(std::string& out, unsigned char byte) {
   out += digits[byte >> 4U];
   out += digits[byte & 0x0FU];
 }
-
-}  // namespace
 
 std::string quote_text(std::string_view bytes, char quote) {
   std::string out;

@@ -1,9 +1,78 @@
-// The usage text of the harness.
+// The usage text of the harness. The options come from their rows, so that every option the
+// parser knows is explained here.
 #include "usage.hpp"
 
+#include "option_table.hpp"
 #include "settings.hpp"
+#include "time_limits.hpp"
 
 namespace harness::internal {
+namespace {
+
+// Where the help texts start, counted from the start of the line.
+constexpr std::size_t help_column = 23;
+
+// "  SPELLING    HELP", with the help's further lines under its first.
+std::string option_lines(std::string_view spelling, std::string_view help) {
+  std::string text = "  ";
+  text += spelling;
+  if (text.size() + 1 >= help_column) {
+    text += '\n';
+    text.append(help_column, ' ');
+  } else {
+    text.append(help_column - text.size(), ' ');
+  }
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = help.find('\n', start);
+    text += help.substr(start, end - start);
+    text += '\n';
+    if (end == std::string_view::npos) break;
+    text.append(help_column, ' ');
+    start = end + 1;
+  }
+  return text;
+}
+
+std::string spelling_of(const OptionRow& row) {
+  std::string spelling;
+  if (!row.short_name.empty()) {
+    spelling += row.short_name;
+    spelling += ", ";
+  }
+  spelling += row.long_name;
+  if (!row.value_name.empty()) {
+    spelling += ' ';
+    spelling += row.value_name;
+  }
+  return spelling;
+}
+
+// "defaults: unit=200:1000,..." under the help of TEST_TIME_LIMITS, broken where a line is full.
+std::string default_limits_lines() {
+  const std::string limits = time_limits_text(default_time_limits());
+  std::string text;
+  std::string line(help_column, ' ');
+  line += "defaults:";
+  std::size_t start = 0;
+  while (start <= limits.size()) {
+    const std::size_t comma = limits.find(',', start);
+    std::string entry =
+        limits.substr(start, comma == std::string::npos ? std::string::npos : comma + 1 - start);
+    if (line.size() + 1 + entry.size() > 78) {
+      text += line + '\n';
+      line.assign(help_column, ' ');
+      line += entry;
+    } else {
+      line += ' ' + entry;
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return text + line + "\n\n";
+}
+
+}  // namespace
 
 std::string usage_text(std::string_view program, unsigned processors) {
   const std::string name = program.empty() ? std::string("PROGRAM") : std::string(program);
@@ -16,22 +85,10 @@ reports each test as it ends. Exit status: 0 when no selected test failed
 be carried out.
 
 Options:
-  FILTER               select the tests whose names contain FILTER
-  --exact              match FILTER and --skip texts against whole names
-  --skip TEXT          leave out the tests whose names contain TEXT
-                       (may be given several times)
-  --ignored            run only the tests marked as ignored
-  --include-ignored    run the tests marked as ignored with the others
-  --list               print the names of the selected tests, run nothing
-  --test-threads N     run at most N tests at the same time (N > 0)
-  --nocapture          let tests print straight to the console instead of
-                       capturing their output
-  --show-output        also show the captured output of passed tests
-  -q, --quiet          print one character per test instead of a line
-  --color WHEN         colour the report: auto (the default: on a terminal,
-                       unless NO_COLOR is set), always or never
-  -h, --help           print this text and run nothing
-
+)";
+  text += option_lines("FILTER", "select the tests whose names contain FILTER");
+  for (const OptionRow& row : option_rows()) text += option_lines(spelling_of(row), row.help);
+  text += R"(
   Options that take a value accept it as the next argument or after '='
   (--test-threads=4). Each option may be given once, --skip as often as
   needed. After "--" every argument is a FILTER, even one starting with '-'.
@@ -50,8 +107,12 @@ Settings (environment):
   TEST_THREADS         the worker count when --test-threads is not given
   TEST_NOCAPTURE       capture is off when set to anything but 0
   NO_COLOR             when set and not empty, --color auto gives no colour
-
+  TEST_TIME_LIMITS     the warning and critical time limits of each kind of
+                       test for --durations and --fail-slow, in milliseconds:
+                       KIND=WARNING:CRITICAL,... with KIND unit, integration,
+                       doc or other; a kind left out keeps its default
 )";
+  text += default_limits_lines();
   text +=
       "The default worker count is the number of processors, or 1 when the system\n"
       "reports none; on this machine it is " +

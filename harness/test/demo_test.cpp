@@ -3,6 +3,7 @@
 // that overlap or not, colour, and a report that cannot be written.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -61,74 +62,74 @@ TEST(DemoRun, SelectsRunsAndCountsAsTheCommandLineSays) {
   const RunCase cases[] = {
       {{},
        101,
-       "result: FAILED | 8 passed, 5 failed, 2 ignored, 0 measured, 0 filtered out",
-       {"running 15 tests\n", "test passes_and_prints ... ok\n",
+       "result: FAILED | 9 passed, 6 failed, 2 ignored, 0 measured, 0 filtered out",
+       {"running 17 tests\n", "test passes_and_prints ... ok\n",
         "test equality_check_fails ... FAILED\n",
         "test ignored_with_reason ... ignored, needs a network\n",
         "test ignored_without_reason ... ignored\n",
         "test marked_compile_fail (compile fail) ... ok\n",
         "test marked_compile_only (compile only) ... ok\n",
-        "\nfailed tests:\n    equality_check_fails\n    expected_failure_but_passes\n"
+        "\nfailed tests:\n    awkward_output_fails\n    equality_check_fails\n    expected_failure_but_passes\n"
         "    expected_failure_text_differs\n    returns_an_error\n    throws_runtime_error\n"}},
       {{"passes_and_prints"},
        0,
-       "result: ok | 1 passed, 0 failed, 0 ignored, 0 measured, 14 filtered out",
+       "result: ok | 1 passed, 0 failed, 0 ignored, 0 measured, 16 filtered out",
        {"running 1 test\n"}},
       {{"expected_failure"},
        101,
-       "result: FAILED | 2 passed, 2 failed, 0 ignored, 0 measured, 11 filtered out",
+       "result: FAILED | 2 passed, 2 failed, 0 ignored, 0 measured, 13 filtered out",
        {}},
       {{"expected_failure", "--skip", "but_passes", "--skip=differs"},
        0,
-       "result: ok | 2 passed, 0 failed, 0 ignored, 0 measured, 13 filtered out",
+       "result: ok | 2 passed, 0 failed, 0 ignored, 0 measured, 15 filtered out",
        {}},
       {{"marked", "passes_and"},
        0,
-       "result: ok | 3 passed, 0 failed, 0 ignored, 0 measured, 12 filtered out",
+       "result: ok | 3 passed, 0 failed, 0 ignored, 0 measured, 14 filtered out",
        {}},
       {{"--exact", "expected_failure"},
        0,
-       "result: ok | 0 passed, 0 failed, 0 ignored, 0 measured, 15 filtered out",
+       "result: ok | 0 passed, 0 failed, 0 ignored, 0 measured, 17 filtered out",
        {"running 0 tests\n"}},
       {{"--exact", "marked_compile_fail", "marked_compile_only"},
        0,
-       "result: ok | 2 passed, 0 failed, 0 ignored, 0 measured, 13 filtered out",
+       "result: ok | 2 passed, 0 failed, 0 ignored, 0 measured, 15 filtered out",
        {}},
       {{"--exact", "--skip", "marked", "marked_compile_fail"},
        0,
-       "result: ok | 1 passed, 0 failed, 0 ignored, 0 measured, 14 filtered out",
+       "result: ok | 1 passed, 0 failed, 0 ignored, 0 measured, 16 filtered out",
        {}},
       {{"--exact", "--skip", "marked_compile_fail", "marked_compile_fail", "marked_compile_only"},
        0,
-       "result: ok | 1 passed, 0 failed, 0 ignored, 0 measured, 14 filtered out",
+       "result: ok | 1 passed, 0 failed, 0 ignored, 0 measured, 16 filtered out",
        {"test marked_compile_only (compile only) ... ok\n"}},
       {{"marked_compile", "--skip", "marked"},
        0,
-       "result: ok | 0 passed, 0 failed, 0 ignored, 0 measured, 15 filtered out",
+       "result: ok | 0 passed, 0 failed, 0 ignored, 0 measured, 17 filtered out",
        {}},
       {{"ignored"},
        0,
-       "result: ok | 0 passed, 0 failed, 2 ignored, 0 measured, 13 filtered out",
+       "result: ok | 0 passed, 0 failed, 2 ignored, 0 measured, 15 filtered out",
        {}},
       {{"--ignored"},
        0,
-       "result: ok | 2 passed, 0 failed, 0 ignored, 0 measured, 13 filtered out",
+       "result: ok | 2 passed, 0 failed, 0 ignored, 0 measured, 15 filtered out",
        {"test ignored_with_reason ... ok\n", "test ignored_without_reason ... ok\n"}},
       {{"--include-ignored", "ignored_with_"},
        0,
-       "result: ok | 1 passed, 0 failed, 0 ignored, 0 measured, 14 filtered out",
+       "result: ok | 1 passed, 0 failed, 0 ignored, 0 measured, 16 filtered out",
        {}},
       {{"--ignored", "passes"},
        0,
-       "result: ok | 0 passed, 0 failed, 0 ignored, 0 measured, 15 filtered out",
+       "result: ok | 0 passed, 0 failed, 0 ignored, 0 measured, 17 filtered out",
        {}},
       {{"throws_runtime_error"},
        101,
-       "result: FAILED | 0 passed, 1 failed, 0 ignored, 0 measured, 14 filtered out",
+       "result: FAILED | 0 passed, 1 failed, 0 ignored, 0 measured, 16 filtered out",
        {}},
       {{"--", "passes_and_prints"},
        0,
-       "result: ok | 1 passed, 0 failed, 0 ignored, 0 measured, 14 filtered out",
+       "result: ok | 1 passed, 0 failed, 0 ignored, 0 measured, 16 filtered out",
        {}},
   };
   for (const RunCase& c : cases) {
@@ -212,8 +213,8 @@ TEST(DemoRun, ListsTheSelectedTestsWithoutRunningThem) {
     EXPECT_EQ(run.err, "");
   }
   const ChildRun all = run_demo({"--list"});
-  EXPECT_EQ(occurrences(all.out, ": test\n"), 15U) << all.out;
-  EXPECT_TRUE(all.out.ends_with("\n15 tests, 0 benchmarks\n")) << all.out;
+  EXPECT_EQ(occurrences(all.out, ": test\n"), 17U) << all.out;
+  EXPECT_TRUE(all.out.ends_with("\n17 tests, 0 benchmarks\n")) << all.out;
   EXPECT_FALSE(contains(all.out, "running")) << all.out;
 }
 
@@ -236,6 +237,15 @@ TEST(DemoRun, HelpShowsTheProgramItsOptionsAndSettings) {
 
 // --- Failure messages and capture ----------------------------------------------------------------
 
+// A source path as reports show it: with the build platform's separator.
+std::string native(std::string_view path) {
+  std::string out(path);
+  for (char& c : out) {
+    if (c == '/') c = static_cast<char>(std::filesystem::path::preferred_separator);
+  }
+  return out;
+}
+
 // Where the demo's failing equality check stands, read from the demo's source. GCC places the
 // column of a call at its opening parenthesis.
 std::string failing_check_place() {
@@ -244,7 +254,7 @@ std::string failing_check_place() {
   for (int number = 1; std::getline(source, line); ++number) {
     const auto at = line.find("harness::check_eq(sum, 3,");
     if (at != std::string::npos) {
-      return "harness/test/demo/demo_main.cpp:" + std::to_string(number) + ":" +
+      return native("harness/test/demo/demo_main.cpp") + ":" + std::to_string(number) + ":" +
              std::to_string(at + std::string_view("harness::check_eq").size() + 1);
     }
   }

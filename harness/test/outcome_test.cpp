@@ -1,6 +1,8 @@
 // How the end of a body is caught, and how it is judged under each kind of expected failure.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +19,15 @@ using harness::internal::EndCause;
 using harness::internal::invoke_body;
 using harness::internal::judge;
 using harness::internal::Verdict;
+
+// A path from std::source_location as reports show it: with the build platform's separator.
+std::string native(std::string_view path) {
+  std::string out(path);
+  for (char& c : out) {
+    if (c == '/') c = static_cast<char>(std::filesystem::path::preferred_separator);
+  }
+  return out;
+}
 
 constexpr std::source_location check_place = std::source_location::current();
 
@@ -61,7 +72,7 @@ constexpr TestEntry entry_with(ExpectedFailure expected) {
 }
 
 TEST(Judge, FailureMessagesNameTheTestThePlaceAndTheMessage) {
-  const std::string place = std::string(check_place.file_name()) + ":" +
+  const std::string place = native(check_place.file_name()) + ":" +
                             std::to_string(check_place.line()) + ":" +
                             std::to_string(check_place.column());
   struct Case {

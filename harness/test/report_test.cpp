@@ -43,6 +43,20 @@ TEST(ResultLine, OneGreppableLinePerTest) {
   }
 }
 
+TEST(DurationMark, ShowsTheTimeAndMarksSlowTests) {
+  using harness::internal::duration_mark;
+  using harness::internal::Pace;
+  EXPECT_EQ(duration_mark(12ms, Pace::normal, false), " (0.012s)");
+  EXPECT_EQ(duration_mark(1234567us, Pace::slow, false), " (1.235s, slow)");
+  EXPECT_EQ(duration_mark(61s, Pace::very_slow, false), " (61.000s, very slow)");
+  EXPECT_EQ(duration_mark(12ms, Pace::normal, true), " (0.012s)");
+  EXPECT_EQ(duration_mark(612ms, Pace::slow, true), " (\x1b[33m0.612s, slow\x1b[0m)");
+  EXPECT_EQ(duration_mark(2s, Pace::very_slow, true), " (\x1b[31m2.000s, very slow\x1b[0m)");
+  EXPECT_EQ(harness::internal::result_line(plain, Verdict::passed, "failed as expected", false,
+                                           " (0.012s)"),
+            "test plain_test ... ok (failed as expected) (0.012s)\n");
+}
+
 TEST(QuietMark, OneCharacterPerVerdict) {
   EXPECT_EQ(harness::internal::quiet_mark(Verdict::passed, false), ".");
   EXPECT_EQ(harness::internal::quiet_mark(Verdict::failed, false), "F");

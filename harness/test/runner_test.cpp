@@ -3,7 +3,12 @@
 // a temporary thread limit, failed thread starts, failed writes and the running-long notice.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "harness/check.hpp"
+#include "harness/notes.hpp"
 #include "harness/output.hpp"
 #include "recording_sink.hpp"
 #include "runner.hpp"
@@ -66,6 +72,15 @@ void reset_state() {
 }
 
 // --- Rows -------------------------------------------------------------------------------------
+
+// A path from std::source_location as reports show it: with the build platform's separator.
+std::string native(std::string_view path) {
+  std::string out(path);
+  for (char& c : out) {
+    if (c == '/') c = static_cast<char>(std::filesystem::path::preferred_separator);
+  }
+  return out;
+}
 
 constexpr std::source_location check_place = std::source_location::current();
 
@@ -186,7 +201,7 @@ class RunMain : public ::testing::Test {
 
 TEST_F(RunMain, WritesTheWholeReportInItsLayout) {
   const RunResult result = run_with({"--test-threads", "1"}, mixed);
-  const std::string check_at = std::string(check_place.file_name()) + ":" +
+  const std::string check_at = native(check_place.file_name()) + ":" +
                                std::to_string(check_place.line()) + ":" +
                                std::to_string(check_place.column());
   EXPECT_EQ(without_time(result.out),
@@ -513,6 +528,223 @@ TEST_F(RunMain, UncapturedOutputThatCannotBeWrittenFailsTheRun) {
   EXPECT_EQ(result.err,
             "error: io error when writing the output of a test: No space left on device\n");
   EXPECT_EQ(result.status, 101);
+}
+
+// --- Durations and time limits ------------------------------------------------------------------
+
+// Takes at least a few milliseconds, so that a limit of 0 is always past.
+Outcome sleeps_briefly() {
+  ++bodies_run;
+  std::this_thread::sleep_for(3ms);
+  return {};
+}
+
+TEST_F(RunMain, ShowsDurationsAndFailsSlowTestsOnlyWhenAsked) {
+  static constexpr TestEntry sleeper = row("sleeper", sleeps_briefly);
+  static constexpr const TestEntry* registry[] = {&sleeper, &gamma_ignored};
+  const std::string hour = "3600000";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string limits;
+    std::string line;  // a regular expression for the sleeper's result line
+    int status;
+  };
+  const Case cases[] = {
+      {"no option", {}, "unit=0:0", "test sleeper \\.\\.\\. ok\n", 0},
+      {"fast enough", {"--durations"}, "unit=" + hour + ":" + hour,
+       "test sleeper \\.\\.\\. ok \\([0-9]+\\.[0-9]{3}s\\)\n", 0},
+      {"slow", {"--durations"}, "unit=0:" + hour,
+       "test sleeper \\.\\.\\. ok \\([0-9]+\\.[0-9]{3}s, slow\\)\n", 0},
+      {"very slow", {"--durations"}, "unit=0:0",
+       "test sleeper \\.\\.\\. ok \\([0-9]+\\.[0-9]{3}s, very slow\\)\n", 0},
+      {"other kinds' limits do not apply", {"--durations"},
+       "integration=0:0,doc=0:0,other=0:0,unit=" + hour + ":" + hour,
+       "test sleeper \\.\\.\\. ok \\([0-9]+\\.[0-9]{3}s\\)\n", 0},
+      {"fail slow, fast enough", {"--fail-slow"}, "unit=0:" + hour,
+       "test sleeper \\.\\.\\. ok \\([0-9]+\\.[0-9]{3}s, slow\\)\n", 0},
+      {"fail slow, too slow", {"--fail-slow"}, "unit=0:0",
+       "test sleeper \\.\\.\\. FAILED \\([0-9]+\\.[0-9]{3}s, very slow\\)\n", 101},
+  };
+  for (const Case& c : cases) {
+    RunSetup setup;
+    setup.environment.test_time_limits = c.limits;
+    const RunResult result = run_with(c.args, registry, setup);
+    EXPECT_EQ(result.status, c.status) << c.what << "\n" << result.out;
+    EXPECT_TRUE(std::regex_search(result.out, std::regex(c.line))) << c.what << "\n" << result.out;
+    EXPECT_NE(result.out.find("test gamma_ignored ... ignored, needs a network\n"),
+              std::string::npos)
+        << c.what << ": an ignored test has no time\n"
+        << result.out;
+    EXPECT_EQ(result.err, "") << c.what;
+  }
+
+  RunSetup too_slow;
+  too_slow.environment.test_time_limits = "unit=0:0";
+  const RunResult failed = run_with({"--fail-slow"}, registry, too_slow);
+  EXPECT_TRUE(std::regex_search(
+      failed.out, std::regex("---- sleeper output ----\ntest sleeper took [0-9]+\\.[0-9]{6}s, "
+                             "longer than the critical limit of 0\\.000000s for unit tests\n")))
+      << failed.out;
+  EXPECT_NE(failed.out.find("result: FAILED | 0 passed, 1 failed, 1 ignored"), std::string::npos)
+      << failed.out;
+}
+
+TEST_F(RunMain, AMalformedTimeLimitSettingRunsNothing) {
+  RunSetup setup;
+  setup.environment.test_time_limits = "unit=fast";
+  const RunResult result = run_with({"--durations"}, three_passing, setup);
+  EXPECT_EQ(result.status, 101);
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(result.err.starts_with(
+      "error: invalid value 'unit=fast' for the setting TEST_TIME_LIMITS: expected "))
+      << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  EXPECT_EQ(bodies_run, 0);
+}
+
+// --- JUnit report -------------------------------------------------------------------------------
+
+// A fresh directory of the test's own, removed at the end.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = std::filesystem::temp_directory_path() /
+            ("harness-runner-" + std::string(info->name()) + "-" +
+             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(path_);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+      found.push_back(entry.path().filename().string());
+    }
+    std::ranges::sort(found);
+    return found;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(RunMain, WritesTheJunitReportWhenTheRunEnds) {
+  const ScratchDirectory dir;
+  const std::string report = (dir.path() / "report.xml").string();
+  {
+    std::ofstream(report) << "an older report";
+  }
+  const RunResult result =
+      run_with({"--junit", report, "--test-threads", "1", "--skip", "alpha"}, mixed);
+  EXPECT_EQ(result.status, 101);
+  EXPECT_EQ(result.err, "");
+  const std::string xml = read_file(report);
+  EXPECT_TRUE(xml.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"prog\" "
+                              "tests=\"4\" failures=\"2\" errors=\"0\" skipped=\"1\" time=\""))
+      << xml;
+  const auto passes = xml.find("<testcase name=\"passes_first\" classname=\"prog\" time=\"");
+  const auto zeta = xml.find("<testcase name=\"zeta_fails\"");
+  const auto gamma = xml.find("<testcase name=\"gamma_ignored\"");
+  const auto beta = xml.find("<testcase name=\"beta_throws\"");
+  EXPECT_TRUE(passes < zeta && zeta < gamma && gamma < beta) << "registry order\n" << xml;
+  EXPECT_EQ(xml.find("alpha_returns_error"), std::string::npos) << "filtered out\n" << xml;
+  EXPECT_NE(xml.find("<skipped message=\"needs a network\"/>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<failure message=\"test zeta_fails failed at "), std::string::npos) << xml;
+  EXPECT_NE(xml.find("one and one make three\nactual:   2\nexpected: 3\n</failure>"),
+            std::string::npos)
+      << xml;
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"report.xml"}) << "nothing left beside it";
+
+  const RunResult passing = run_with({"--junit=" + report, "passes_first"}, mixed);
+  EXPECT_EQ(passing.status, 0);
+  EXPECT_NE(read_file(report).find("tests=\"1\" failures=\"0\""), std::string::npos);
+}
+
+TEST_F(RunMain, AJunitReportThatCannotBeWrittenIsAnErrorAfterTheConsoleReport) {
+  const ScratchDirectory dir;
+  const std::filesystem::path missing = dir.path() / "no-such-dir" / "report.xml";
+  const std::filesystem::path directory = dir.path() / "a-directory";
+  std::filesystem::create_directory(directory);
+  for (const std::filesystem::path& path : {missing, directory}) {
+    const RunResult result = run_with({"--junit", path.string(), "passes_first"}, mixed);
+    EXPECT_EQ(result.status, 101) << path;
+    EXPECT_NE(result.out.find("\nresult: ok | 1 passed"), std::string::npos) << result.out;
+    const std::string prefix = "error: cannot write the JUnit report '" + path.string() + "': ";
+    EXPECT_TRUE(result.err.starts_with(prefix)) << result.err;
+    EXPECT_GT(result.err.size(), prefix.size() + 1) << "the system's error follows";
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  }
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"a-directory"}) << "no partial file is left";
+  EXPECT_TRUE(std::filesystem::is_empty(directory));
+}
+
+// --- Failure notes -------------------------------------------------------------------------------
+
+Outcome notes_then_fails() {
+  harness::print_out("printed first\n");
+  harness::add_failure_note("what the tool printed", "line one\nline two");
+  harness::add_failure_note("second note", "more\n");
+  harness::fail("the check failed");
+}
+
+Outcome notes_then_passes() {
+  harness::add_failure_note("unseen note", "never shown");
+  return {};
+}
+
+Outcome notes_then_fails_as_expected() {
+  harness::add_failure_note("expected note", "never shown either");
+  harness::fail("as planned");
+}
+
+TEST_F(RunMain, ShowsFailureNotesAfterTheFailureMessageOfAFailedTestOnly) {
+  static constexpr TestEntry failing = row("notes_failing", notes_then_fails);
+  static constexpr TestEntry passing = row("notes_passing", notes_then_passes);
+  static constexpr TestEntry expected = [] {
+    TestEntry entry = row("notes_expected_failure", notes_then_fails_as_expected);
+    entry.expected_failure = harness::ExpectedFailure::any();
+    return entry;
+  }();
+  static constexpr const TestEntry* registry[] = {&failing, &passing, &expected};
+  const std::string notes =
+      "--- what the tool printed ---\nline one\nline two\n--- second note ---\nmore\n";
+
+  const RunResult captured = run_with({"--show-output", "--test-threads", "1"}, registry);
+  EXPECT_EQ(captured.status, 101);
+  const auto section = captured.out.find("---- notes_failing output ----\nprinted first\n"
+                                         "test notes_failing failed at ");
+  ASSERT_NE(section, std::string::npos) << captured.out;
+  const auto message_end = captured.out.find(":\nthe check failed\n", section);
+  ASSERT_NE(message_end, std::string::npos) << captured.out;
+  EXPECT_EQ(captured.out.find(notes), message_end + std::string_view(":\nthe check failed\n").size())
+      << captured.out;
+  EXPECT_EQ(captured.out.find("never shown"), std::string::npos) << captured.out;
+  EXPECT_EQ(occurrences(captured.out, "\n--- "), 2U) << captured.out;
+
+  const RunResult uncaptured = run_with({"--nocapture", "--test-threads", "1"}, registry);
+  EXPECT_TRUE(uncaptured.err.starts_with("test notes_failing failed at ")) << uncaptured.err;
+  EXPECT_NE(uncaptured.err.find("the check failed\n" + notes), std::string::npos) << uncaptured.err;
+  EXPECT_EQ(uncaptured.err.find("never shown"), std::string::npos) << uncaptured.err;
+}
+
+TEST(FailureNotes, OutsideATestANoteGoesNowhere) {
+  harness::add_failure_note("stray", "nobody collects this");
+  const RunResult result = run_with({"--nocapture"}, three_passing);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out.find("stray"), std::string::npos);
 }
 
 // --- Threads

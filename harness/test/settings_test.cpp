@@ -71,6 +71,24 @@ TEST(ResolveWorkerCount, NamesTheSettingAndItsValueWhenItIsBad) {
   }
 }
 
+TEST(ResolveTimeLimits, DefaultsUnlessTheSettingSaysOtherwise) {
+  Environment environment;
+  const auto defaults = harness::internal::resolve_time_limits(environment);
+  ASSERT_TRUE(defaults);
+  EXPECT_EQ(harness::internal::time_limits_text(*defaults),
+            harness::internal::time_limits_text(harness::internal::default_time_limits()));
+  environment.test_time_limits = "unit=1:2";
+  const auto set = harness::internal::resolve_time_limits(environment);
+  ASSERT_TRUE(set);
+  EXPECT_EQ(set->of(harness::TestKind::unit).critical, std::chrono::milliseconds(2));
+  environment.test_time_limits = "unit=1:2\n";
+  const auto bad = harness::internal::resolve_time_limits(environment);
+  ASSERT_FALSE(bad);
+  EXPECT_TRUE(bad.error().starts_with(
+      "error: invalid value 'unit=1:2\\n' for the setting TEST_TIME_LIMITS: expected "))
+      << bad.error();
+}
+
 TEST(CaptureEnabled, OffByOptionOrByAnySettingButZero) {
   struct Case {
     bool nocapture;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "option_table.hpp"
 #include "usage.hpp"
 
 namespace {
@@ -34,6 +35,27 @@ TEST(UsageText, NamesEverythingAUserCanSet) {
                            "Exit status: 0",
                            "101"}) {
     EXPECT_NE(text.find(part), std::string::npos) << "missing: " << part;
+  }
+}
+
+// The options are explained from the same rows the parser reads, so a new option cannot be left out.
+TEST(UsageText, ExplainsEveryOptionThatTheParserKnows) {
+  const std::string text = harness::internal::usage_text("p", 2);
+  for (const harness::internal::OptionRow& row : harness::internal::option_rows()) {
+    std::string spelling(row.long_name);
+    if (!row.value_name.empty()) spelling += " " + std::string(row.value_name);
+    const std::string first_help_line(row.help.substr(0, row.help.find('\n')));
+    // The option's own line: the spelling in the left column, the help's first line after it.
+    bool found = false;
+    std::size_t start = 0;
+    while (start < text.size() && !found) {
+      const std::size_t end = text.find('\n', start);
+      const std::string_view line = std::string_view(text).substr(start, end - start);
+      found = line.starts_with("  ") && line.contains(spelling + " ") &&
+              line.ends_with(first_help_line);
+      start = end == std::string::npos ? text.size() : end + 1;
+    }
+    EXPECT_TRUE(found) << spelling << "\n" << text;
   }
 }
 

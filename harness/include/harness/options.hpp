@@ -31,6 +31,9 @@ struct Options {
   bool show_output = false;
   bool quiet = false;
   ColorChoice color = ColorChoice::automatic;
+  bool durations = false;  // --durations, also implied by --fail-slow
+  bool fail_slow = false;
+  std::optional<std::string> junit;  // --junit PATH
   bool help = false;
 };
 

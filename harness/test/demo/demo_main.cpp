@@ -12,6 +12,7 @@
 
 #include "harness/check.hpp"
 #include "harness/harness.hpp"
+#include "harness/notes.hpp"
 #include "harness/output.hpp"
 #include "thread_name.hpp"
 
@@ -63,6 +64,22 @@ Outcome reports_its_thread() {
   harness::print_out("thread name: " + name.value_or("(unknown)") + "\n");
   harness::print_out(std::string("own thread: ") +
                      (std::this_thread::get_id() != main_thread ? "yes" : "no") + "\n");
+  return {};
+}
+
+// Output that every report format must carry without breaking: controls and escape sequences,
+// ill-formed UTF-8, a noncharacter, the end of an XML CDATA section, quotes and markup.
+Outcome awkward_output_fails() {
+  harness::print_out("tab\there, quotes \" and ', ampersand & <tag> ]]> end\n");
+  harness::print_out("controls: \x01\x07\x1b[31mred\x1b[0m \x7f cr\r\n");
+  harness::print_err("bad utf-8: \xff\xfe \xc3( \xed\xa0\x80 nonchar \xef\xbf\xbe ok: \xc3\xa9\n");
+  harness::add_failure_note("note <&>\"", "note text ]]> \x1b[2J");
+  harness::fail("message with \"quotes\" <and> & \x1b escape ]]>");
+}
+
+// A note on a test that passes is never shown.
+Outcome notes_on_a_passing_test() {
+  harness::add_failure_note("unseen note", "this note must not be shown");
   return {};
 }
 
@@ -147,6 +164,10 @@ constexpr TestEntry throws_runtime_error_row = row("throws_runtime_error", throw
 constexpr TestEntry waits_for_partner_a_row = row("waits_for_partner_a", waits_for_partner);
 constexpr TestEntry waits_for_partner_b_row = row("waits_for_partner_b", waits_for_partner);
 
+constexpr TestEntry awkward_output_fails_row = row("awkward_output_fails", awkward_output_fails);
+constexpr TestEntry notes_on_a_passing_test_row =
+    row("notes_on_a_passing_test", notes_on_a_passing_test);
+
 constexpr const TestEntry* registry[] = {
     &equality_check_fails_row,
     &expected_failure_any_row,
@@ -163,6 +184,8 @@ constexpr const TestEntry* registry[] = {
     &throws_runtime_error_row,
     &waits_for_partner_a_row,
     &waits_for_partner_b_row,
+    &awkward_output_fails_row,
+    &notes_on_a_passing_test_row,
 };
 
 }  // namespace

@@ -1,0 +1,115 @@
+// The rows of the harness's options.
+#include "option_table.hpp"
+
+#include <array>
+
+namespace harness::internal {
+namespace {
+
+using Applied = std::expected<void, std::string>;
+
+constexpr std::array rows{
+    OptionRow{"--exact", "", "", false, "match FILTER and --skip texts against whole names",
+              [](Options& o, std::string_view) -> Applied {
+                o.exact = true;
+                return {};
+              }},
+    OptionRow{"--skip", "", "TEXT", true,
+              "leave out the tests whose names contain TEXT\n(may be given several times)",
+              [](Options& o, std::string_view value) -> Applied {
+                o.skip.emplace_back(value);
+                return {};
+              }},
+    OptionRow{"--ignored", "", "", false, "run only the tests marked as ignored",
+              [](Options& o, std::string_view) -> Applied {
+                o.ignored = IgnoredMode::only;
+                return {};
+              }},
+    OptionRow{"--include-ignored", "", "", false, "run the tests marked as ignored with the others",
+              [](Options& o, std::string_view) -> Applied {
+                o.ignored = IgnoredMode::include;
+                return {};
+              }},
+    OptionRow{"--list", "", "", false, "print the names of the selected tests, run nothing",
+              [](Options& o, std::string_view) -> Applied {
+                o.list = true;
+                return {};
+              }},
+    OptionRow{"--test-threads", "", "N", false, "run at most N tests at the same time (N > 0)",
+              [](Options& o, std::string_view value) -> Applied {
+                auto count = parse_worker_count(value);
+                if (!count) return std::unexpected(std::move(count.error()));
+                o.test_threads = *count;
+                return {};
+              }},
+    OptionRow{"--nocapture", "", "", false,
+              "let tests print straight to the console instead of\ncapturing their output",
+              [](Options& o, std::string_view) -> Applied {
+                o.nocapture = true;
+                return {};
+              }},
+    OptionRow{"--show-output", "", "", false, "also show the captured output of passed tests",
+              [](Options& o, std::string_view) -> Applied {
+                o.show_output = true;
+                return {};
+              }},
+    OptionRow{"--quiet", "-q", "", false, "print one character per test instead of a line",
+              [](Options& o, std::string_view) -> Applied {
+                o.quiet = true;
+                return {};
+              }},
+    OptionRow{"--color", "", "WHEN", false,
+              "colour the report: auto (the default: on a terminal,\nunless NO_COLOR is set), "
+              "always or never",
+              [](Options& o, std::string_view value) -> Applied {
+                if (value == "auto") {
+                  o.color = ColorChoice::automatic;
+                } else if (value == "always") {
+                  o.color = ColorChoice::always;
+                } else if (value == "never") {
+                  o.color = ColorChoice::never;
+                } else {
+                  return std::unexpected(std::string("expected auto, always or never"));
+                }
+                return {};
+              }},
+    OptionRow{"--durations", "", "", false,
+              "show how long each test took; mark the tests slower\nthan the limits of their kind "
+              "(see TEST_TIME_LIMITS)",
+              [](Options& o, std::string_view) -> Applied {
+                o.durations = true;
+                return {};
+              }},
+    OptionRow{"--fail-slow", "", "", false,
+              "like --durations, and fail a passing test that took\nlonger than the critical "
+              "limit of its kind",
+              [](Options& o, std::string_view) -> Applied {
+                o.durations = true;
+                o.fail_slow = true;
+                return {};
+              }},
+    OptionRow{"--junit", "", "PATH", false,
+              "when the run ends, write a JUnit XML report to PATH\n(also XML_OUTPUT_FILE)",
+              [](Options& o, std::string_view value) -> Applied {
+                if (value.empty()) return std::unexpected(std::string("expected a file path"));
+                o.junit = std::string(value);
+                return {};
+              }},
+    OptionRow{"--help", "-h", "", false, "print this text and run nothing",
+              [](Options& o, std::string_view) -> Applied {
+                o.help = true;
+                return {};
+              }},
+};
+
+constexpr std::array conflicts{
+    OptionConflict{"--ignored", "--include-ignored"},
+};
+
+}  // namespace
+
+std::span<const OptionRow> option_rows() { return rows; }
+
+std::span<const OptionConflict> option_conflicts() { return conflicts; }
+
+}  // namespace harness::internal

@@ -1,0 +1,43 @@
+// The events of a run, as the reporters receive them. The runner calls them all on the harness's
+// own thread, in the order in which things happen; it formats nothing itself. A streaming reporter
+// writes each event as it comes, a cumulative one keeps what it needs and writes at the end.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "harness/harness.hpp"
+#include "result.hpp"
+
+namespace harness::internal {
+
+struct RunStart {
+  std::size_t tests = 0;  // selected, ignored ones included
+  std::size_t filtered_out = 0;
+  std::size_t workers = 1;
+  std::chrono::system_clock::time_point wall_clock{};  // when the run started
+};
+
+class Reporter {
+ public:
+  Reporter() = default;
+  Reporter(const Reporter&) = delete;
+  Reporter& operator=(const Reporter&) = delete;
+  virtual ~Reporter() = default;
+
+  virtual void run_started(const RunStart& start) = 0;
+  virtual void test_started(const TestEntry& entry) = 0;
+  // `position` is the test's place in the selection, which is in registry order.
+  virtual void test_ended(std::size_t position, const TestEntry& entry,
+                          const TestResult& result) = 0;
+  virtual void test_running_long(const TestEntry& entry, std::chrono::milliseconds running_for) = 0;
+  virtual void run_finished(const RunSummary& summary) = 0;
+
+  // The line for standard error (beginning "error: ", without the line break) once a write has
+  // failed; after that the reporter writes nothing more.
+  virtual std::optional<std::string> error_line() const = 0;
+};
+
+}  // namespace harness::internal

@@ -1,0 +1,59 @@
+// What the run learns about one test and about itself: a test's result with its parts kept
+// apart (verdict, failure message, captured output, notes, time), and the run's counts.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "outcome.hpp"
+
+namespace harness::internal {
+
+// A titled text that a body attaches to its test, shown only if the test fails.
+struct FailureNote {
+  std::string title;
+  std::string text;
+};
+
+// Where a failed check stands, the file with the build platform's path separator.
+struct CheckLocation {
+  std::string file;
+  std::uint64_t line = 0;
+  std::uint64_t column = 0;
+};
+
+// How a test's time compares with the limits of its kind.
+enum class Pace : std::uint8_t { normal, slow, very_slow };
+
+struct TestResult {
+  Verdict verdict = Verdict::passed;
+  std::string label;            // after the verdict: "failed as expected", or the reason it is ignored
+  std::string failure_message;  // empty when the body ended as its row says it should
+  std::optional<CheckLocation> location;  // of the failed check, when a check ended the body
+  std::string output;                     // what the test printed while capture was on
+  std::vector<FailureNote> notes;         // kept only when the test failed
+  std::chrono::nanoseconds duration{};
+  Pace pace = Pace::normal;
+};
+
+struct Counts {
+  std::size_t passed = 0;
+  std::size_t failed = 0;
+  std::size_t ignored = 0;
+  std::size_t measured = 0;
+  std::size_t filtered_out = 0;
+};
+
+// The run as a whole when it ends. A run that did not get to its end (a command line or setting
+// that was refused, a thread that could not be started) is not complete.
+struct RunSummary {
+  Counts counts;
+  std::chrono::duration<double> elapsed{};
+  bool complete = false;
+};
+
+}  // namespace harness::internal

@@ -1,0 +1,123 @@
+// Time limits per kind of test: the defaults and the setting that changes them.
+#include "time_limits.hpp"
+
+#include <charconv>
+#include <optional>
+
+namespace harness::internal {
+namespace {
+
+constexpr std::array<TestKind, 4> kinds{TestKind::unit, TestKind::integration,
+                                        TestKind::doc_example, TestKind::other};
+
+std::size_t slot(TestKind kind) {
+  const auto index = static_cast<std::size_t>(kind);
+  return index < kinds.size() ? index : static_cast<std::size_t>(TestKind::other);
+}
+
+std::optional<TestKind> kind_named(std::string_view name) {
+  for (const TestKind kind : kinds) {
+    if (kind_name(kind) == name) return kind;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::chrono::milliseconds> milliseconds_of(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  std::chrono::milliseconds::rep count = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return std::chrono::milliseconds(count);
+}
+
+}  // namespace
+
+const TimeLimit& TimeLimits::of(TestKind kind) const { return by_kind[slot(kind)]; }
+
+TimeLimit& TimeLimits::of(TestKind kind) { return by_kind[slot(kind)]; }
+
+std::string_view kind_name(TestKind kind) {
+  switch (kind) {
+    case TestKind::unit:
+      return "unit";
+    case TestKind::integration:
+      return "integration";
+    case TestKind::doc_example:
+      return "doc";
+    case TestKind::other:
+      break;
+  }
+  return "other";
+}
+
+TimeLimits default_time_limits() {
+  using std::chrono::milliseconds;
+  TimeLimits limits;
+  // A unit test does no I/O worth the name; an integration test starts programs, which under an
+  // emulator or on a loaded CI machine can take seconds.
+  limits.of(TestKind::unit) = {milliseconds(200), milliseconds(1000)};
+  limits.of(TestKind::integration) = {milliseconds(5000), milliseconds(30000)};
+  limits.of(TestKind::doc_example) = {milliseconds(500), milliseconds(2000)};
+  limits.of(TestKind::other) = {milliseconds(2000), milliseconds(10000)};
+  return limits;
+}
+
+std::string time_limits_text(const TimeLimits& limits) {
+  std::string text;
+  for (const TestKind kind : kinds) {
+    if (!text.empty()) text += ',';
+    text += kind_name(kind);
+    text += '=';
+    text += std::to_string(limits.of(kind).warning.count());
+    text += ':';
+    text += std::to_string(limits.of(kind).critical.count());
+  }
+  return text;
+}
+
+std::expected<TimeLimits, std::string> parse_time_limits(std::string_view text) {
+  const std::string form =
+      "expected KIND=WARNING:CRITICAL entries separated by commas, with KIND one of unit, "
+      "integration, doc and other and the limits in whole milliseconds";
+  TimeLimits limits = default_time_limits();
+  std::array<bool, kinds.size()> given{};
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    const std::string_view entry = text.substr(start, comma - start);
+    const std::size_t equals = entry.find('=');
+    const std::size_t colon = entry.find(':');
+    if (equals == std::string_view::npos || colon == std::string_view::npos || colon < equals) {
+      return std::unexpected(form);
+    }
+    const std::string_view name = entry.substr(0, equals);
+    const auto kind = kind_named(name);
+    if (!kind) return std::unexpected("unknown kind '" + std::string(name) + "'; " + form);
+    const auto warning = milliseconds_of(entry.substr(equals + 1, colon - equals - 1));
+    const auto critical = milliseconds_of(entry.substr(colon + 1));
+    if (!warning || !critical) return std::unexpected(form);
+    if (*warning > *critical) {
+      return std::unexpected("the warning limit of " + std::string(name) +
+                             " is above its critical limit");
+    }
+    if (given[slot(*kind)]) {
+      return std::unexpected("the kind " + std::string(name) + " is given more than once");
+    }
+    given[slot(*kind)] = true;
+    limits.of(*kind) = {*warning, *critical};
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return limits;
+}
+
+Pace pace_of(std::chrono::nanoseconds duration, const TimeLimit& limit) {
+  if (duration > limit.critical) return Pace::very_slow;
+  if (duration > limit.warning) return Pace::slow;
+  return Pace::normal;
+}
+
+}  // namespace harness::internal

@@ -1,0 +1,43 @@
+// The time limits of each kind of test: a test slower than its kind's warning limit is slow, one
+// slower than the critical limit very slow (and, under --fail-slow, failed). The limits come from
+// defaults and the setting TEST_TIME_LIMITS, e.g. "integration=500:1000,unit=50:100".
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "harness/harness.hpp"
+#include "result.hpp"
+
+namespace harness::internal {
+
+struct TimeLimit {
+  std::chrono::milliseconds warning{};
+  std::chrono::milliseconds critical{};
+};
+
+struct TimeLimits {
+  std::array<TimeLimit, 4> by_kind{};  // indexed by TestKind
+  const TimeLimit& of(TestKind kind) const;
+  TimeLimit& of(TestKind kind);
+};
+
+// The kind as the setting and the JSON listing spell it: unit, integration, doc or other.
+std::string_view kind_name(TestKind kind);
+
+TimeLimits default_time_limits();
+
+// The defaults in the setting's own form, for the usage text.
+std::string time_limits_text(const TimeLimits& limits);
+
+// Entries KIND=WARNING:CRITICAL (milliseconds, whole numbers, WARNING <= CRITICAL) separated by
+// commas; a kind left out keeps its default. The error says what is wrong with the text.
+std::expected<TimeLimits, std::string> parse_time_limits(std::string_view text);
+
+// Strictly longer than a limit is past it.
+Pace pace_of(std::chrono::nanoseconds duration, const TimeLimit& limit);
+
+}  // namespace harness::internal

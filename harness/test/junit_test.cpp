@@ -1,0 +1,112 @@
+// The JUnit report's parts: XML text from any bytes, the suite's name, and the document's shape.
+// The demo's report is also read back by a real XML parser (junit_check/).
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "junit_reporter.hpp"
+#include "xml_text.hpp"
+
+namespace {
+
+using harness::TestEntry;
+using harness::internal::JunitCase;
+using harness::internal::TestResult;
+using harness::internal::Verdict;
+using harness::internal::xml_text;
+using harness::internal::XmlPlace;
+using namespace std::chrono_literals;
+
+TEST(XmlText, EscapesMarkupAndShowsWhatXmlCannotHold) {
+  struct Case {
+    std::string_view bytes;
+    const char* content;
+    const char* attribute;
+  };
+  const Case cases[] = {
+      {"plain text", "plain text", "plain text"},
+      {"a & b < c > d", "a &amp; b &lt; c &gt; d", "a &amp; b &lt; c &gt; d"},
+      {"]]>", "]]&gt;", "]]&gt;"},
+      {"\"quoted\" 'single'", "\"quoted\" 'single'", "&quot;quoted&quot; 'single'"},
+      {"tab\tline\nreturn\r", "tab\tline\nreturn&#13;", "tab&#9;line&#10;return&#13;"},
+      {std::string_view("nul \0 bell \a esc \x1b[31m del \x7f", 28),
+       "nul \\x00 bell \\x07 esc \\x1b[31m del \\x7f", "nul \\x00 bell \\x07 esc \\x1b[31m del \\x7f"},
+      {"caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x98\x80",
+       "caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x98\x80"},
+      {"bad \xff \xc3( \xe2\x80", "bad \\xff \\xc3( \\xe2\\x80", "bad \\xff \\xc3( \\xe2\\x80"},
+      {"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80", "surrogate \\xed\\xa0\\x80"},
+      {"nonchar \xef\xbf\xbe \xef\xbf\xbf \xef\xbf\xbd", "nonchar \\xef\\xbf\\xbe \\xef\\xbf\\xbf \xef\xbf\xbd",
+       "nonchar \\xef\\xbf\\xbe \\xef\\xbf\\xbf \xef\xbf\xbd"},
+      {"C1 \xc2\x85", "C1 \xc2\x85", "C1 \xc2\x85"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(xml_text(c.bytes, XmlPlace::content), c.content) << c.content;
+    EXPECT_EQ(xml_text(c.bytes, XmlPlace::attribute), c.attribute) << c.attribute;
+  }
+}
+
+TEST(SuiteName, IsTheProgramsFileNameWithoutExe) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/opt/build/bin/review", "review"},
+      {"Z:\\build\\bin\\review.exe", "review"},
+      {"review.EXE", "review"},
+      {"./harness_demo", "harness_demo"},
+      {"tool.exe.bak", "tool.exe.bak"},
+      {".exe", ".exe"},
+      {"", "tests"},
+      {"dir/", "tests"},
+  };
+  for (const auto& [program, name] : cases) {
+    EXPECT_EQ(harness::internal::suite_name_of(program), name) << program;
+  }
+}
+
+constexpr TestEntry passing{.name = "a_passes", .source_path = "src/a.cpp", .start_line = 3};
+constexpr TestEntry failing{.name = "b_fails", .source_path = "src/b.cpp", .start_line = 9};
+constexpr TestEntry skipped{.name = "c_skipped"};
+
+TEST(JunitDocument, HoldsOneSuiteWithItsCountsAndOneCasePerTest) {
+  TestResult passed;
+  passed.duration = 1500us;
+  passed.output = "shown only for failures";
+  TestResult failed;
+  failed.verdict = Verdict::failed;
+  failed.duration = 2s;
+  failed.output = "printed <first>\n";
+  failed.failure_message = "test b_fails failed at src/b.cpp:10:5:\nwrong & bad\n";
+  failed.notes = {{"tool", "said \"no\""}};
+  TestResult ignored;
+  ignored.verdict = Verdict::ignored;
+  ignored.label = "needs a network";
+
+  harness::internal::RunSummary summary;
+  summary.counts = {.passed = 1, .failed = 1, .ignored = 1, .measured = 0, .filtered_out = 7};
+  summary.elapsed = 2.25s;
+  summary.complete = true;
+  const std::chrono::system_clock::time_point started =
+      std::chrono::sys_days{std::chrono::year{2026} / 3 / 7} + 9h + 5min + 4s + 700ms;
+
+  const std::vector<JunitCase> cases{{&passing, passed}, {&failing, failed}, {&skipped, ignored}};
+  EXPECT_EQ(
+      harness::internal::junit_document("review", cases, summary, started),
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<testsuites name=\"review\" tests=\"3\" failures=\"1\" errors=\"0\" skipped=\"1\" "
+      "time=\"2.250\">\n"
+      "  <testsuite name=\"review\" tests=\"3\" failures=\"1\" errors=\"0\" skipped=\"1\" "
+      "time=\"2.250\" timestamp=\"2026-03-07T09:05:04\">\n"
+      "    <testcase name=\"a_passes\" classname=\"review\" time=\"0.002\" file=\"src/a.cpp\" "
+      "line=\"3\"/>\n"
+      "    <testcase name=\"b_fails\" classname=\"review\" time=\"2.000\" file=\"src/b.cpp\" "
+      "line=\"9\">\n"
+      "      <failure message=\"test b_fails failed at src/b.cpp:10:5:\" type=\"failure\">"
+      "printed &lt;first&gt;\ntest b_fails failed at src/b.cpp:10:5:\nwrong &amp; bad\n"
+      "--- tool ---\nsaid \"no\"\n</failure>\n"
+      "    </testcase>\n"
+      "    <testcase name=\"c_skipped\" classname=\"review\" time=\"0.000\">\n"
+      "      <skipped message=\"needs a network\"/>\n"
+      "    </testcase>\n"
+      "  </testsuite>\n"
+      "</testsuites>\n");
+}
+
+}  // namespace
