@@ -1,0 +1,184 @@
+// The tool's transcript in the program's reports: a failing test case shows what the tool was
+// given and what it printed after its unchanged failure message; a passing one shows nothing of
+// it; long output is cut at both ends; what a console would act on arrives escaped, on the
+// console and in the JUnit file.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "review_program_fixture.hpp"
+#include "support/shell_word.hpp"
+#include "support/transcript.hpp"
+
+namespace review::e2e {
+namespace {
+
+constexpr std::string_view test_name = text_test_name;
+const std::string good_prompt =
+    "# Tag placement review\n\nREQ-A-001 \xE2\x80\x94 Authenticate the user\n"
+    "  impl  src/auth.rs:1\n\n## How to report back\n";
+const std::string missing_dash_message =
+    "assertion failed: stdout.contains(\"REQ-A-001 \xE2\x80\x94 Authenticate the user\")";
+
+// The command line of the fake tool's text report run, as a user of this platform pastes it.
+std::string fake_tool_command_line() {
+  const std::string program = path_to_utf8(fake_tool());
+  if (native_command_style == CommandStyle::windows) return "\"" + program + "\" review";
+  return posix_shell_word(program) + " review";
+}
+
+// The value of the first line of `report` that begins with `key`, or nothing.
+std::optional<std::string> line_value(const std::string& report, std::string_view key) {
+  const auto at = report.find("\n" + std::string(key));
+  if (at == std::string::npos) return std::nullopt;
+  const auto begin = at + 1 + key.size();
+  return report.substr(begin, report.find('\n', begin) - begin);
+}
+
+// Fails the calling test where the text holds a control character other than line feed and tab
+// (C0, DEL or the UTF-8 form of a C1 control).
+void expect_no_controls(const std::string& text, std::string_view where) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    const bool c0 = byte < 0x20 && byte != '\n' && byte != '\t';
+    const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
+                    static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (c0 || byte == 0x7F || c1) {
+      ADD_FAILURE() << where << ": control byte " << static_cast<int>(byte) << " at " << i << "\n"
+                    << text;
+      return;
+    }
+  }
+}
+
+using TranscriptOfTheTool = ReviewProgram;
+
+TEST_F(TranscriptOfTheTool, FollowsTheUnchangedFailureMessage) {
+  set_fake_tool("# Tag placement review\n", 0, "warning: no cache\n");
+  const ToolRun got = run_only(review_against_fake_tool(), test_name);
+  const std::string report(got.stdout_bytes.view());
+  EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(101)) << report;
+  const auto roots = scratch_roots();
+  ASSERT_EQ(roots.size(), 1u) << report;
+  const std::string expected = missing_dash_message +
+                               "\n--- tool transcript ---\n"
+                               "command line: " + fake_tool_command_line() + "\n"
+                               "working directory: ";
+  const auto at = report.find(expected);
+  ASSERT_NE(at, std::string::npos) << "expected:\n" << expected << "\nin:\n" << report;
+  // The failure message line stands as it did before the transcript was added.
+  EXPECT_TRUE(report.substr(0, at).ends_with(":\n")) << report;
+
+  // The working directory is the scratch root, which stays on disk with the fixture.
+  const std::optional<std::string> directory = line_value(report, "working directory: ");
+  ASSERT_TRUE(directory.has_value()) << report;
+  std::error_code error;
+  EXPECT_TRUE(std::filesystem::equivalent(path_from_utf8(*directory), roots[0], error))
+      << *directory << " vs " << roots[0] << " " << error.message();
+  expect_fixture_left_on_disk();
+
+  const std::string rest = "\nexit code: 0\n"
+                           "standard output (23 bytes):\n"
+                           "| # Tag placement review\n"
+                           "standard error (18 bytes):\n"
+                           "| warning: no cache\n";
+  EXPECT_TRUE(report.contains(*directory + rest)) << report;
+}
+
+TEST_F(TranscriptOfTheTool, ShowsTheActualExitCodeOfAFailedExitCheck) {
+  set_fake_tool(good_prompt, 7);
+  const ToolRun got = run_only(review_against_fake_tool(), test_name);
+  const std::string report(got.stdout_bytes.view());
+  EXPECT_TRUE(report.contains("expected: Some(0)\n--- tool transcript ---\ncommand line: "))
+      << report;
+  EXPECT_TRUE(report.contains("\nexit code: 7\nstandard output (" +
+                              std::to_string(good_prompt.size()) + " bytes):\n| # Tag placement review\n"))
+      << report;
+}
+
+TEST_F(TranscriptOfTheTool, IsNotShownForAPassingTest) {
+  set_fake_tool(good_prompt, 0, "warning: no cache\n");
+  for (const std::vector<std::string>& extra : {std::vector<std::string>{},
+                                               std::vector<std::string>{"--show-output"}}) {
+    std::vector<std::string> args{"--exact", std::string(test_name)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const ToolRun got = run(review_against_fake_tool(), args);
+    const std::string report(got.stdout_bytes.view());
+    EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(0)) << report;
+    EXPECT_FALSE(report.contains("tool transcript")) << report;
+    EXPECT_FALSE(report.contains("command line:")) << report;
+    EXPECT_FALSE(report.contains("warning: no cache")) << report;
+  }
+}
+
+// Only the start is known of a tool that could not be started.
+TEST_F(TranscriptOfTheTool, OfAToolThatCannotStartIsItsCommandLineAndWorkingDirectory) {
+  const ToolRun got = run_only(review_against_missing_tool(), test_name);
+  const std::string report(got.stdout_bytes.view());
+  EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(101)) << report;
+  EXPECT_TRUE(report.contains("\nrun binary: ")) << report;
+  const std::string program = path_to_utf8(missing_tool());
+  const std::string command = native_command_style == CommandStyle::windows
+                                  ? "\"" + program + "\" review"
+                                  : posix_shell_word(program) + " review";
+  EXPECT_TRUE(report.contains("\n--- tool transcript ---\ncommand line: " + command +
+                              "\nworking directory: "))
+      << report;
+  EXPECT_FALSE(report.contains("exit code")) << report;
+  EXPECT_FALSE(report.contains("standard output (")) << report;
+}
+
+TEST_F(TranscriptOfTheTool, CutsALongStreamAtBothEnds) {
+  const std::string out = "FIRST LINE\n" + std::string(300000, 'x') + "\nLAST LINE\n";
+  set_fake_tool(out, 0);
+  const ToolRun got = run_only(review_against_fake_tool(), test_name);
+  const std::string report(got.stdout_bytes.view());
+  EXPECT_TRUE(report.contains("standard output (" + std::to_string(out.size()) +
+                              " bytes, cut in the middle):\n| FIRST LINE\n| xxx"))
+      << report.substr(0, 2000);
+  EXPECT_TRUE(report.contains("x\n[... " + std::to_string(out.size() - 8192) +
+                              " bytes left out ...]\n| xxx"))
+      << report.substr(0, 2000);
+  EXPECT_TRUE(report.contains("xxx\n| LAST LINE\nstandard error (0 bytes)\n"));
+  // Both parts and little else: the report does not grow with the tool's output.
+  EXPECT_LT(report.size(), 8192u + 4096u);
+}
+
+// Escape sequences that would clear the console, recolour it, set its title or move the cursor,
+// a carriage return, a bell, DEL and a C1 control sequence introducer, on both streams.
+const std::string hostile = "\x1b[2J\x1b[H\x1b[31mred\x1b[0m\r\nbell\a del\x7f csi\xC2\x9B" "2J\n";
+const std::string hostile_shown =
+    "| \\x1b[2J\\x1b[H\\x1b[31mred\\x1b[0m\\r\n| bell\\x07 del\\x7f csi\\u009b2J\n";
+
+TEST_F(TranscriptOfTheTool, ShowsControlCharactersEscapedOnTheConsole) {
+  set_fake_tool(hostile, 0, "\x1b]0;title\a" + hostile);
+  const ToolRun got = run_only(review_against_fake_tool(), test_name);
+  const std::string report(got.stdout_bytes.view());
+  EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(101));
+  expect_no_controls(report, "console report");
+  EXPECT_TRUE(report.contains("bytes):\n" + hostile_shown + "standard error (")) << report;
+  EXPECT_TRUE(report.contains("bytes):\n| \\x1b]0;title\\x07" + hostile_shown.substr(2)))
+      << report;
+}
+
+TEST_F(TranscriptOfTheTool, ShowsControlCharactersEscapedInTheJunitFile) {
+  set_fake_tool(hostile, 0, hostile);
+  const std::filesystem::path junit = dir / "report.xml";
+  const ToolRun got = run(review_against_fake_tool(),
+                          {"--exact", std::string(test_name), "--junit", path_to_utf8(junit)});
+  EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(101));
+  std::ifstream in(junit, std::ios::binary);
+  ASSERT_TRUE(in) << junit;
+  const std::string xml{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  expect_no_controls(xml, "JUnit file");
+  EXPECT_TRUE(xml.contains("--- tool transcript ---\ncommand line: ")) << xml;
+  EXPECT_TRUE(xml.contains("| \\x1b[2J\\x1b[H\\x1b[31mred\\x1b[0m\\r\n")) << xml;
+  EXPECT_TRUE(xml.contains("| bell\\x07 del\\x7f csi\\u009b2J\n")) << xml;
+}
+
+}  // namespace
+}  // namespace review::e2e
