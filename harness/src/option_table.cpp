@@ -95,6 +95,13 @@ constexpr std::array rows{
                 o.junit = std::string(value);
                 return {};
               }},
+    OptionRow{"--json", "", "", false,
+              "print one JSON object per event and line instead of\nthe console report; with "
+              "--list, the list as JSON",
+              [](Options& o, std::string_view) -> Applied {
+                o.json = true;
+                return {};
+              }},
     OptionRow{"--help", "-h", "", false, "print this text and run nothing",
               [](Options& o, std::string_view) -> Applied {
                 o.help = true;
@@ -104,6 +111,7 @@ constexpr std::array rows{
 
 constexpr std::array conflicts{
     OptionConflict{"--ignored", "--include-ignored"},
+    OptionConflict{"--json", "--quiet"},
 };
 
 }  // namespace

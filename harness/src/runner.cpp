@@ -12,6 +12,7 @@
 #include "console_reporter.hpp"
 #include "exit_status.hpp"
 #include "harness/options.hpp"
+#include "json_reporter.hpp"
 #include "junit_reporter.hpp"
 #include "notes_scope.hpp"
 #include "outcome.hpp"
@@ -250,6 +251,19 @@ RunSummary TestRun::execute_all() {
   return summary;
 }
 
+// Sends what would go to standard output to standard error.
+class ErrorStreamSink final : public Sink {
+ public:
+  explicit ErrorStreamSink(Sink& sink) : sink_(sink) {}
+  std::expected<void, Error> write(Stream /*stream*/, std::string_view bytes) override {
+    return sink_.write(Stream::err, bytes);
+  }
+  bool enable_color() override { return false; }
+
+ private:
+  Sink& sink_;
+};
+
 // Writes one whole text (the usage text, a listing) and gives the status.
 int write_whole(Sink& sink, const std::string& text, std::string_view failure) {
   RunSummary done;
@@ -283,7 +297,10 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
   const std::vector<TestEntry> entries = copy_rows(registry);
   const Selection selection = select_tests(entries, options);
 
-  if (options.list) return write_whole(sink, listing(entries, selection), "listing tests");
+  if (options.list) {
+    return write_whole(sink, options.json ? json_listing(entries, selection) : listing(entries, selection),
+                       "listing tests");
+  }
 
   const auto workers = resolve_worker_count(options, environment);
   if (!workers) {
@@ -300,10 +317,19 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
     return exit_status(refused, false);
   }
 
-  const OutputSinkScope output_scope(sink);
-  ConsoleReporter console(sink,
-                          {color, options.quiet, options.show_output, capture, options.durations});
-  std::vector<Reporter*> reporters{&console};
+  // Under --json standard output carries the stream alone: what tests print without capture goes
+  // to standard error.
+  ErrorStreamSink to_error_stream(sink);
+  const OutputSinkScope output_scope(options.json ? static_cast<Sink&>(to_error_stream) : sink);
+  std::optional<ConsoleReporter> console;
+  std::optional<JsonReporter> json;
+  std::vector<Reporter*> reporters;
+  if (options.json) {
+    reporters.push_back(&json.emplace(sink, JsonStyle{options.show_output, capture}));
+  } else {
+    reporters.push_back(&console.emplace(
+        sink, ConsoleStyle{color, options.quiet, options.show_output, capture, options.durations}));
+  }
   std::optional<JunitReporter> junit;
   if (options.junit) {
     junit.emplace(*options.junit, suite_name_of(options.program));

@@ -3,6 +3,8 @@
 // a temporary thread limit, failed thread starts, failed writes and the running-long notice.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 
 #include <algorithm>
@@ -707,6 +709,154 @@ Outcome notes_then_passes() {
 Outcome notes_then_fails_as_expected() {
   harness::add_failure_note("expected note", "never shown either");
   harness::fail("as planned");
+}
+
+// --- JSON event stream --------------------------------------------------------------------------
+
+// Every line of the stream as a value; a line that a strict reader refuses fails the test.
+std::vector<nlohmann::json> json_lines(const std::string& out) {
+  std::vector<nlohmann::json> lines;
+  std::size_t start = 0;
+  while (start < out.size()) {
+    const std::size_t end = out.find('\n', start);
+    EXPECT_NE(end, std::string::npos) << "every event ends its line";
+    const std::string line = out.substr(start, end - start);
+    try {
+      lines.push_back(nlohmann::json::parse(line));
+    } catch (const nlohmann::json::exception& error) {
+      ADD_FAILURE() << error.what() << "\n" << line;
+    }
+    start = end == std::string::npos ? out.size() : end + 1;
+  }
+  return lines;
+}
+
+std::vector<nlohmann::json> events_of(const std::vector<nlohmann::json>& lines,
+                                      std::string_view name) {
+  std::vector<nlohmann::json> found;
+  for (const auto& line : lines) {
+    if (line.value("name", "") == name) found.push_back(line);
+  }
+  return found;
+}
+
+TEST_F(RunMain, JsonReplacesTheConsoleReportWithOneEventPerLine) {
+  const RunResult result = run_with({"--json", "--test-threads", "1", "--skip", "alpha"}, mixed);
+  EXPECT_EQ(result.status, 101);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out.find("running "), std::string::npos) << result.out;
+  const auto lines = json_lines(result.out);
+  ASSERT_EQ(lines.size(), 9U) << result.out;
+  EXPECT_EQ(lines.front(), nlohmann::json::parse(R"({"type":"run","event":"started","tests":4,
+                                                   "filtered_out":1,"workers":1})"));
+  const nlohmann::json& finished = lines.back();
+  EXPECT_EQ(finished["type"], "run");
+  EXPECT_EQ(finished["event"], "finished");
+  EXPECT_EQ(finished["verdict"], "failed");
+  EXPECT_EQ(finished["passed"], 1);
+  EXPECT_EQ(finished["failed"], 2);
+  EXPECT_EQ(finished["ignored"], 1);
+  EXPECT_EQ(finished["measured"], 0);
+  EXPECT_EQ(finished["filtered_out"], 1);
+  EXPECT_TRUE(finished["seconds"].is_number());
+
+  const auto passes = events_of(lines, "passes_first");
+  ASSERT_EQ(passes.size(), 2U);
+  EXPECT_EQ(passes[0], nlohmann::json::parse(R"({"type":"test","event":"started",
+                                                "name":"passes_first"})"));
+  EXPECT_EQ(passes[1]["event"], "passed");
+  EXPECT_TRUE(passes[1]["seconds"].is_number());
+  EXPECT_FALSE(passes[1].contains("output")) << "only --show-output adds it";
+
+  const auto zeta = events_of(lines, "zeta_fails");
+  ASSERT_EQ(zeta.size(), 2U);
+  const nlohmann::json& failed = zeta[1];
+  EXPECT_EQ(failed["event"], "failed");
+  EXPECT_EQ(failed["message"], "test zeta_fails failed at " + native(check_place.file_name()) + ":" +
+                                   std::to_string(check_place.line()) + ":" +
+                                   std::to_string(check_place.column()) +
+                                   ":\none and one make three\nactual:   2\nexpected: 3\n");
+  EXPECT_EQ(failed["file"], native(check_place.file_name()));
+  EXPECT_EQ(failed["line"], check_place.line());
+  EXPECT_EQ(failed["column"], check_place.column());
+  EXPECT_EQ(failed["output"], "");
+  EXPECT_EQ(failed["notes"], nlohmann::json::array());
+
+  const auto gamma = events_of(lines, "gamma_ignored");
+  ASSERT_EQ(gamma.size(), 1U) << "an ignored test does not start";
+  EXPECT_EQ(gamma[0]["event"], "ignored");
+
+  const auto beta = events_of(lines, "beta_throws");
+  ASSERT_EQ(beta.size(), 2U);
+  EXPECT_FALSE(beta[1].contains("file")) << "no check failed, so no place is known";
+  EXPECT_TRUE(beta[1]["message"].get<std::string>().ends_with("):\nboom\n"));
+}
+
+Outcome runs_until_the_slow_event() {
+  if (!active_sink->wait_for_out(R"("event":"slow")", 60s)) harness::fail("no slow event");
+  return {};
+}
+
+TEST_F(RunMain, JsonShowsOutputNotesAndTheRunningLongNotice) {
+  static constexpr TestEntry failing = row("notes_failing", notes_then_fails);
+  static constexpr TestEntry long_runner = row("long_runner", runs_until_the_slow_event);
+  static constexpr const TestEntry* registry[] = {&passes_first, &failing, &long_runner};
+  RunSetup setup;
+  setup.running_long_after = 10ms;
+  const RunResult result = run_with({"--json", "--show-output", "--test-threads", "3"}, registry, setup);
+  const auto lines = json_lines(result.out);
+  const auto passes = events_of(lines, "passes_first");
+  ASSERT_EQ(passes.size(), 2U);
+  EXPECT_EQ(passes[1]["output"], "passes_first says hi\n");
+  const auto notes = events_of(lines, "notes_failing");
+  ASSERT_EQ(notes.size(), 2U);
+  EXPECT_EQ(notes[1]["output"], "printed first\n");
+  EXPECT_EQ(notes[1]["notes"], nlohmann::json::parse(R"([{"title":"what the tool printed",
+      "text":"line one\nline two"},{"title":"second note","text":"more\n"}])"));
+  const auto slow = events_of(lines, "long_runner");
+  ASSERT_EQ(slow.size(), 3U) << result.out;
+  EXPECT_EQ(slow[1]["event"], "slow");
+  EXPECT_EQ(slow[1]["seconds"], 0.01);
+  EXPECT_EQ(slow[2]["event"], "passed");
+}
+
+TEST_F(RunMain, JsonWithoutCaptureKeepsTestOutputOutOfTheStream) {
+  const RunResult result = run_with({"--json", "--nocapture", "passes_first", "zeta"}, mixed);
+  EXPECT_EQ(result.status, 101);
+  const auto lines = json_lines(result.out);
+  EXPECT_EQ(lines.size(), 6U) << result.out;
+  EXPECT_EQ(result.out.find("says hi"), std::string::npos) << result.out;
+  EXPECT_NE(result.err.find("passes_first says hi\n"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("test zeta_fails failed at "), std::string::npos)
+      << "standard error stays as without --json\n"
+      << result.err;
+}
+
+TEST_F(RunMain, ListsAsJson) {
+  const RunResult result = run_with({"--list", "--json", "--include-ignored", "zeta", "gamma", "alpha"}, mixed);
+  EXPECT_EQ(result.status, 0);
+  const auto lines = json_lines(result.out);
+  ASSERT_EQ(lines.size(), 4U) << result.out;
+  EXPECT_EQ(lines[0], nlohmann::json({{"type", "test"},
+                                      {"name", "zeta_fails"},
+                                      {"kind", "unit"},
+                                      {"file", zeta_fails.source_path},
+                                      {"line", zeta_fails.start_line},
+                                      {"column", zeta_fails.start_col},
+                                      {"ignored", false}}));
+  EXPECT_EQ(lines[1]["name"], "gamma_ignored");
+  EXPECT_EQ(lines[1]["ignored"], true);
+  EXPECT_EQ(lines[2]["name"], "alpha_returns_error");
+  EXPECT_EQ(lines[3], nlohmann::json::parse(R"({"type":"list","tests":3,"benchmarks":0})"));
+  EXPECT_EQ(bodies_run, 0);
+}
+
+TEST_F(RunMain, JsonAndQuietCannotBeCombined) {
+  const RunResult result = run_with({"--json", "-q"}, mixed);
+  EXPECT_EQ(result.status, 101);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "error: options '--json' and '--quiet' cannot be used together\n");
+  EXPECT_EQ(bodies_run, 0);
 }
 
 TEST_F(RunMain, ShowsFailureNotesAfterTheFailureMessageOfAFailedTestOnly) {

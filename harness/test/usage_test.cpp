@@ -43,7 +43,10 @@ TEST(UsageText, ExplainsEveryOptionThatTheParserKnows) {
   const std::string text = harness::internal::usage_text("p", 2);
   for (const harness::internal::OptionRow& row : harness::internal::option_rows()) {
     std::string spelling(row.long_name);
-    if (!row.value_name.empty()) spelling += " " + std::string(row.value_name);
+    if (!row.value_name.empty()) {
+      spelling += ' ';
+      spelling += row.value_name;
+    }
     const std::string first_help_line(row.help.substr(0, row.help.find('\n')));
     // The option's own line: the spelling in the left column, the help's first line after it.
     bool found = false;

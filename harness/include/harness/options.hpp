@@ -34,6 +34,7 @@ struct Options {
   bool durations = false;  // --durations, also implied by --fail-slow
   bool fail_slow = false;
   std::optional<std::string> junit;  // --junit PATH
+  bool json = false;                 // the JSON event stream in place of the console report
   bool help = false;
 };
 

@@ -1,0 +1,151 @@
+// The events of the JSON stream, spelled as scripts rely on them.
+#include "json_reporter.hpp"
+
+#include "json_text.hpp"
+#include "report.hpp"
+#include "time_limits.hpp"
+
+namespace harness::internal {
+namespace {
+
+// One JSON object built member by member, in the order the members are added.
+class Object {
+ public:
+  Object& text(std::string_view name, std::string_view value) {
+    return raw(name, json_string(value));
+  }
+  Object& number(std::string_view name, std::uint64_t value) {
+    return raw(name, std::to_string(value));
+  }
+  Object& seconds(std::string_view name, std::chrono::duration<double> value) {
+    return raw(name, format_seconds(value.count(), 6));
+  }
+  Object& boolean(std::string_view name, bool value) { return raw(name, value ? "true" : "false"); }
+  Object& raw(std::string_view name, std::string_view json) {
+    text_ += text_.size() == 1 ? "" : ",";
+    text_ += json_string(name);
+    text_ += ':';
+    text_ += json;
+    return *this;
+  }
+  std::string line() const { return text_ + "}\n"; }
+
+ private:
+  std::string text_ = "{";
+};
+
+Object test_event(std::string_view event, std::string_view name) {
+  Object object;
+  object.text("type", "test").text("event", event).text("name", name);
+  return object;
+}
+
+std::string_view event_of(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::passed:
+      return "passed";
+    case Verdict::failed:
+      return "failed";
+    case Verdict::ignored:
+      break;
+  }
+  return "ignored";
+}
+
+std::string notes_array(std::span<const FailureNote> notes) {
+  std::string text = "[";
+  for (const FailureNote& note : notes) {
+    if (text.size() > 1) text += ',';
+    Object object;
+    object.text("title", note.title).text("text", note.text);
+    std::string line = object.line();
+    line.pop_back();
+    text += line;
+  }
+  return text + "]";
+}
+
+}  // namespace
+
+void JsonReporter::write(Stream stream, std::string_view text) {
+  if (error_ || text.empty()) return;
+  if (auto written = sink_.write(stream, text); !written) error_ = std::move(written.error());
+}
+
+void JsonReporter::run_started(const RunStart& start) {
+  Object object;
+  object.text("type", "run")
+      .text("event", "started")
+      .number("tests", start.tests)
+      .number("filtered_out", start.filtered_out)
+      .number("workers", start.workers);
+  write(Stream::out, object.line());
+}
+
+void JsonReporter::test_started(const TestEntry& entry) {
+  write(Stream::out, test_event("started", entry.name).line());
+}
+
+void JsonReporter::test_ended(std::size_t /*position*/, const TestEntry& entry,
+                              const TestResult& result) {
+  if (!style_.capture) write(Stream::err, result.failure_message + notes_text(result.notes));
+  Object object = test_event(event_of(result.verdict), entry.name);
+  object.seconds("seconds", result.duration);
+  if (result.verdict == Verdict::failed) {
+    object.text("message", result.failure_message);
+    if (result.location) {
+      object.text("file", result.location->file)
+          .number("line", result.location->line)
+          .number("column", result.location->column);
+    }
+    object.text("output", result.output).raw("notes", notes_array(result.notes));
+  } else if (result.verdict == Verdict::passed && style_.show_output) {
+    object.text("output", result.output);
+  }
+  write(Stream::out, object.line());
+}
+
+void JsonReporter::test_running_long(const TestEntry& entry,
+                                     std::chrono::milliseconds running_for) {
+  write(Stream::out, test_event("slow", entry.name).seconds("seconds", running_for).line());
+}
+
+void JsonReporter::run_finished(const RunSummary& summary) {
+  Object object;
+  object.text("type", "run")
+      .text("event", "finished")
+      .text("verdict", summary.counts.failed == 0 ? "passed" : "failed")
+      .number("passed", summary.counts.passed)
+      .number("failed", summary.counts.failed)
+      .number("ignored", summary.counts.ignored)
+      .number("measured", summary.counts.measured)
+      .number("filtered_out", summary.counts.filtered_out)
+      .seconds("seconds", summary.elapsed);
+  write(Stream::out, object.line());
+}
+
+std::optional<std::string> JsonReporter::error_line() const {
+  if (!error_) return std::nullopt;
+  return "error: io error when writing the report: " + error_->description;
+}
+
+std::string json_listing(std::span<const TestEntry> entries, const Selection& selection) {
+  std::string text;
+  for (const SelectedTest& test : selection.tests) {
+    const TestEntry& entry = entries[test.index];
+    Object object;
+    object.text("type", "test")
+        .text("name", entry.name)
+        .text("kind", kind_name(entry.kind))
+        .text("file", entry.source_path)
+        .number("line", entry.start_line)
+        .number("column", entry.start_col)
+        .boolean("ignored", entry.ignore);
+    text += object.line();
+  }
+  Object totals;
+  totals.text("type", "list").number("tests", selection.tests.size()).number("benchmarks", 0);
+  return text + totals.line();
+}
+
+}  // namespace harness::internal
