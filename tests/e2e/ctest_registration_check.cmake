@@ -28,8 +28,12 @@ set(ENV{MG_FAKE_TOOL_STDOUT} "${stdout_path}")
 set(ENV{MG_FAKE_TOOL_EXIT} "0")
 unset(ENV{MG_FAKE_TOOL_STDERR})
 unset(ENV{MG_FAKE_TOOL_ARGS})
-# The scratch roots of these runs stay here, not in the system's temporary directory.
-set(ENV{TMPDIR} "${WORK_DIR}/tmp")
+# The scratch roots of these runs stay here, not in the system's temporary directory. Not under
+# Wine: there TMPDIR also moves the wineserver's socket, and every program would start a server
+# of its own, which holds CTest's output pipes open for as long as it lingers.
+if(NOT WINDOWS_PATHS)
+  set(ENV{TMPDIR} "${WORK_DIR}/tmp")
+endif()
 
 set(failures "")
 # expect(<what> <condition>...): notes <what> as missing unless the condition holds.

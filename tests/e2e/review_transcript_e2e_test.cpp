@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,11 +22,29 @@ const std::string good_prompt =
 const std::string missing_dash_message =
     "assertion failed: stdout.contains(\"REQ-A-001 \xE2\x80\x94 Authenticate the user\")";
 
-// The command line of the fake tool's text report run, as a user of this platform pastes it.
-std::string fake_tool_command_line() {
-  const std::string program = path_to_utf8(fake_tool());
-  if (native_command_style == CommandStyle::windows) return "\"" + program + "\" review";
-  return posix_shell_word(program) + " review";
+// The command line of a text report run of `program`, as a user of this platform pastes it.
+// Built piece by piece: GCC 12 warns falsely (-Wrestrict) about "literal" + string at -O3.
+std::string review_command_line(const std::filesystem::path& program) {
+  std::string line;
+  if (native_command_style == CommandStyle::windows) {
+    line = "\"";
+    line += path_to_utf8(program);
+    line += '"';
+  } else {
+    line = posix_shell_word(path_to_utf8(program));
+  }
+  line += " review";
+  return line;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  char buffer[4096];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+  }
+  return text;
 }
 
 // The value of the first line of `report` that begins with `key`, or nothing.
@@ -66,7 +83,7 @@ TEST_F(TranscriptOfTheTool, FollowsTheUnchangedFailureMessage) {
   ASSERT_EQ(roots.size(), 1u) << report;
   const std::string expected = missing_dash_message +
                                "\n--- tool transcript ---\n"
-                               "command line: " + fake_tool_command_line() + "\n"
+                               "command line: " + review_command_line(fake_tool()) + "\n"
                                "working directory: ";
   const auto at = report.find(expected);
   ASSERT_NE(at, std::string::npos) << "expected:\n" << expected << "\nin:\n" << report;
@@ -121,11 +138,8 @@ TEST_F(TranscriptOfTheTool, OfAToolThatCannotStartIsItsCommandLineAndWorkingDire
   const std::string report(got.stdout_bytes.view());
   EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(101)) << report;
   EXPECT_TRUE(report.contains("\nrun binary: ")) << report;
-  const std::string program = path_to_utf8(missing_tool());
-  const std::string command = native_command_style == CommandStyle::windows
-                                  ? "\"" + program + "\" review"
-                                  : posix_shell_word(program) + " review";
-  EXPECT_TRUE(report.contains("\n--- tool transcript ---\ncommand line: " + command +
+  EXPECT_TRUE(report.contains("\n--- tool transcript ---\ncommand line: " +
+                              review_command_line(missing_tool()) +
                               "\nworking directory: "))
       << report;
   EXPECT_FALSE(report.contains("exit code")) << report;
@@ -171,9 +185,8 @@ TEST_F(TranscriptOfTheTool, ShowsControlCharactersEscapedInTheJunitFile) {
   const ToolRun got = run(review_against_fake_tool(),
                           {"--exact", std::string(test_name), "--junit", path_to_utf8(junit)});
   EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(101));
-  std::ifstream in(junit, std::ios::binary);
-  ASSERT_TRUE(in) << junit;
-  const std::string xml{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_TRUE(std::filesystem::exists(junit)) << junit;
+  const std::string xml = read_file(junit);
   expect_no_controls(xml, "JUnit file");
   EXPECT_TRUE(xml.contains("--- tool transcript ---\ncommand line: ")) << xml;
   EXPECT_TRUE(xml.contains("| \\x1b[2J\\x1b[H\\x1b[31mred\\x1b[0m\\r\n")) << xml;
