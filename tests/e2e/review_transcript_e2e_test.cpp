@@ -1,13 +1,14 @@
 // The tool's transcript in the program's reports: a failing test case shows what the tool was
 // given and what it printed after its unchanged failure message; a passing one shows nothing of
 // it; long output is cut at both ends; what a console would act on arrives escaped, on the
-// console and in the JUnit file.
+// console, in the JUnit file and in the JSON event stream.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "json/json.hpp"
 #include "review_program_fixture.hpp"
 #include "support/shell_word.hpp"
 #include "support/transcript.hpp"
@@ -191,6 +192,44 @@ TEST_F(TranscriptOfTheTool, ShowsControlCharactersEscapedInTheJunitFile) {
   EXPECT_TRUE(xml.contains("--- tool transcript ---\ncommand line: ")) << xml;
   EXPECT_TRUE(xml.contains("| \\x1b[2J\\x1b[H\\x1b[31mred\\x1b[0m\\r\n")) << xml;
   EXPECT_TRUE(xml.contains("| bell\\x07 del\\x7f csi\\u009b2J\n")) << xml;
+}
+
+// The stream's failed event carries the transcript as a note; the line itself, like every other,
+// holds no control character and parses.
+TEST_F(TranscriptOfTheTool, ShowsControlCharactersEscapedInTheJsonStream) {
+  set_fake_tool(hostile, 0, hostile);
+  const ToolRun got = run(review_against_fake_tool(), {"--exact", std::string(test_name), "--json"});
+  const std::string stream(got.stdout_bytes.view());
+  EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(101)) << stream;
+  expect_no_controls(stream, "JSON stream");
+  std::optional<std::string> transcript;
+  std::size_t begin = 0;
+  while (begin < stream.size()) {
+    const std::size_t end = stream.find('\n', begin);
+    const std::string line = stream.substr(begin, end - begin);
+    begin = end == std::string::npos ? stream.size() : end + 1;
+    const auto event = json::parse(line);
+    ASSERT_TRUE(event.has_value()) << json::render(event.error()) << "\n" << line;
+    const std::string* kind = (*event)["event"].as_string();
+    if (kind == nullptr || *kind != "failed") continue;
+    const json::Array* notes = (*event)["notes"].as_array();
+    ASSERT_NE(notes, nullptr) << line;
+    ASSERT_EQ(notes->size(), 1u) << line;
+    const std::string* title = (*notes)[0]["title"].as_string();
+    const std::string* text = (*notes)[0]["text"].as_string();
+    ASSERT_TRUE(title != nullptr && text != nullptr) << line;
+    EXPECT_EQ(*title, "tool transcript");
+    transcript = *text;
+  }
+  ASSERT_TRUE(transcript.has_value()) << stream;
+  EXPECT_TRUE(transcript->starts_with("command line: " + review_command_line(fake_tool()) + "\n"))
+      << *transcript;
+  EXPECT_TRUE(transcript->contains("exit code: 0\nstandard output (" +
+                                   std::to_string(hostile.size()) + " bytes):\n" + hostile_shown +
+                                   "standard error ("))
+      << *transcript;
+  // Decoded, the note is as plain as on the console: escapes, not the characters.
+  expect_no_controls(*transcript, "the note's text");
 }
 
 }  // namespace
