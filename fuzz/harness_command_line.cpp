@@ -53,6 +53,21 @@ std::vector<std::string> command_line_of(const harness::Options& options) {
   if (options.quiet) args.emplace_back("--quiet");
   if (options.color == harness::ColorChoice::always) args.emplace_back("--color=always");
   if (options.color == harness::ColorChoice::never) args.emplace_back("--color=never");
+  if (options.fail_slow) {
+    args.emplace_back("--fail-slow");
+  } else if (options.durations) {
+    args.emplace_back("--durations");
+  }
+  if (options.junit) {
+    args.emplace_back("--junit");
+    args.push_back(*options.junit);
+  }
+  if (options.json) args.emplace_back("--json");
+  if (options.shard) {
+    args.emplace_back("--shard");
+    args.push_back(std::to_string(options.shard->index + 1) + "/" +
+                   std::to_string(options.shard->count));
+  }
   if (options.help) args.emplace_back("--help");
   args.emplace_back("--");
   args.insert(args.end(), options.filters.begin(), options.filters.end());
@@ -64,7 +79,8 @@ bool same(const harness::Options& a, const harness::Options& b) {
          a.exact == b.exact && a.ignored == b.ignored && a.list == b.list &&
          a.test_threads == b.test_threads && a.nocapture == b.nocapture &&
          a.show_output == b.show_output && a.quiet == b.quiet && a.color == b.color &&
-         a.help == b.help;
+         a.durations == b.durations && a.fail_slow == b.fail_slow && a.junit == b.junit &&
+         a.json == b.json && a.shard == b.shard && a.help == b.help;
 }
 
 }  // namespace
@@ -88,6 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t after_program = args.empty() ? 0 : args.size() - 1;
   if (parsed->filters.size() > after_program) broken("more filters than arguments");
   if (parsed->test_threads && *parsed->test_threads == 0) broken("zero workers accepted");
+  if (parsed->shard && parsed->shard->index >= parsed->shard->count) broken("shard out of range");
+  if (parsed->json && parsed->quiet) broken("--json and --quiet accepted together");
+  if (parsed->fail_slow && !parsed->durations) broken("--fail-slow without durations");
   const auto reparsed = harness::parse_command_line(command_line_of(*parsed));
   if (!reparsed) broken("written-back command line rejected");
   if (!same(*parsed, *reparsed)) broken("written-back command line parses differently");

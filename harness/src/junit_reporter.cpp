@@ -21,17 +21,30 @@ std::string seconds_text(std::chrono::duration<double> duration) {
   return format_seconds(duration.count(), 3);
 }
 
+// Two digits, with a leading zero where needed.
+void append_two_digits(std::string& out, long long value) {
+  if (value < 10) out += '0';
+  out += std::to_string(value);
+}
+
 // "2026-12-16T10:43:30", in UTC.
 std::string iso_timestamp(std::chrono::system_clock::time_point when) {
   using namespace std::chrono;
   const auto day = floor<days>(when);
   const year_month_day date{day};
   const hh_mm_ss time{floor<seconds>(when - day)};
-  const auto two = [](long value) { return (value < 10 ? "0" : "") + std::to_string(value); };
-  return std::to_string(static_cast<int>(date.year())) + "-" +
-         two(static_cast<unsigned>(date.month())) + "-" + two(static_cast<unsigned>(date.day())) +
-         "T" + two(time.hours().count()) + ":" + two(time.minutes().count()) + ":" +
-         two(static_cast<long>(time.seconds().count()));
+  std::string text = std::to_string(static_cast<int>(date.year()));
+  text += '-';
+  append_two_digits(text, static_cast<unsigned>(date.month()));
+  text += '-';
+  append_two_digits(text, static_cast<unsigned>(date.day()));
+  text += 'T';
+  append_two_digits(text, time.hours().count());
+  text += ':';
+  append_two_digits(text, time.minutes().count());
+  text += ':';
+  append_two_digits(text, time.seconds().count());
+  return text;
 }
 
 std::string counts_attributes(const Counts& counts, std::size_t tests) {

@@ -95,6 +95,15 @@ constexpr std::array rows{
                 o.junit = std::string(value);
                 return {};
               }},
+    OptionRow{"--shard", "", "K/N", false,
+              "run only part K of N of the selected tests: those\nwhose number, counted from 0 in "
+              "registry order,\nleaves K-1 when divided by N",
+              [](Options& o, std::string_view value) -> Applied {
+                auto shard = parse_shard(value);
+                if (!shard) return std::unexpected(std::move(shard.error()));
+                o.shard = *shard;
+                return {};
+              }},
     OptionRow{"--json", "", "", false,
               "print one JSON object per event and line instead of\nthe console report; with "
               "--list, the list as JSON",

@@ -50,6 +50,16 @@ std::expected<std::size_t, std::string> parse_worker_count(std::string_view text
   return count;
 }
 
+std::expected<Shard, std::string> parse_shard(std::string_view text) {
+  const std::string_view expected = "expected K/N, whole numbers with 1 <= K <= N";
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos) return std::unexpected(std::string(expected));
+  const auto part = parse_worker_count(text.substr(0, slash));
+  const auto count = parse_worker_count(text.substr(slash + 1));
+  if (!part || !count || *part > *count) return std::unexpected(std::string(expected));
+  return Shard{*part - 1, *count};
+}
+
 std::expected<Options, CommandLineError> parse_command_line(std::span<const std::string> args) {
   Options options;
   if (!args.empty()) options.program = args.front();

@@ -11,6 +11,7 @@
 #include "capture.hpp"
 #include "console_reporter.hpp"
 #include "exit_status.hpp"
+#include "file.hpp"
 #include "harness/options.hpp"
 #include "json_reporter.hpp"
 #include "junit_reporter.hpp"
@@ -287,12 +288,16 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
     write_error_line(sink, parsed.error().message);
     return exit_status(refused, false);
   }
-  const Options& options = *parsed;
-
-  if (options.help) {
-    return write_whole(sink, usage_text(options.program, environment.processors),
+  if (parsed->help) {
+    return write_whole(sink, usage_text(parsed->program, environment.processors),
                        "writing the usage text");
   }
+  const auto completed = with_environment(std::move(*parsed), environment);
+  if (!completed) {
+    write_error_line(sink, completed.error());
+    return exit_status(refused, false);
+  }
+  const Options& options = *completed;
 
   const std::vector<TestEntry> entries = copy_rows(registry);
   const Selection selection = select_tests(entries, options);
@@ -315,6 +320,26 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
   if (!limits) {
     write_error_line(sink, limits.error());
     return exit_status(refused, false);
+  }
+
+  // A build system learns from these files that the harness knows its protocol: one says that it
+  // shards, the other stays behind if the process ends before the run does.
+  if (environment.test_shard_status_file) {
+    if (auto created = create_empty_file(*environment.test_shard_status_file); !created) {
+      write_error_line(sink, "error: cannot create '" + *environment.test_shard_status_file +
+                                 "', named by TEST_SHARD_STATUS_FILE: " +
+                                 created.error().description);
+      return exit_status(refused, false);
+    }
+  }
+  const std::optional<std::string>& premature_exit_file = environment.test_premature_exit_file;
+  if (premature_exit_file) {
+    if (auto created = create_empty_file(*premature_exit_file); !created) {
+      write_error_line(sink, "error: cannot create '" + *premature_exit_file +
+                                 "', named by TEST_PREMATURE_EXIT_FILE: " +
+                                 created.error().description);
+      return exit_status(refused, false);
+    }
   }
 
   // Under --json standard output carries the stream alone: what tests print without capture goes
@@ -352,6 +377,14 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
     if (const auto error = output_scope.first_error()) {
       write_error_line(sink,
                        "error: io error when writing the output of a test: " + error->description);
+      write_failed = true;
+    }
+  }
+  if (premature_exit_file) {
+    if (auto removed = remove_file(*premature_exit_file); !removed) {
+      write_error_line(sink, "error: cannot remove '" + *premature_exit_file +
+                                 "', named by TEST_PREMATURE_EXIT_FILE: " +
+                                 removed.error().description);
       write_failed = true;
     }
   }

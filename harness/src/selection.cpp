@@ -18,7 +18,9 @@ bool matches_any(std::string_view name, const std::vector<std::string>& patterns
 }  // namespace
 
 Selection select_tests(std::span<const TestEntry> entries, const Options& options) {
+  const std::optional<Shard>& shard = options.shard;
   Selection selection;
+  std::size_t number = 0;  // among the rows that the filters keep
   for (std::size_t index = 0; index < entries.size(); ++index) {
     const TestEntry& entry = entries[index];
     const bool filtered_in =
@@ -26,6 +28,10 @@ Selection select_tests(std::span<const TestEntry> entries, const Options& option
     const bool skipped = matches_any(entry.name, options.skip, options.exact);
     const bool kept_by_ignore_mode = options.ignored != IgnoredMode::only || entry.ignore;
     if (!filtered_in || skipped || !kept_by_ignore_mode) {
+      ++selection.filtered_out;
+      continue;
+    }
+    if (shard && number++ % shard->count != shard->index) {
       ++selection.filtered_out;
       continue;
     }

@@ -21,7 +21,7 @@ struct Selection {
 };
 
 // Filters (substring, or whole name under --exact), then --skip, then the handling of rows
-// marked ignore. A row removed by any step counts as filtered out.
+// marked ignore, then the shard. A row removed by any step counts as filtered out.
 Selection select_tests(std::span<const TestEntry> entries, const Options& options);
 
 }  // namespace harness::internal

@@ -18,6 +18,13 @@ struct Environment {
   std::optional<std::string> test_nocapture;  // TEST_NOCAPTURE
   std::optional<std::string> no_color;        // NO_COLOR
   std::optional<std::string> test_time_limits;  // TEST_TIME_LIMITS
+  // The test protocol of build systems that run tests remotely and in shards.
+  std::optional<std::string> test_total_shards;         // TEST_TOTAL_SHARDS
+  std::optional<std::string> test_shard_index;          // TEST_SHARD_INDEX
+  std::optional<std::string> test_shard_status_file;    // TEST_SHARD_STATUS_FILE
+  std::optional<std::string> xml_output_file;           // XML_OUTPUT_FILE
+  std::optional<std::string> test_premature_exit_file;  // TEST_PREMATURE_EXIT_FILE
+  std::optional<std::string> testbridge_test_only;      // TESTBRIDGE_TEST_ONLY
   unsigned processors = 0;                    // 0: the system reported none
   bool stdout_is_terminal = false;
 };
@@ -36,6 +43,12 @@ std::expected<std::size_t, std::string> resolve_worker_count(const Options& opti
 // The defaults with TEST_TIME_LIMITS applied. A malformed setting is an error whose message
 // (beginning "error: ") names it and its value.
 std::expected<TimeLimits, std::string> resolve_time_limits(const Environment& environment);
+
+// The command line with what the environment adds where the command line says nothing: the
+// shard from TEST_TOTAL_SHARDS and TEST_SHARD_INDEX, the JUnit path from XML_OUTPUT_FILE and a
+// name filter from TESTBRIDGE_TEST_ONLY. Bad shard settings are an error that names them.
+std::expected<Options, std::string> with_environment(Options options,
+                                                     const Environment& environment);
 
 // Capture is on unless --nocapture is given or TEST_NOCAPTURE is set to anything but "0".
 bool capture_enabled(const Options& options, const Environment& environment);

@@ -113,6 +113,17 @@ Settings (environment):
                        doc or other; a kind left out keeps its default
 )";
   text += default_limits_lines();
+  text += R"(  Build systems that run tests remotely or in shards set these; the command
+  line wins over them:
+  TEST_TOTAL_SHARDS    with TEST_SHARD_INDEX (from 0): run one shard of the
+  TEST_SHARD_INDEX     selected tests, as --shard INDEX+1/TOTAL does
+  TEST_SHARD_STATUS_FILE  created at the start to say that sharding works
+  XML_OUTPUT_FILE      where the JUnit report goes when --junit is not given
+  TEST_PREMATURE_EXIT_FILE  exists while the run is under way; removed when
+                       the run ends, so that an early exit leaves it behind
+  TESTBRIDGE_TEST_ONLY  a FILTER when none is given on the command line
+
+)";
   text +=
       "The default worker count is the number of processors, or 1 when the system\n"
       "reports none; on this machine it is " +

@@ -3,9 +3,12 @@
 // that overlap or not, colour, and a report that cannot be written.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <array>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,7 +31,10 @@ ChildRun run_demo(std::vector<std::string> args, Env env = {},
   ChildRequest request;
   request.program = HARNESS_DEMO_PATH;
   request.args = std::move(args);
-  request.unset_env = {"TEST_THREADS", "TEST_NOCAPTURE", "NO_COLOR", "DEMO_PARTNER_WAIT_MS"};
+  request.unset_env = {"TEST_THREADS",           "TEST_NOCAPTURE",       "NO_COLOR",
+                       "DEMO_PARTNER_WAIT_MS",   "TEST_TIME_LIMITS",     "TEST_TOTAL_SHARDS",
+                       "TEST_SHARD_INDEX",       "TEST_SHARD_STATUS_FILE", "XML_OUTPUT_FILE",
+                       "TEST_PREMATURE_EXIT_FILE", "TESTBRIDGE_TEST_ONLY"};
   request.set_env = std::move(env);
   request.stdout_target = target;
   return harness_test::run_child(request);
@@ -484,6 +490,259 @@ TEST(DemoRun, AReportToAPipeWithoutAReaderIsAnErrorAndStatus101) {
     EXPECT_TRUE(run.err.starts_with(prefix)) << describe(args, run);
     EXPECT_EQ(occurrences(run.err, "\n"), 1U) << describe(args, run);
   }
+}
+
+// --- Reports for programs: durations, JUnit, JSON, shards ---------------------------------------
+
+// A directory of the test's own below the system's temporary directory, removed at the end.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    path_ = std::filesystem::temp_directory_path() /
+            ("harness-demo-" + std::string(info->name()) + "-" +
+             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(path_);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  ~ScratchDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::string file(std::string_view name) const { return (path_ / name).string(); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  std::array<char, 4096> buffer{};
+  while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0) {
+    text.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
+  }
+  return text;
+}
+
+std::vector<nlohmann::json> json_lines(const std::string& out) {
+  std::vector<nlohmann::json> lines;
+  std::size_t start = 0;
+  while (start < out.size()) {
+    const std::size_t end = out.find('\n', start);
+    const std::string line = out.substr(start, end - start);
+    try {
+      lines.push_back(nlohmann::json::parse(line));
+    } catch (const nlohmann::json::exception& error) {
+      ADD_FAILURE() << error.what() << "\n" << line;
+    }
+    start = end == std::string::npos ? out.size() : end + 1;
+  }
+  return lines;
+}
+
+TEST(DemoRun, DurationsAndTimeLimitsFromOptionAndSetting) {
+  struct Case {
+    std::vector<std::string> args;
+    Env env;
+    int status;
+    std::string part;
+  };
+  const Case cases[] = {
+      {{"--durations", "--exact", "passes_and_prints"}, {{"TEST_TIME_LIMITS", "unit=3600000:3600000"}},
+       0, "test passes_and_prints ... ok ("},
+      {{"--durations", "--exact", "waits_for_partner_a"},
+       {{"TEST_TIME_LIMITS", "unit=0:0"}, {"DEMO_PARTNER_WAIT_MS", "20"}},
+       0, "s, very slow)\n"},
+      {{"--fail-slow", "--exact", "waits_for_partner_a"},
+       {{"TEST_TIME_LIMITS", "unit=0:0"}, {"DEMO_PARTNER_WAIT_MS", "20"}},
+       101, ", longer than the critical limit of 0.000000s for unit tests\n"},
+      {{"--exact", "passes_and_prints"}, {{"TEST_TIME_LIMITS", "unit=5"}}, 101,
+       "error: invalid value 'unit=5' for the setting TEST_TIME_LIMITS: expected "},
+  };
+  for (const Case& c : cases) {
+    const ChildRun run = run_demo(c.args, c.env);
+    EXPECT_EQ(run.exit_code, c.status) << describe(c.args, run);
+    EXPECT_TRUE(contains(run.out + run.err, c.part)) << c.part << "\n" << describe(c.args, run);
+  }
+}
+
+const std::vector<std::string> junit_selection{"--exact", "ignored_with_reason", "passes_and_prints",
+                                               "awkward_output_fails", "notes_on_a_passing_test"};
+
+TEST(DemoRun, WritesTheJunitReportByOptionOrSetting) {
+  const ScratchDirectory dir;
+  std::vector<std::string> args{"--junit", dir.file("by-option.xml")};
+  args.insert(args.end(), junit_selection.begin(), junit_selection.end());
+  const ChildRun by_option = run_demo(args);
+  EXPECT_EQ(by_option.exit_code, 101) << describe(args, by_option);
+  EXPECT_EQ(by_option.err, "");
+  const std::string xml = read_file(dir.file("by-option.xml"));
+  EXPECT_TRUE(xml.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n")) << xml;
+  EXPECT_TRUE(contains(xml, "<testsuite name=\"harness_demo\" tests=\"4\" failures=\"1\"")) << xml;
+  // Nothing in the file that XML 1.0 cannot hold: no C0 control but tab and line feed.
+  for (const char c : xml) {
+    const auto u = static_cast<unsigned char>(c);
+    EXPECT_FALSE(u < 0x20 && c != '\t' && c != '\n') << static_cast<int>(u);
+  }
+  EXPECT_TRUE(contains(xml, "]]&gt; end")) << xml;
+  EXPECT_FALSE(contains(xml, "this note must not be shown")) << xml;
+
+  const ChildRun by_setting = run_demo({"--exact", "passes_and_prints"},
+                                       {{"XML_OUTPUT_FILE", dir.file("by-setting.xml")}});
+  EXPECT_EQ(by_setting.exit_code, 0) << describe({}, by_setting);
+  EXPECT_TRUE(contains(read_file(dir.file("by-setting.xml")), "<testcase name=\"passes_and_prints\""));
+
+  const ChildRun option_wins =
+      run_demo({"--junit", dir.file("wins.xml"), "--exact", "passes_and_prints"},
+               {{"XML_OUTPUT_FILE", dir.file("loses.xml")}});
+  EXPECT_EQ(option_wins.exit_code, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("wins.xml")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("loses.xml")));
+
+  const std::string unwritable = dir.file("no-such-dir/report.xml");
+  const ChildRun failed = run_demo({"--junit", unwritable, "--exact", "passes_and_prints"});
+  EXPECT_EQ(failed.exit_code, 101);
+  EXPECT_TRUE(contains(failed.out, "\nresult: ok | 1 passed")) << failed.out;
+  EXPECT_TRUE(failed.err.starts_with("error: cannot write the JUnit report '" + unwritable + "': "))
+      << failed.err;
+  EXPECT_EQ(occurrences(failed.err, "\n"), 1U) << failed.err;
+}
+
+TEST(DemoRun, TheJsonStreamCarriesAwkwardOutputExactly) {
+  std::vector<std::string> args{"--json", "--test-threads", "1"};
+  args.insert(args.end(), junit_selection.begin(), junit_selection.end());
+  const ChildRun run = run_demo(args);
+  EXPECT_EQ(run.exit_code, 101);
+  EXPECT_EQ(run.err, "");
+  const auto lines = json_lines(run.out);
+  ASSERT_EQ(lines.size(), 9U) << run.out;
+  EXPECT_EQ(lines[0]["tests"], 4);
+  EXPECT_EQ(lines[0]["workers"], 1);
+  const nlohmann::json* failed = nullptr;
+  for (const auto& line : lines) {
+    if (line.value("event", "") == "failed") failed = &line;
+  }
+  ASSERT_NE(failed, nullptr) << run.out;
+  EXPECT_EQ((*failed)["name"], "awkward_output_fails");
+  EXPECT_EQ((*failed)["output"],
+            "tab\there, quotes \" and ', ampersand & <tag> ]]> end\n"
+            "controls: \x01\x07\x1b[31mred\x1b[0m \x7f cr\r\n"
+            "bad utf-8: \\xff\\xfe \\xc3( \\xed\\xa0\\x80 nonchar \xef\xbf\xbe ok: \xc3\xa9\n");
+  EXPECT_TRUE((*failed)["message"].get<std::string>().ends_with(
+      ":\nmessage with \"quotes\" <and> & \x1b escape ]]>\n"))
+      << (*failed)["message"];
+  EXPECT_EQ((*failed)["notes"], nlohmann::json::parse(R"([{"title":"note <&>\"",
+                                                        "text":"note text ]]> \u001b[2J"}])"));
+  EXPECT_TRUE((*failed)["file"].get<std::string>().ends_with("demo_main.cpp"));
+  EXPECT_EQ(lines.back()["verdict"], "failed");
+  EXPECT_FALSE(contains(run.out, "this note must not be shown"));
+}
+
+TEST(DemoRun, JsonOptionsAndTheirErrors) {
+  const ChildRun quiet = run_demo({"--json", "--quiet"});
+  EXPECT_EQ(quiet.exit_code, 101);
+  EXPECT_EQ(quiet.err, "error: options '--json' and '--quiet' cannot be used together\n");
+  EXPECT_EQ(quiet.out, "");
+
+  const ChildRun uncaptured = run_demo({"--json", "--nocapture", "--exact", "passes_and_prints"});
+  EXPECT_EQ(uncaptured.exit_code, 0);
+  EXPECT_EQ(json_lines(uncaptured.out).size(), 4U) << uncaptured.out;
+  EXPECT_FALSE(contains(uncaptured.out, "hello from")) << uncaptured.out;
+  EXPECT_TRUE(contains(uncaptured.err, "hello from passes_and_prints\n")) << uncaptured.err;
+
+  const ChildRun shown = run_demo({"--json", "--show-output", "--exact", "passes_and_prints"});
+  const auto lines = json_lines(shown.out);
+  ASSERT_EQ(lines.size(), 4U) << shown.out;
+  EXPECT_EQ(lines[2]["output"],
+            "hello from passes_and_prints\na note on standard error from passes_and_prints\n");
+
+  const ChildRun listed = run_demo({"--list", "--json", "--exact", "ignored_with_reason"});
+  EXPECT_EQ(listed.exit_code, 0);
+  const auto listing = json_lines(listed.out);
+  ASSERT_EQ(listing.size(), 2U) << listed.out;
+  EXPECT_EQ(listing[0]["name"], "ignored_with_reason");
+  EXPECT_EQ(listing[0]["kind"], "unit");
+  EXPECT_EQ(listing[0]["ignored"], true);
+  EXPECT_TRUE(listing[0]["line"].is_number_unsigned());
+  EXPECT_EQ(listing[1], nlohmann::json::parse(R"({"type":"list","tests":1,"benchmarks":0})"));
+}
+
+// Every selected test runs in exactly one shard, by option or by the build system's settings.
+TEST(DemoRun, ShardsSplitTheSelectedTestsWithoutOverlap) {
+  std::multiset<std::string> seen;
+  for (int shard = 1; shard <= 3; ++shard) {
+    const std::vector<std::string> args{"--list", "--shard",
+                                        std::to_string(shard) + "/3", "expected_failure"};
+    const ChildRun by_option = run_demo(args);
+    EXPECT_EQ(by_option.exit_code, 0) << describe(args, by_option);
+    const ChildRun by_setting = run_demo({"--list", "expected_failure"},
+                                         {{"TEST_TOTAL_SHARDS", "3"},
+                                          {"TEST_SHARD_INDEX", std::to_string(shard - 1)}});
+    EXPECT_EQ(by_setting.out, by_option.out);
+    std::size_t start = 0;
+    for (auto end = by_option.out.find(": test\n"); end != std::string::npos;
+         end = by_option.out.find(": test\n", start)) {
+      seen.insert(by_option.out.substr(start, end - start));
+      start = end + 7;
+    }
+  }
+  EXPECT_EQ(seen, (std::multiset<std::string>{
+                      "expected_failure_any_fails", "expected_failure_but_passes",
+                      "expected_failure_text_differs", "expected_failure_text_matches"}));
+
+  const ChildRun run = run_demo({"--shard", "2/2", "expected_failure"});
+  EXPECT_TRUE(contains(run.out, "running 2 tests\n")) << run.out;
+  EXPECT_TRUE(contains(run.out, " 15 filtered out | ")) << run.out;
+  const ChildRun option_wins = run_demo({"--shard", "1/1", "--exact", "passes_and_prints"},
+                                        {{"TEST_TOTAL_SHARDS", "0"}, {"TEST_SHARD_INDEX", "x"}});
+  EXPECT_EQ(option_wins.exit_code, 0) << option_wins.err;
+}
+
+TEST(DemoRun, RefusesBadShardSettings) {
+  const std::pair<Env, std::string> cases[] = {
+      {{{"TEST_TOTAL_SHARDS", "0"}, {"TEST_SHARD_INDEX", "0"}},
+       "error: invalid value '0' for the setting TEST_TOTAL_SHARDS: expected a whole number greater "
+       "than 0\n"},
+      {{{"TEST_TOTAL_SHARDS", "2"}, {"TEST_SHARD_INDEX", "2"}},
+       "error: invalid value '2' for the setting TEST_SHARD_INDEX: expected a whole number less than "
+       "TEST_TOTAL_SHARDS (2)\n"},
+      {{{"TEST_TOTAL_SHARDS", "2"}},
+       "error: the setting TEST_TOTAL_SHARDS is set, but TEST_SHARD_INDEX is not\n"},
+  };
+  for (const auto& [env, message] : cases) {
+    const ChildRun run = run_demo({"--exact", "passes_and_prints"}, env);
+    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_EQ(run.err, message);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(DemoRun, HonoursTheBuildSystemsFilesAndFilter) {
+  const ScratchDirectory dir;
+  const std::string status = dir.file("shard-status");
+  const std::string premature = dir.file("premature-exit");
+  const ChildRun run = run_demo({}, {{"TEST_SHARD_STATUS_FILE", status},
+                                     {"TEST_PREMATURE_EXIT_FILE", premature},
+                                     {"TESTBRIDGE_TEST_ONLY", "passes_and_prints"}});
+  EXPECT_EQ(run.exit_code, 0) << describe({}, run);
+  EXPECT_TRUE(contains(run.out, "running 1 test\n")) << run.out;
+  EXPECT_TRUE(std::filesystem::exists(status)) << "the status file says that the program shards";
+  EXPECT_FALSE(std::filesystem::exists(premature)) << "removed before a normal exit";
+
+  const ChildRun filter_wins =
+      run_demo({"marked"}, {{"TESTBRIDGE_TEST_ONLY", "passes_and_prints"}});
+  EXPECT_TRUE(contains(filter_wins.out, "running 2 tests\n")) << filter_wins.out;
+
+  const std::string nowhere = dir.file("no-such-dir/status");
+  const ChildRun refused = run_demo({}, {{"TEST_SHARD_STATUS_FILE", nowhere}});
+  EXPECT_EQ(refused.exit_code, 101);
+  EXPECT_TRUE(refused.err.starts_with("error: cannot create '" + nowhere +
+                                      "', named by TEST_SHARD_STATUS_FILE: "))
+      << refused.err;
+  EXPECT_EQ(refused.out, "");
 }
 
 }  // namespace

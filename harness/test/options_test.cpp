@@ -85,6 +85,23 @@ TEST(ParseCommandLine, AcceptsEveryOption) {
        "--color=never"},
       {line({"--color", "auto"}),
        [](const Options& o) { return o.color == ColorChoice::automatic; }, "--color auto"},
+      {line({"--durations"}), [](const Options& o) { return o.durations && !o.fail_slow; },
+       "--durations"},
+      {line({"--fail-slow"}), [](const Options& o) { return o.durations && o.fail_slow; },
+       "--fail-slow implies --durations"},
+      {line({"--junit", "out/report.xml"}),
+       [](const Options& o) { return o.junit == "out/report.xml"; }, "--junit PATH"},
+      {line({"--junit=r.xml"}), [](const Options& o) { return o.junit == "r.xml"; },
+       "--junit=PATH"},
+      {line({"--json"}), [](const Options& o) { return o.json; }, "--json"},
+      {line({"--json", "--list"}), [](const Options& o) { return o.json && o.list; },
+       "--list --json"},
+      {line({"--json", "--nocapture"}), [](const Options& o) { return o.json && o.nocapture; },
+       "--json --nocapture"},
+      {line({"--shard", "1/1"}),
+       [](const Options& o) { return o.shard == harness::Shard{0, 1}; }, "--shard 1/1"},
+      {line({"--shard=3/4"}),
+       [](const Options& o) { return o.shard == harness::Shard{2, 4}; }, "--shard=3/4"},
       {line({"-h"}), [](const Options& o) { return o.help; }, "-h"},
       {line({"--help"}), [](const Options& o) { return o.help; }, "--help"},
       {line({"json", "prompt"}),
@@ -174,6 +191,33 @@ TEST(ParseCommandLine, RejectsEachFaultWithOneLineThatNamesIt) {
       {line({"--include-ignored", "x", "--ignored"}),
        "error: options '--ignored' and '--include-ignored' cannot be used together"},
       {line({"--help", "--bogus"}), "error: unknown option '--bogus'"},
+      {line({"--junit"}), "error: option '--junit' needs a value"},
+      {line({"--junit="}), "error: invalid value '' for option '--junit': expected a file path"},
+      {line({"--json=yes"}), "error: option '--json' takes no value, but was given 'yes'"},
+      {line({"--json", "--quiet"}),
+       "error: options '--json' and '--quiet' cannot be used together"},
+      {line({"-q", "--json"}), "error: options '--json' and '--quiet' cannot be used together"},
+      {line({"--durations", "--durations"}),
+       "error: option '--durations' was given more than once"},
+      {line({"--shard"}), "error: option '--shard' needs a value"},
+      {line({"--shard", "0/2"}),
+       "error: invalid value '0/2' for option '--shard': expected K/N, whole numbers with 1 <= K "
+       "<= N"},
+      {line({"--shard", "3/2"}),
+       "error: invalid value '3/2' for option '--shard': expected K/N, whole numbers with 1 <= K "
+       "<= N"},
+      {line({"--shard", "1/0"}),
+       "error: invalid value '1/0' for option '--shard': expected K/N, whole numbers with 1 <= K "
+       "<= N"},
+      {line({"--shard", "2"}),
+       "error: invalid value '2' for option '--shard': expected K/N, whole numbers with 1 <= K "
+       "<= N"},
+      {line({"--shard", "1/2/3"}),
+       "error: invalid value '1/2/3' for option '--shard': expected K/N, whole numbers with 1 <= K "
+       "<= N"},
+      {line({"--shard", " 1/2"}),
+       "error: invalid value ' 1/2' for option '--shard': expected K/N, whole numbers with 1 <= K "
+       "<= N"},
   };
   for (const Rejected& c : cases) {
     const auto options = parse_command_line(c.args);

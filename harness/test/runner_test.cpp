@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -639,7 +639,12 @@ class ScratchDirectory {
 
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string text;
+  std::array<char, 4096> buffer{};
+  while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0) {
+    text.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
+  }
+  return text;
 }
 
 TEST_F(RunMain, WritesTheJunitReportWhenTheRunEnds) {

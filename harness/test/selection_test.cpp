@@ -131,3 +131,40 @@ TEST(SelectTests, FollowsTheSelectionRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// Numbers from 0 among the rows that the filters keep, whatever their place in the registry.
+TEST(SelectTests, AShardTakesEveryNthOfTheRowsThatTheFiltersKeep) {
+  const std::vector<TestEntry> rows{{.name = "a_unit"},         {.name = "b_other"},
+                                    {.name = "c_unit"},         {.name = "d_unit", .ignore = true},
+                                    {.name = "e_unit"},         {.name = "f_unit"}};
+  struct ShardCase {
+    std::vector<std::string> filters;
+    harness::Shard shard;
+    std::vector<std::string> expected;
+    std::size_t filtered_out;
+  };
+  const ShardCase cases[] = {
+      {{}, {0, 1}, {"a_unit", "b_other", "c_unit", "d_unit", "e_unit", "f_unit"}, 0},
+      {{}, {0, 2}, {"a_unit", "c_unit", "e_unit"}, 3},
+      {{}, {1, 2}, {"b_other", "d_unit", "f_unit"}, 3},
+      {{"unit"}, {0, 2}, {"a_unit", "d_unit", "f_unit"}, 3},
+      {{"unit"}, {1, 2}, {"c_unit", "e_unit"}, 4},
+      {{"unit"}, {4, 5}, {"f_unit"}, 5},
+      {{"unit"}, {5, 6}, {}, 6},
+      {{}, {2, 3}, {"c_unit", "f_unit"}, 4},
+  };
+  for (const ShardCase& c : cases) {
+    harness::Options options;
+    options.filters = c.filters;
+    options.shard = c.shard;
+    const auto selection = harness::internal::select_tests(rows, options);
+    std::vector<std::string> names;
+    for (const auto& test : selection.tests) names.emplace_back(rows[test.index].name);
+    EXPECT_EQ(names, c.expected) << c.shard.index << "/" << c.shard.count;
+    EXPECT_EQ(selection.filtered_out, c.filtered_out) << c.shard.index << "/" << c.shard.count;
+  }
+}
+
+}  // namespace

@@ -89,6 +89,78 @@ TEST(ResolveTimeLimits, DefaultsUnlessTheSettingSaysOtherwise) {
       << bad.error();
 }
 
+TEST(WithEnvironment, TheBuildSystemsSettingsFillWhatTheCommandLineLeavesOpen) {
+  struct Case {
+    const char* what;
+    Options options;
+    Environment environment;
+    std::optional<harness::Shard> shard;
+    std::optional<std::string> junit;
+    std::vector<std::string> filters;
+  };
+  Options given;
+  given.shard = harness::Shard{1, 3};
+  given.junit = "mine.xml";
+  given.filters = {"json"};
+  const auto environment = [](std::optional<std::string> total, std::optional<std::string> index,
+                              std::optional<std::string> xml, std::optional<std::string> only) {
+    Environment e;
+    e.test_total_shards = std::move(total);
+    e.test_shard_index = std::move(index);
+    e.xml_output_file = std::move(xml);
+    e.testbridge_test_only = std::move(only);
+    return e;
+  };
+  const Case cases[] = {
+      {"nothing set", {}, {}, std::nullopt, std::nullopt, {}},
+      {"all set", {}, environment("4", "0", "out.xml", "prompt"), harness::Shard{0, 4}, "out.xml",
+       {"prompt"}},
+      {"last shard", {}, environment("4", "3", std::nullopt, std::nullopt), harness::Shard{3, 4},
+       std::nullopt, {}},
+      {"empty values", {}, environment(std::nullopt, std::nullopt, "", ""), std::nullopt,
+       std::nullopt, {}},
+      {"the command line wins", given, environment("bad", "worse", "out.xml", "prompt"),
+       harness::Shard{1, 3}, "mine.xml", {"json"}},
+  };
+  for (const Case& c : cases) {
+    const auto options = harness::internal::with_environment(c.options, c.environment);
+    ASSERT_TRUE(options) << c.what << ": " << options.error();
+    EXPECT_EQ(options->shard, c.shard) << c.what;
+    EXPECT_EQ(options->junit, c.junit) << c.what;
+    EXPECT_EQ(options->filters, c.filters) << c.what;
+  }
+}
+
+TEST(WithEnvironment, RefusesBadShardSettingsNamingThem) {
+  const std::tuple<std::optional<std::string>, std::optional<std::string>, std::string> cases[] = {
+      {"0", "0",
+       "error: invalid value '0' for the setting TEST_TOTAL_SHARDS: expected a whole number "
+       "greater than 0"},
+      {"two", "0",
+       "error: invalid value 'two' for the setting TEST_TOTAL_SHARDS: expected a whole number "
+       "greater than 0"},
+      {"2", "2",
+       "error: invalid value '2' for the setting TEST_SHARD_INDEX: expected a whole number less "
+       "than TEST_TOTAL_SHARDS (2)"},
+      {"2", "-1",
+       "error: invalid value '-1' for the setting TEST_SHARD_INDEX: expected a whole number less "
+       "than TEST_TOTAL_SHARDS (2)"},
+      {"2", "",
+       "error: invalid value '' for the setting TEST_SHARD_INDEX: expected a whole number less "
+       "than TEST_TOTAL_SHARDS (2)"},
+      {"2", std::nullopt, "error: the setting TEST_TOTAL_SHARDS is set, but TEST_SHARD_INDEX is not"},
+      {std::nullopt, "1", "error: the setting TEST_SHARD_INDEX is set, but TEST_TOTAL_SHARDS is not"},
+  };
+  for (const auto& [total, index, message] : cases) {
+    Environment environment;
+    environment.test_total_shards = total;
+    environment.test_shard_index = index;
+    const auto options = harness::internal::with_environment(Options{}, environment);
+    ASSERT_FALSE(options) << message;
+    EXPECT_EQ(options.error(), message);
+  }
+}
+
 TEST(CaptureEnabled, OffByOptionOrByAnySettingButZero) {
   struct Case {
     bool nocapture;

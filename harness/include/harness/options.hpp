@@ -19,6 +19,14 @@ enum class ColorChoice : std::uint8_t { automatic, always, never };
 // others (--include-ignored), or run only them (--ignored).
 enum class IgnoredMode : std::uint8_t { report, include, only };
 
+// One part of the selected tests: those whose number, counted from 0 in registry order, leaves
+// `index` when divided by `count`.
+struct Shard {
+  std::size_t index = 0;  // from 0
+  std::size_t count = 1;
+  bool operator==(const Shard&) const = default;
+};
+
 struct Options {
   std::string program;               // the program's path as the command line gave it
   std::vector<std::string> filters;  // positional arguments
@@ -35,6 +43,7 @@ struct Options {
   bool fail_slow = false;
   std::optional<std::string> junit;  // --junit PATH
   bool json = false;                 // the JSON event stream in place of the console report
+  std::optional<Shard> shard;        // --shard K/N, K counted from 1 on the command line
   bool help = false;
 };
 
@@ -45,6 +54,9 @@ struct CommandLineError {
 
 // Reads the command line, the program's path first (an empty span stands for a missing path).
 std::expected<Options, CommandLineError> parse_command_line(std::span<const std::string> args);
+
+// "K/N" with 1 <= K <= N, as --shard takes it.
+std::expected<Shard, std::string> parse_shard(std::string_view text);
 
 // A worker count: a whole number greater than 0, in decimal digits only. The error says what is
 // wrong with the text, for a message that names where the text came from.
