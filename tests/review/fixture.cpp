@@ -4,10 +4,12 @@
 #include <vector>
 
 #include "harness/check.hpp"
+#include "harness/notes.hpp"
 #include "support/path_text.hpp"
 #include "support/project_file.hpp"
 #include "support/run_tool.hpp"
 #include "support/scratch_root.hpp"
+#include "support/transcript.hpp"
 #include "tool_path.hpp"
 
 namespace review {
@@ -30,10 +32,20 @@ ToolRun run_tool(const std::filesystem::path& scratch_root,
   return run_program(path_from_utf8(tool_executable_path), scratch_root, args, where);
 }
 
+// The note that a failing test case shows under its failure message, whatever check fails later.
+// A tool that could not be started, or whose output could not be read, has only its start to
+// show.
 ToolRun run_program(const std::filesystem::path& program, const std::filesystem::path& scratch_root,
                     std::span<const std::string> arguments, std::source_location where) {
+  const ToolStart start{program, arguments, scratch_root};
   std::expected<ToolRun, Error> run = try_run_tool(program, scratch_root, arguments);
-  if (!run) harness::fail(run.error().message(), where);
+  if (!run) {
+    harness::add_failure_note(std::string(transcript_title),
+                              start_transcript(native_command_style, start));
+    harness::fail(run.error().message(), where);
+  }
+  harness::add_failure_note(std::string(transcript_title),
+                            run_transcript(native_command_style, start, *run));
   return std::move(*run);
 }
 

@@ -23,7 +23,11 @@ void write_project_file(const std::filesystem::path& scratch_root, std::string_v
                         std::string_view contents,
                         std::source_location where = std::source_location::current());
 
-// Runs the tool at tool_executable_path in the scratch root with the given arguments.
+// The title of the note with the tool's transcript that run_tool attaches to the test case.
+inline constexpr std::string_view transcript_title = "tool transcript";
+
+// Runs the tool at tool_executable_path in the scratch root with the given arguments. The test
+// case carries the tool's transcript from then on, shown only if it fails.
 ToolRun run_tool(const std::filesystem::path& scratch_root,
                  std::initializer_list<std::string_view> arguments,
                  std::source_location where = std::source_location::current());

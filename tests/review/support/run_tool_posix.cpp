@@ -170,13 +170,16 @@ void await_end(pid_t child) {
   tool_ended(child);
 }
 
-// Waits for the child, retrying on EINTR. A status of a signal leaves the exit code absent.
-std::expected<std::optional<std::int32_t>, Error> wait_for(pid_t child) {
+// Waits for the child, retrying on EINTR. A status of a signal leaves the exit code absent and
+// names the signal in `signal`, where given.
+std::expected<std::optional<std::int32_t>, Error> wait_for(pid_t child,
+                                                           std::optional<int>* signal = nullptr) {
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) return std::unexpected(last_system_error(std::string(run_binary)));
   }
   if (WIFEXITED(status)) return std::optional<std::int32_t>(WEXITSTATUS(status));
+  if (WIFSIGNALED(status) && signal != nullptr) *signal = WTERMSIG(status);
   return std::optional<std::int32_t>();
 }
 
@@ -255,7 +258,7 @@ std::expected<ToolRun, Error> try_run_tool(const std::filesystem::path& program,
   out->read.reset();
   err->read.reset();
   await_end(child);
-  std::expected<std::optional<std::int32_t>, Error> code = wait_for(child);
+  std::expected<std::optional<std::int32_t>, Error> code = wait_for(child, &run.termination_signal);
   if (!drained) return std::unexpected(drained.error());
   if (!code) return std::unexpected(code.error());
   run.exit_code = *code;

@@ -17,6 +17,8 @@ struct ToolRun {
   std::optional<std::int32_t> exit_code;
   Bytes stdout_bytes;  // everything the tool wrote to its standard output, unchanged
   Bytes stderr_bytes;  // everything the tool wrote to its standard error, unchanged
+  // The signal that ended the tool, where the system reports one (POSIX); never set on Windows.
+  std::optional<int> termination_signal;
 };
 
 // The standard output decoded as UTF-8, each ill-formed sequence replaced by U+FFFD.

@@ -27,7 +27,30 @@ constexpr LeadRule rule_for(std::uint8_t lead) {
   return {0, 0, 0};
 }
 
+// How many bytes from the lead on belong to a well-formed sequence under `rule`.
+std::size_t good_prefix(std::string_view bytes, const LeadRule& rule) {
+  std::size_t good = 1;
+  while (good < static_cast<std::size_t>(rule.length) && good < bytes.size()) {
+    const auto next = static_cast<std::uint8_t>(bytes[good]);
+    const std::uint8_t min = good == 1 ? rule.second_min : std::uint8_t{0x80};
+    const std::uint8_t max = good == 1 ? rule.second_max : std::uint8_t{0xBF};
+    if (next < min || next > max) break;
+    ++good;
+  }
+  return good;
+}
+
 }  // namespace
+
+std::size_t utf8_sequence_length(std::string_view bytes) {
+  if (bytes.empty()) return 0;
+  const auto lead = static_cast<std::uint8_t>(bytes[0]);
+  if (lead < 0x80) return 1;
+  const LeadRule rule = rule_for(lead);
+  if (rule.length == 0) return 0;
+  const std::size_t good = good_prefix(bytes, rule);
+  return good == static_cast<std::size_t>(rule.length) ? good : 0;
+}
 
 std::string decode_utf8_lossy(std::string_view bytes) {
   std::string text;
@@ -50,14 +73,7 @@ std::string decode_utf8_lossy(std::string_view bytes) {
       continue;
     }
     // Count how much of a well-formed sequence the bytes make.
-    std::size_t good = 1;
-    while (good < static_cast<std::size_t>(rule.length) && i + good < bytes.size()) {
-      const auto next = static_cast<std::uint8_t>(bytes[i + good]);
-      const std::uint8_t min = good == 1 ? rule.second_min : std::uint8_t{0x80};
-      const std::uint8_t max = good == 1 ? rule.second_max : std::uint8_t{0xBF};
-      if (next < min || next > max) break;
-      ++good;
-    }
+    const std::size_t good = good_prefix(bytes.substr(i), rule);
     if (good == static_cast<std::size_t>(rule.length)) {
       text.append(bytes.substr(i, good));
     } else {

@@ -26,11 +26,19 @@ TEST(RunToolPosix, ExitStatusIsItsLowEightBits) {
   EXPECT_EQ(got->exit_code, std::optional<std::int32_t>(255));
 }
 
-TEST(RunToolPosix, ToolEndedByASignalHasNoExitCode) {
+TEST(RunToolPosix, ToolEndedByASignalHasNoExitCodeAndNamesTheSignal) {
   test::TempDir temp;
   const auto got = try_run_tool(test::helper_program(), temp.path(), Args{"signal"});
   ASSERT_TRUE(got.has_value()) << got.error().message();
   EXPECT_EQ(got->exit_code, std::nullopt);
+  EXPECT_EQ(got->termination_signal, std::optional<int>(SIGTERM));
+}
+
+TEST(RunToolPosix, ToolThatExitsHasNoSignal) {
+  test::TempDir temp;
+  const auto got = try_run_tool(test::helper_program(), temp.path(), Args{"exit", "3"});
+  ASSERT_TRUE(got.has_value()) << got.error().message();
+  EXPECT_EQ(got->termination_signal, std::nullopt);
 }
 
 TEST(RunToolPosix, FileThatIsNotExecutableIsAFailedStart) {

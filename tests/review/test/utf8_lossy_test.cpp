@@ -85,5 +85,24 @@ TEST(StdoutText, DecodesTheStandardOutputOnly) {
   EXPECT_EQ(stdout_text(ToolRun{}), "");
 }
 
+struct LengthCase {
+  std::string_view bytes;
+  std::size_t length;
+};
+
+// The length of the sequence at the start follows the same table as the decoding.
+TEST(Utf8SequenceLength, WellFormedLengthOrZero) {
+  const LengthCase cases[] = {
+      {""sv, 0},          {"a"sv, 1},           {"\0"sv, 1},
+      {"\xC3\xBC!"sv, 2}, {"\xE2\x80\x94"sv, 3}, {"\xF0\x9F\x99\x82"sv, 4},
+      {"\x80"sv, 0},      {"\xC3"sv, 0},        {"\xE2\x80"sv, 0},
+      {"\xE2\x80" "A"sv, 0}, {"\xC0\x80"sv, 0},    {"\xE0\x80\x80"sv, 0},
+      {"\xED\xA0\x80"sv, 0}, {"\xF4\x90\x80\x80"sv, 0}, {"\xFF"sv, 0},
+  };
+  for (const LengthCase& c : cases) {
+    EXPECT_EQ(utf8_sequence_length(c.bytes), c.length) << ::testing::PrintToString(std::string(c.bytes));
+  }
+}
+
 }  // namespace
 }  // namespace review
