@@ -843,21 +843,25 @@ TEST_F(RunMain, JsonShowsOutputNotesAndTheRunningLongNotice) {
   static constexpr const TestEntry* registry[] = {&passes_first, &failing, &long_runner};
   RunSetup setup;
   setup.running_long_after = 10ms;
-  const RunResult result = run_with({"--json", "--show-output", "--test-threads", "3"}, registry, setup);
+  const RunResult result =
+      run_with({"--json", "--show-output", "--test-threads", "3"}, registry, setup);
   const auto lines = json_lines(result.out);
-  const auto passes = events_of(lines, "passes_first");
-  ASSERT_EQ(passes.size(), 2U);
-  EXPECT_EQ(passes[1]["output"], "passes_first says hi\n");
-  const auto notes = events_of(lines, "notes_failing");
-  ASSERT_EQ(notes.size(), 2U);
-  EXPECT_EQ(notes[1]["output"], "printed first\n");
-  EXPECT_EQ(notes[1]["notes"], nlohmann::json::parse(R"([{"title":"what the tool printed",
+  // On a loaded machine any test may outlast the notice's 10 ms, so events are picked by kind.
+  const auto event = [&](std::string_view name, std::string_view kind) {
+    for (const auto& line : events_of(lines, name)) {
+      if (line["event"] == kind) return line;
+    }
+    ADD_FAILURE() << "no " << kind << " event of " << name << "\n" << result.out;
+    return nlohmann::json();
+  };
+  EXPECT_EQ(event("passes_first", "passed")["output"], "passes_first says hi\n");
+  const nlohmann::json failed = event("notes_failing", "failed");
+  EXPECT_EQ(failed["output"], "printed first\n");
+  EXPECT_EQ(failed["notes"], nlohmann::json::parse(R"([{"title":"what the tool printed",
       "text":"line one\nline two"},{"title":"second note","text":"more\n"}])"));
-  const auto slow = events_of(lines, "long_runner");
-  ASSERT_EQ(slow.size(), 3U) << result.out;
-  EXPECT_EQ(slow[1]["event"], "slow");
-  EXPECT_EQ(slow[1]["seconds"], 0.01);
-  EXPECT_EQ(slow[2]["event"], "passed");
+  EXPECT_EQ(event("long_runner", "slow")["seconds"], 0.01);
+  EXPECT_EQ(event("long_runner", "passed")["name"], "long_runner");
+  EXPECT_EQ(result.status, 101);
 }
 
 TEST_F(RunMain, JsonWithoutCaptureKeepsTestOutputOutOfTheStream) {
