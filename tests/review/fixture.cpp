@@ -37,7 +37,7 @@ ToolRun run_tool(const std::filesystem::path& scratch_root,
 // show.
 ToolRun run_program(const std::filesystem::path& program, const std::filesystem::path& scratch_root,
                     std::span<const std::string> arguments, std::source_location where) {
-  const ToolStart start{program, arguments, scratch_root};
+  const ToolCommand start{program, arguments, scratch_root};
   std::expected<ToolRun, Error> run = try_run_tool(program, scratch_root, arguments);
   if (!run) {
     harness::add_failure_note(std::string(transcript_title),

@@ -17,7 +17,7 @@ namespace {
 // Text of the Windows style is shown as it is, but decoded and with its controls made visible.
 std::string shown(std::string_view text) { return visible_controls(decode_utf8_lossy(text)); }
 
-std::string command_line(CommandStyle style, const ToolStart& start) {
+std::string command_line(CommandStyle style, const ToolCommand& start) {
   const std::string program = path_to_utf8(start.program);
   if (style == CommandStyle::posix_shell) {
     std::string line = posix_shell_word(program);
@@ -33,7 +33,7 @@ std::string command_line(CommandStyle style, const ToolStart& start) {
   return shown(*line);
 }
 
-std::string directory(CommandStyle style, const ToolStart& start) {
+std::string directory(CommandStyle style, const ToolCommand& start) {
   const std::string path = path_to_utf8(start.working_directory);
   if (style == CommandStyle::posix_shell) return posix_shell_word(path);
   return shown(quote_windows_argument(path));
@@ -107,12 +107,12 @@ std::string exit_line(const ToolRun& run) {
 
 }  // namespace
 
-std::string start_transcript(CommandStyle style, const ToolStart& start) {
+std::string start_transcript(CommandStyle style, const ToolCommand& start) {
   return "command line: " + command_line(style, start) + "\nworking directory: " +
          directory(style, start) + "\n";
 }
 
-std::string run_transcript(CommandStyle style, const ToolStart& start, const ToolRun& run) {
+std::string run_transcript(CommandStyle style, const ToolCommand& start, const ToolRun& run) {
   std::string out = start_transcript(style, start);
   out += exit_line(run);
   append_stream(out, "standard output", run.stdout_bytes.view());

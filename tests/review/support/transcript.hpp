@@ -31,7 +31,7 @@ inline constexpr std::size_t transcript_head_bytes = 4096;
 inline constexpr std::size_t transcript_tail_bytes = 4096;
 
 // What was started: the program, its arguments (UTF-8) and the working directory.
-struct ToolStart {
+struct ToolCommand {
   std::filesystem::path program;
   std::span<const std::string> arguments;
   std::filesystem::path working_directory;
@@ -39,11 +39,11 @@ struct ToolStart {
 
 // "command line: ..." and "working directory: ...", each on a line of its own: all there is to
 // show of a tool that could not be started.
-std::string start_transcript(CommandStyle style, const ToolStart& start);
+std::string start_transcript(CommandStyle style, const ToolCommand& start);
 
 // The start, then the exit code ("exit code: N", or "no exit code" with the signal where the
 // system reported one), then standard output and standard error with their byte counts, each
 // decoded as stdout_text decodes, every line after "| ", long ones cut in the middle.
-std::string run_transcript(CommandStyle style, const ToolStart& start, const ToolRun& run);
+std::string run_transcript(CommandStyle style, const ToolCommand& start, const ToolRun& run);
 
 }  // namespace review

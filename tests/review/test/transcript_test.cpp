@@ -16,7 +16,7 @@ using namespace std::string_view_literals;
 const std::vector<std::string> review_json{"review", "--json"};
 const std::vector<std::string> review_only{"review"};
 
-ToolStart posix_start(const std::vector<std::string>& arguments = review_json) {
+ToolCommand posix_start(const std::vector<std::string>& arguments = review_json) {
   return {"/opt/mg/mossgate", arguments, "/tmp/mg-review-int-42-900"};
 }
 
@@ -32,7 +32,7 @@ ToolRun run_of(std::optional<std::int32_t> code, std::string_view out, std::stri
 
 // The transcript's text after the start lines.
 std::string after_start(const ToolRun& run) {
-  const ToolStart start = posix_start(review_only);
+  const ToolCommand start = posix_start(review_only);
   const std::string all = run_transcript(CommandStyle::posix_shell, start, run);
   const std::string head = start_transcript(CommandStyle::posix_shell, start);
   EXPECT_TRUE(all.starts_with(head)) << all;
