@@ -15,6 +15,7 @@
 #include "child_process.hpp"
 #include "demo_paths.hpp"
 #include "thread_name.hpp"
+#include "scratch_directory.hpp"
 
 namespace {
 
@@ -494,38 +495,8 @@ TEST(DemoRun, AReportToAPipeWithoutAReaderIsAnErrorAndStatus101) {
 
 // --- Reports for programs: durations, JUnit, JSON, shards ---------------------------------------
 
-// A directory of the test's own below the system's temporary directory, removed at the end.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::temp_directory_path() /
-            ("harness-demo-" + std::string(info->name()) + "-" +
-             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    std::filesystem::create_directories(path_);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string file(std::string_view name) const { return (path_ / name).string(); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text;
-  std::array<char, 4096> buffer{};
-  while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0) {
-    text.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
-  }
-  return text;
-}
+using harness::test::ScratchDirectory;
+using harness::test::read_file;
 
 std::vector<nlohmann::json> json_lines(const std::string& out) {
   std::vector<nlohmann::json> lines;

@@ -28,6 +28,7 @@
 #include "recording_sink.hpp"
 #include "runner.hpp"
 #include "thread_name.hpp"
+#include "scratch_directory.hpp"
 
 namespace {
 
@@ -607,45 +608,8 @@ TEST_F(RunMain, AMalformedTimeLimitSettingRunsNothing) {
 
 // --- JUnit report -------------------------------------------------------------------------------
 
-// A fresh directory of the test's own, removed at the end.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::temp_directory_path() /
-            ("harness-runner-" + std::string(info->name()) + "-" +
-             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
-    std::filesystem::create_directories(path_);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& path() const { return path_; }
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
-      found.push_back(entry.path().filename().string());
-    }
-    std::ranges::sort(found);
-    return found;
-  }
-
- private:
-  std::filesystem::path path_;
-};
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text;
-  std::array<char, 4096> buffer{};
-  while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0) {
-    text.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
-  }
-  return text;
-}
+using harness::test::ScratchDirectory;
+using harness::test::read_file;
 
 TEST_F(RunMain, WritesTheJunitReportWhenTheRunEnds) {
   const ScratchDirectory dir;
