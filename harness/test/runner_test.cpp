@@ -797,7 +797,10 @@ TEST_F(RunMain, JsonReplacesTheConsoleReportWithOneEventPerLine) {
 }
 
 Outcome runs_until_the_slow_event() {
-  if (!active_sink->wait_for_out(R"("event":"slow")", 60s)) harness::fail("no slow event");
+  // Its own notice: on a loaded machine another test may be announced first.
+  if (!active_sink->wait_for_out(R"("event":"slow","name":"long_runner")", 60s)) {
+    harness::fail("no slow event");
+  }
   return {};
 }
 
