@@ -5,7 +5,7 @@
 set -euo pipefail
 
 declare -A groups=(
-  [native]="cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev libtomlplusplus-dev nlohmann-json3-dev libpugixml-dev"
+  [native]="cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev libtomlplusplus-dev nlohmann-json3-dev libpugixml-dev rapidjson-dev libsimdjson-dev"
   [windows]="g++-mingw-w64-x86-64-posix wine64 wine"
   [fuzz]="clang-19 libclang-rt-19-dev"
 )

@@ -1,5 +1,7 @@
-// Parse throughput of json::parse beside nlohmann::json::parse (its DOM parse) on the same texts,
-// and the heap each one holds for the tree, as a multiple of the text's size.
+// Parse throughput of json::parse beside the DOM parses of RapidJSON (Document::Parse), simdjson
+// (dom::parser::parse with a new parser) and nlohmann/json on the same texts, and the heap each one
+// holds for the tree, as a multiple of the text's size. json_oneshot measures one parse per fresh
+// process instead.
 //
 // Two heap states are measured. "warm": freed memory stays with the allocator, so every parse
 // reuses the pages of the tree before it. "cold": before each parse the allocator hands all free
@@ -14,7 +16,10 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <rapidjson/document.h>
+#include <simdjson.h>
 #include <string>
 #include <utility>
 
@@ -48,7 +53,10 @@ const std::string& text_of(Input input) {
   return it->second;
 }
 
+// `counted`: the reader allocates through operator new, so the heap counters see its tree.
+// RapidJSON allocates with malloc and goes without them.
 struct Ours {
+  static constexpr bool counted = true;
   static auto parse(const std::string& text) {
     auto result = json::parse(text);
     if (!result) std::abort();  // the inputs are valid; a refusal would make the figures void
@@ -57,7 +65,29 @@ struct Ours {
 };
 
 struct Nlohmann {
+  static constexpr bool counted = true;
   static auto parse(const std::string& text) { return nlohmann::json::parse(text); }
+};
+
+struct RapidJson {
+  static constexpr bool counted = false;
+  static auto parse(const std::string& text) {
+    auto document = std::make_unique<rapidjson::Document>();
+    document->Parse(text.data(), text.size());
+    if (document->HasParseError()) std::abort();
+    return document;
+  }
+};
+
+// A new parser per parse, as a program that parses one text does; the tree lives in the parser.
+struct SimdJson {
+  static constexpr bool counted = true;  // its buffers are sized by capacity, not by use
+  static auto parse(const std::string& text) {
+    auto parser = std::make_unique<simdjson::dom::parser>();
+    simdjson::dom::element root;
+    if (parser->parse(text).get(root) != simdjson::SUCCESS) std::abort();
+    return parser;
+  }
 };
 
 // Heap held while the tree exists, and the peak during the parse, over the text's size.
@@ -82,7 +112,7 @@ void count_memory(benchmark::State& state, const std::string& text) {
 template <class Reader>
 void parse(benchmark::State& state, Input input, Heap heap) {
   const std::string& text = text_of(input);
-  count_memory<Reader>(state, text);
+  if constexpr (Reader::counted) count_memory<Reader>(state, text);
   if (heap == Heap::cold) malloc_trim(0);
   for (auto _ : state) {
     auto tree = Reader::parse(text);
@@ -100,6 +130,12 @@ void parse(benchmark::State& state, Input input, Heap heap) {
 void json_parse(benchmark::State& state, Input input, Heap heap) {
   parse<Ours>(state, input, heap);
 }
+void rapidjson_parse(benchmark::State& state, Input input, Heap heap) {
+  parse<RapidJson>(state, input, heap);
+}
+void simdjson_parse(benchmark::State& state, Input input, Heap heap) {
+  parse<SimdJson>(state, input, heap);
+}
 void nlohmann_parse(benchmark::State& state, Input input, Heap heap) {
   parse<Nlohmann>(state, input, heap);
 }
@@ -107,16 +143,28 @@ void nlohmann_parse(benchmark::State& state, Input input, Heap heap) {
 }  // namespace
 
 BENCHMARK_CAPTURE(json_parse, report/warm, Input::report, Heap::warm)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rapidjson_parse, report/warm, Input::report, Heap::warm)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(simdjson_parse, report/warm, Input::report, Heap::warm)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(nlohmann_parse, report/warm, Input::report, Heap::warm)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(json_parse, report/cold, Input::report, Heap::cold)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rapidjson_parse, report/cold, Input::report, Heap::cold)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(simdjson_parse, report/cold, Input::report, Heap::cold)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(nlohmann_parse, report/cold, Input::report, Heap::cold)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(json_parse, numbers/warm, Input::numbers, Heap::warm)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rapidjson_parse, numbers/warm, Input::numbers, Heap::warm)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(simdjson_parse, numbers/warm, Input::numbers, Heap::warm)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(nlohmann_parse, numbers/warm, Input::numbers, Heap::warm)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(json_parse, numbers/cold, Input::numbers, Heap::cold)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rapidjson_parse, numbers/cold, Input::numbers, Heap::cold)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(simdjson_parse, numbers/cold, Input::numbers, Heap::cold)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(nlohmann_parse, numbers/cold, Input::numbers, Heap::cold)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(json_parse, strings/warm, Input::strings, Heap::warm)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rapidjson_parse, strings/warm, Input::strings, Heap::warm)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(simdjson_parse, strings/warm, Input::strings, Heap::warm)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(nlohmann_parse, strings/warm, Input::strings, Heap::warm)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(json_parse, strings/cold, Input::strings, Heap::cold)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rapidjson_parse, strings/cold, Input::strings, Heap::cold)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(simdjson_parse, strings/cold, Input::strings, Heap::cold)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(nlohmann_parse, strings/cold, Input::strings, Heap::cold)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
