@@ -1,4 +1,4 @@
-// The replaced global allocation functions. Sizes are the allocator's usable sizes, so rounding
+// The replaced global allocation functions, the aligned ones included. Sizes are the allocator's usable sizes, so rounding
 // is counted; the allocator's own header per block (8 bytes with glibc) is not.
 #include "allocation_counter.hpp"
 
@@ -16,8 +16,11 @@ std::atomic<std::size_t> live_allocations{0};
 std::atomic<std::size_t> peak_bytes{0};
 std::atomic<std::size_t> peak_allocations{0};
 
-void* allocate(std::size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
+void* allocate(std::size_t size, std::size_t alignment = 0) {
+  if (size == 0) size = 1;
+  // aligned_alloc wants a size that is a multiple of the alignment.
+  void* p = alignment == 0 ? std::malloc(size)
+                           : std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
   if (p == nullptr) throw std::bad_alloc();
   const std::size_t now = live_bytes.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
   const std::size_t count = live_allocations.fetch_add(1) + 1;
@@ -72,3 +75,29 @@ void operator delete(void* p, std::size_t) noexcept { bench::release(p); }
 void operator delete[](void* p, std::size_t) noexcept { bench::release(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { bench::release(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { bench::release(p); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return bench::allocate(size, static_cast<std::size_t>(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+  return bench::allocate(size, static_cast<std::size_t>(alignment));
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  try {
+    return bench::allocate(size, static_cast<std::size_t>(alignment));
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+  try {
+    return bench::allocate(size, static_cast<std::size_t>(alignment));
+  } catch (...) {
+    return nullptr;
+  }
+}
+void operator delete(void* p, std::align_val_t) noexcept { bench::release(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { bench::release(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { bench::release(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { bench::release(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { bench::release(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { bench::release(p); }

@@ -1,88 +1,119 @@
-// The storage of a parsed tree: one arena per document for its strings and containers, and the
-// builder through which the parser makes values that point into it.
+// The storage of a parsed tree: the arena that a document owns, and the builder through which the
+// parser and the deep copy make values, arrays and objects in it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <cstring>
 #include <memory>
-#include <string>
 #include <string_view>
-#include <utility>
 
+#include "arena.hpp"
 #include "json/json.hpp"
 
 namespace json::detail {
 
-// Strings, arrays and objects of one tree. A deque never moves what it holds, so values may point
-// at its elements while it grows; the elements are released together with the document.
-struct Arena {
-  std::deque<std::string> strings;
-  std::deque<Array> arrays;
-  std::deque<Object> objects;
-};
-
 struct Document {
+  explicit Document(std::size_t first_block) noexcept : arena(first_block) {}
+
   Arena arena;
-  Value root;  // declared last, so released first; it points into the arena
+  Value root;  // points into the arena
 };
 
-// Shared empty contents, so that the many empty strings, arrays and objects of a tree cost no
-// allocation.
-const std::string& empty_string() noexcept;
-const Array& empty_array() noexcept;
-const Object& empty_object() noexcept;
+// A value of a tree while it is being built: its bits, without the ownership that a Value tracks,
+// so that the parser's stacks hold and move it as plain data.
+struct Node {
+  union {
+    bool boolean;
+    std::uint64_t unsigned_integer;
+    std::int64_t signed_integer;
+    double floating_point;
+    const std::string_view* string;
+    const Array* array;
+    const Object* object;
+  } payload{.unsigned_integer = 0};
+  Kind kind = Kind::null;
+  NumberKind number_kind = NumberKind::unsigned_integer;
+};
 
 class Builder {
  public:
-  static Value boolean(bool b) noexcept {
-    Value v;
-    v.kind_ = Kind::boolean;
-    v.payload_.boolean = b;
-    return v;
+  static Node boolean(bool b) noexcept {
+    Node n;
+    n.kind = Kind::boolean;
+    n.payload.boolean = b;
+    return n;
   }
-  static Value unsigned_integer(std::uint64_t u) noexcept {
-    Value v;
-    v.kind_ = Kind::number;
-    v.number_kind_ = NumberKind::unsigned_integer;
-    v.payload_.unsigned_integer = u;
-    return v;
+  static Node unsigned_integer(std::uint64_t u) noexcept {
+    Node n;
+    n.kind = Kind::number;
+    n.payload.unsigned_integer = u;
+    return n;
   }
-  static Value signed_integer(std::int64_t i) noexcept {
-    Value v;
-    v.kind_ = Kind::number;
-    v.number_kind_ = NumberKind::signed_integer;
-    v.payload_.signed_integer = i;
-    return v;
+  static Node signed_integer(std::int64_t i) noexcept {
+    Node n;
+    n.kind = Kind::number;
+    n.number_kind = NumberKind::signed_integer;
+    n.payload.signed_integer = i;
+    return n;
   }
-  static Value floating_point(double d) noexcept {
-    Value v;
-    v.kind_ = Kind::number;
-    v.number_kind_ = NumberKind::floating_point;
-    v.payload_.floating_point = d;
-    return v;
+  static Node floating_point(double d) noexcept {
+    Node n;
+    n.kind = Kind::number;
+    n.number_kind = NumberKind::floating_point;
+    n.payload.floating_point = d;
+    return n;
+  }
+  static Node string(const std::string_view& s) noexcept {
+    Node n;
+    n.kind = Kind::string;
+    n.payload.string = &s;
+    return n;
+  }
+  static Node array(const Array& a) noexcept {
+    Node n;
+    n.kind = Kind::array;
+    n.payload.array = &a;
+    return n;
+  }
+  static Node object(const Object& o) noexcept {
+    Node n;
+    n.kind = Kind::object;
+    n.payload.object = &o;
+    return n;
   }
 
-  // Values that point into an arena (or at the shared empty contents) and release nothing.
-  static Value tree_string(const std::string& s) noexcept {
+  // The bits of a value that owns nothing (a scalar, or a value inside a tree).
+  static Node node(const Value& v) noexcept {
+    Node n;
+    std::memcpy(&n.payload, &v.payload_, sizeof v.payload_);
+    n.kind = v.kind_;
+    n.number_kind = v.number_kind_;
+    return n;
+  }
+
+  // The value of `n`, which owns nothing; `place` constructs it in the arena's raw memory.
+  static Value value(const Node& n) noexcept {
     Value v;
-    v.kind_ = Kind::string;
-    v.storage_ = Value::Storage::tree;
-    v.payload_.string = &s;
+    set(v, n);
     return v;
   }
-  static Value tree_array(const Array& a) noexcept {
-    Value v;
-    v.kind_ = Kind::array;
-    v.storage_ = Value::Storage::tree;
-    v.payload_.array = &a;
-    return v;
+  static void place(Value* at, const Node& n) noexcept { set(*::new (at) Value, n); }
+
+  // The header of an array or object whose elements or members are already in the arena.
+  static const Array& array_header(Arena& arena, const Value* elements, std::size_t count) {
+    return *::new (arena.allocate<Array>(1)) Array(elements, count);
   }
-  static Value tree_object(const Object& o) noexcept {
-    Value v;
-    v.kind_ = Kind::object;
-    v.storage_ = Value::Storage::tree;
-    v.payload_.object = &o;
-    return v;
+  static const Object& object_header(Arena& arena, const Member* members, std::size_t count) {
+    return *::new (arena.allocate<Object>(1)) Object(members, count);
+  }
+  static const Array& empty_array() noexcept {
+    static const Array empty(nullptr, 0);
+    return empty;
+  }
+  static const Object& empty_object() noexcept {
+    static const Object empty(nullptr, 0);
+    return empty;
   }
 
   // The owner of a whole tree; its kind is that of the root.
@@ -92,6 +123,13 @@ class Builder {
     v.storage_ = Value::Storage::document;
     v.payload_.document = d.release();
     return v;
+  }
+
+ private:
+  static void set(Value& v, const Node& n) noexcept {
+    std::memcpy(&v.payload_, &n.payload, sizeof v.payload_);
+    v.kind_ = n.kind;
+    v.number_kind_ = n.number_kind;
   }
 };
 

@@ -5,12 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <expected>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -25,6 +23,7 @@ namespace json {
 namespace {
 
 using detail::Builder;
+using detail::Node;
 
 constexpr std::size_t max_depth = 127;
 
@@ -87,8 +86,8 @@ const char* find_run_end(const char* p, const char* end) noexcept {
 }
 
 struct PendingMember {
-  std::string_view name;  // into the text, or into Parser::escaped_names_
-  Value value;
+  const std::string_view* name;  // in the tree
+  Node value;
 };
 
 struct Frame {
@@ -98,10 +97,11 @@ struct Frame {
 
 class Parser {
  public:
-  Parser(std::string_view text, detail::Arena& arena) noexcept
-      : text_(text), p_(text.data()), end_(text.data() + text.size()), arena_(arena) {}
+  Parser(std::string_view text, detail::Arena& arena)
+      : text_(text), p_(text.data()), end_(text.data() + text.size()), arena_(arena),
+        pool_(text.size()) {}
 
-  bool run(Value& root);
+  bool run(Node& root);
   ParseError error() const noexcept { return detail::error_at(code_, text_, offset_); }
 
  private:
@@ -117,32 +117,31 @@ class Parser {
   }
 
   bool open(bool object);
-  Value close_array();
-  Value close_object();
+  Node close_array();
+  Node close_object();
   bool member_name();
   bool string(std::string_view& out);
   bool escape();
   bool hex4(std::uint32_t& code);
   bool literal(std::string_view word);
-  bool number(Value& out);
+  bool number(Node& out);
 
   std::string_view text_;
   const char* p_;
   const char* end_;
   detail::Arena& arena_;
   // Elements of the open arrays and members of the open objects, innermost last.
-  detail::ChunkedStack<Value> elements_;
+  detail::ChunkedStack<Node> elements_;
   std::vector<PendingMember> members_;
   std::vector<Frame> frames_;
-  std::string scratch_;                  // the decoded text of a string with escapes
-  std::deque<std::string> escaped_names_;  // decoded member names, kept until the parse ends
+  std::string scratch_;  // the decoded text of a string with escapes
   detail::StringPool pool_;
   ErrorCode code_ = ErrorCode::expected_value;
   std::size_t offset_ = 0;
 };
 
-bool Parser::run(Value& root) {
-  Value value;
+bool Parser::run(Node& root) {
+  Node value;
   for (;;) {
     // A value begins here.
     skip_whitespace();
@@ -155,7 +154,7 @@ bool Parser::run(Value& root) {
         if (*p_ != ']') continue;  // the first element
         ++p_;
         frames_.pop_back();
-        value = Builder::tree_array(detail::empty_array());
+        value = Builder::array(Builder::empty_array());
         break;
       case '{':
         if (!open(true)) return false;
@@ -167,12 +166,12 @@ bool Parser::run(Value& root) {
         }
         ++p_;
         frames_.pop_back();
-        value = Builder::tree_object(detail::empty_object());
+        value = Builder::object(Builder::empty_object());
         break;
       case '"': {
         std::string_view s;
         if (!string(s)) return false;
-        value = Builder::tree_string(pool_.get(s, arena_));
+        value = Builder::string(pool_.get(s, arena_));
         break;
       }
       case 't':
@@ -185,7 +184,7 @@ bool Parser::run(Value& root) {
         break;
       case 'n':
         if (!literal("null")) return false;
-        value = Value();
+        value = Node();
         break;
       default:
         if (*p_ != '-' && !is_digit(*p_)) return fail(ErrorCode::expected_value, p_);
@@ -198,11 +197,11 @@ bool Parser::run(Value& root) {
       skip_whitespace();
       if (frames_.empty()) {
         if (p_ != end_) return fail(ErrorCode::trailing_characters, p_);
-        root = std::move(value);
+        root = value;
         return true;
       }
       if (!frames_.back().object) {
-        elements_.push_back(std::move(value));
+        elements_.push_back(value);
         if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_list);
         if (*p_ == ']') {
           ++p_;
@@ -216,7 +215,7 @@ bool Parser::run(Value& root) {
         if (*p_ == ']') return fail(ErrorCode::trailing_comma, p_);
         break;  // the next element
       }
-      members_.back().value = std::move(value);
+      members_.back().value = value;
       if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_object);
       if (*p_ == '}') {
         ++p_;
@@ -241,25 +240,29 @@ bool Parser::open(bool object) {
   return true;
 }
 
-Value Parser::close_array() {
+Node Parser::close_array() {
   const std::size_t start = frames_.back().start;
   frames_.pop_back();
   // Sized exactly: the tree keeps no spare capacity.
-  Array& array = arena_.arrays.emplace_back();
-  elements_.move_top_into(start, array);
-  return Builder::tree_array(array);
+  const std::size_t count = elements_.size() - start;
+  Value* const elements = arena_.allocate<Value>(count);
+  Value* at = elements;
+  elements_.pop_from(start, [&at](const Node* run, std::size_t n) {
+    for (const Node* const end = run + n; run != end; ++run) Builder::place(at++, *run);
+  });
+  return Builder::array(Builder::array_header(arena_, elements, count));
 }
 
-Value Parser::close_object() {
+Node Parser::close_object() {
   const auto start = members_.begin() + static_cast<std::ptrdiff_t>(frames_.back().start);
   const auto end = members_.end();
   frames_.pop_back();
-  const auto by_name = [](const PendingMember& a, const PendingMember& b) { return a.name < b.name; };
+  const auto by_name = [](const PendingMember& a, const PendingMember& b) { return *a.name < *b.name; };
   // Texts often list members in order already; otherwise sort, keeping repeated names in text
   // order so that the last of them is the one kept.
   bool unique_and_sorted = true;
   for (auto it = start + 1; it < end; ++it) {
-    if (!(it[-1].name < it->name)) {
+    if (!(*it[-1].name < *it->name)) {
       unique_and_sorted = false;
       break;
     }
@@ -269,18 +272,19 @@ Value Parser::close_object() {
     std::stable_sort(start, end, by_name);
     count = 0;
     for (auto it = start; it < end; ++it) {
-      if (it + 1 == end || it[1].name != it->name) ++count;
+      if (it + 1 == end || *it[1].name != *it->name) ++count;
     }
   }
-  Object& object = arena_.objects.emplace_back();
-  object.reserve(count);
+  Member* const members = arena_.allocate<Member>(count);
+  Member* at = members;
   for (auto it = start; it < end; ++it) {
-    if (it + 1 != end && it[1].name == it->name) continue;  // a later one of the same name wins
-    object.emplace_back(std::piecewise_construct, std::forward_as_tuple(it->name),
-                        std::forward_as_tuple(std::move(it->value)));
+    if (!unique_and_sorted && it + 1 != end && *it[1].name == *it->name) {
+      continue;  // a later one of the same name wins
+    }
+    ::new (at++) Member{*it->name, Builder::value(it->value)};
   }
   members_.erase(start, end);
-  return Builder::tree_object(object);
+  return Builder::object(Builder::object_header(arena_, members, count));
 }
 
 // At the first byte of a member name, after "{" or ",": the name and its colon.
@@ -288,12 +292,12 @@ bool Parser::member_name() {
   if (*p_ != '"') return fail(ErrorCode::key_must_be_a_string, p_);
   std::string_view name;
   if (!string(name)) return false;
-  if (name.data() == scratch_.data()) name = escaped_names_.emplace_back(name);
+  const std::string_view& stored = pool_.get(name, arena_);
   skip_whitespace();
   if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_object);
   if (*p_ != ':') return fail(ErrorCode::expected_colon, p_);
   ++p_;
-  members_.push_back(PendingMember{name, Value()});
+  members_.push_back(PendingMember{&stored, Node()});
   return true;
 }
 
@@ -395,7 +399,7 @@ bool Parser::literal(std::string_view word) {
 
 // At a minus sign or a digit. Integers keep their exact value when it fits; everything else is
 // the correctly rounded double of the whole token.
-bool Parser::number(Value& out) {
+bool Parser::number(Node& out) {
   const char* const start = p_;
   const bool negative = *p_ == '-';
   if (negative) {
@@ -458,20 +462,27 @@ bool Parser::number(Value& out) {
 }  // namespace
 
 std::expected<Value, ParseError> parse(std::string_view text) {
-  auto document = std::make_unique<detail::Document>();
-  Parser parser(text, document->arena);
-  if (!parser.run(document->root)) return std::unexpected(parser.error());
-  switch (document->root.kind()) {
+  Node root;
+  std::unique_ptr<detail::Document> document;
+  {
+    // A tree takes about as much memory as its text; the first blocks are sized for that.
+    auto owner = std::make_unique<detail::Document>(std::max<std::size_t>(text.size(), 256));
+    Parser parser(text, owner->arena);
+    if (!parser.run(root)) return std::unexpected(parser.error());
+    document = std::move(owner);
+  }
+  switch (root.kind) {
     case Kind::string:
     case Kind::array:
     case Kind::object:
+      document->root = Builder::value(root);
       return Builder::document(std::move(document));
     case Kind::null:
     case Kind::boolean:
     case Kind::number:
       break;
   }
-  return std::move(document->root);
+  return Builder::value(root);
 }
 
 }  // namespace json

@@ -3,26 +3,56 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <string_view>
 
 #include "document.hpp"
 #include "json/json.hpp"
+#include "string_pool.hpp"
 
 namespace json {
 namespace detail {
 
-const std::string& empty_string() noexcept {
-  static const std::string empty;
-  return empty;
-}
-const Array& empty_array() noexcept {
-  static const Array empty;
-  return empty;
-}
-const Object& empty_object() noexcept {
-  static const Object empty;
+const std::string_view& empty_text() noexcept {
+  static const std::string_view empty;
   return empty;
 }
 
+namespace {
+
+// A deep copy of a value into `arena`; a tree is at most 127 levels deep.
+Node copy_into(const Value& source, Arena& arena) {
+  switch (source.kind()) {
+    case Kind::null:
+    case Kind::boolean:
+    case Kind::number:
+      return Builder::node(source);
+    case Kind::string:
+      return Builder::string(store_text(*source.as_string(), arena));
+    case Kind::array: {
+      const Array& array = *source.as_array();
+      if (array.empty()) return Builder::array(Builder::empty_array());
+      Value* const elements = arena.allocate<Value>(array.size());
+      for (std::size_t i = 0; i < array.size(); ++i) {
+        Builder::place(elements + i, copy_into(array[i], arena));
+      }
+      return Builder::array(Builder::array_header(arena, elements, array.size()));
+    }
+    case Kind::object: {
+      const Object& object = *source.as_object();
+      if (object.empty()) return Builder::object(Builder::empty_object());
+      Member* const members = arena.allocate<Member>(object.size());
+      for (std::size_t i = 0; i < object.size(); ++i) {
+        ::new (members + i) Member{store_text(object[i].first, arena),
+                                   Builder::value(copy_into(object[i].second, arena))};
+      }
+      return Builder::object(Builder::object_header(arena, members, object.size()));
+    }
+  }
+  return Node();
+}
+
+}  // namespace
 }  // namespace detail
 
 namespace {
@@ -39,62 +69,33 @@ const Value& Value::resolved() const noexcept {
 }
 
 void Value::release() noexcept {
-  switch (storage_) {
-    case Storage::none:
-    case Storage::tree:
-      break;
-    case Storage::heap:
-      switch (kind_) {
-        case Kind::string:
-          delete payload_.string;
-          break;
-        case Kind::array:
-          delete payload_.array;
-          break;
-        case Kind::object:
-          delete payload_.object;
-          break;
-        case Kind::null:
-        case Kind::boolean:
-        case Kind::number:
-          break;
-      }
-      break;
-    case Storage::document:
-      delete payload_.document;
-      break;
-  }
+  if (storage_ == Storage::document) delete payload_.document;
   payload_.unsigned_integer = 0;
   kind_ = Kind::null;
   number_kind_ = NumberKind::unsigned_integer;
   storage_ = Storage::none;
 }
 
+// The copy holds its own contents, in a document of its own, so that it may outlive the tree it
+// was taken from.
 Value::Value(const Value& other) {
   const Value& source = other.resolved();
-  kind_ = source.kind_;
-  number_kind_ = source.number_kind_;
   switch (source.kind_) {
     case Kind::null:
     case Kind::boolean:
     case Kind::number:
       payload_ = source.payload_;
-      break;
-    // The copy holds its own contents, so that it may outlive the tree it was taken from. The
-    // elements copy themselves the same way; a tree is at most 127 levels deep.
+      kind_ = source.kind_;
+      number_kind_ = source.number_kind_;
+      return;
     case Kind::string:
-      payload_.string = new std::string(*source.payload_.string);
-      storage_ = Storage::heap;
-      break;
     case Kind::array:
-      payload_.array = new Array(*source.payload_.array);
-      storage_ = Storage::heap;
-      break;
     case Kind::object:
-      payload_.object = new Object(*source.payload_.object);
-      storage_ = Storage::heap;
       break;
   }
+  auto document = std::make_unique<detail::Document>(4096);
+  document->root = detail::Builder::value(detail::copy_into(source, document->arena));
+  *this = detail::Builder::document(std::move(document));
 }
 
 Value& Value::operator=(const Value& other) {
@@ -127,7 +128,7 @@ const Object* Value::as_object() const noexcept {
   return kind_ == Kind::object ? resolved().payload_.object : nullptr;
 }
 
-const std::string* Value::as_string() const noexcept {
+const std::string_view* Value::as_string() const noexcept {
   return kind_ == Kind::string ? resolved().payload_.string : nullptr;
 }
 

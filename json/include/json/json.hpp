@@ -2,13 +2,12 @@
 // value with an integer and renders values and parse failures for failure messages.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace json {
 
@@ -21,10 +20,9 @@ enum class Kind : std::uint8_t { null, boolean, number, string, array, object };
 enum class NumberKind : std::uint8_t { unsigned_integer, signed_integer, floating_point };
 
 class Value;
-using Array = std::vector<Value>;
-// Members in ascending byte order of their names, each name once (the last occurrence wins).
-using Member = std::pair<std::string, Value>;
-using Object = std::vector<Member>;
+class Array;
+class Object;
+struct Member;
 
 class Value {
  public:
@@ -43,10 +41,11 @@ class Value {
   // The member's value; null when there is no such member or this is not an object.
   const Value& operator[](std::string_view name) const noexcept;
 
-  const Array* as_array() const noexcept;        // nullptr unless an array
-  const Object* as_object() const noexcept;      // nullptr unless an object
-  const std::string* as_string() const noexcept;  // nullptr unless a string
-  const bool* as_bool() const noexcept;           // nullptr unless a boolean
+  // The contents live as long as the tree (or the copy) that holds the value.
+  const Array* as_array() const noexcept;              // nullptr unless an array
+  const Object* as_object() const noexcept;            // nullptr unless an object
+  const std::string_view* as_string() const noexcept;  // nullptr unless a string
+  const bool* as_bool() const noexcept;                // nullptr unless a boolean
 
   // Numbers: the kind, and the value as it was classified.
   const NumberKind* number_kind() const noexcept;  // nullptr unless a number
@@ -60,16 +59,16 @@ class Value {
  private:
   friend class detail::Builder;
 
-  // Who releases what the payload points to. A parsed tree keeps its strings and containers in
-  // one arena, owned by the document at its root; values inside it release nothing themselves.
-  enum class Storage : std::uint8_t { none, heap, tree, document };
+  // A parsed tree keeps everything it holds in one arena, owned by the document at its root;
+  // the values inside it release nothing themselves.
+  enum class Storage : std::uint8_t { none, document };
 
   union Payload {
     bool boolean;
     std::uint64_t unsigned_integer;
     std::int64_t signed_integer;
     double floating_point;
-    const std::string* string;
+    const std::string_view* string;
     const Array* array;
     const Object* object;
     detail::Document* document;
@@ -77,7 +76,7 @@ class Value {
 
   // The value itself: this one, or the root of the document it owns.
   const Value& resolved() const noexcept;
-  bool owns() const noexcept { return storage_ == Storage::heap || storage_ == Storage::document; }
+  bool owns() const noexcept { return storage_ == Storage::document; }
   void release() noexcept;
   void steal(Value& other) noexcept {
     payload_ = other.payload_;
@@ -111,6 +110,68 @@ inline Value& Value::operator=(Value&& other) noexcept {
 inline Value::~Value() {
   if (owns()) release();
 }
+
+// One member of an object: its name and its value. Both belong to the tree.
+struct Member {
+  const std::string_view& first;  // the name
+  Value second;                   // the value
+};
+
+// The elements of an array, in the order of the text. A view into the tree that holds it.
+class Array {
+ public:
+  using value_type = Value;
+  using const_iterator = const Value*;
+  using iterator = const_iterator;
+
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  const Value* data() const noexcept { return data_; }
+  const Value* begin() const noexcept { return data_; }
+  const Value* end() const noexcept { return data_ + size_; }
+  const Value& operator[](std::size_t i) const noexcept { return data_[i]; }
+  const Value& front() const noexcept { return data_[0]; }
+  const Value& back() const noexcept { return data_[size_ - 1]; }
+  operator std::span<const Value>() const noexcept { return {data_, size_}; }
+
+  Array(const Array&) = delete;
+  Array& operator=(const Array&) = delete;
+
+ private:
+  friend class detail::Builder;
+  Array(const Value* data, std::size_t size) noexcept : data_(data), size_(size) {}
+
+  const Value* data_;
+  std::size_t size_;
+};
+
+// The members of an object in ascending byte order of their names, each name once (the last
+// occurrence in the text wins). A view into the tree that holds it.
+class Object {
+ public:
+  using value_type = Member;
+  using const_iterator = const Member*;
+  using iterator = const_iterator;
+
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  const Member* data() const noexcept { return data_; }
+  const Member* begin() const noexcept { return data_; }
+  const Member* end() const noexcept { return data_ + size_; }
+  const Member& operator[](std::size_t i) const noexcept { return data_[i]; }
+  const Member& front() const noexcept { return data_[0]; }
+  const Member& back() const noexcept { return data_[size_ - 1]; }
+
+  Object(const Object&) = delete;
+  Object& operator=(const Object&) = delete;
+
+ private:
+  friend class detail::Builder;
+  Object(const Member* data, std::size_t size) noexcept : data_(data), size_(size) {}
+
+  const Member* data_;
+  std::size_t size_;
+};
 
 enum class ErrorCode : std::uint8_t {
   eof_while_parsing_value,
