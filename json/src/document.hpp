@@ -28,7 +28,7 @@ struct Node {
     std::uint64_t unsigned_integer;
     std::int64_t signed_integer;
     double floating_point;
-    const std::string_view* string;
+    const char* string;
     const Array* array;
     const Object* object;
   } payload{.unsigned_integer = 0};
@@ -64,10 +64,10 @@ class Builder {
     n.payload.floating_point = d;
     return n;
   }
-  static Node string(const std::string_view& s) noexcept {
+  static Node string(const char* stored) noexcept {
     Node n;
     n.kind = Kind::string;
-    n.payload.string = &s;
+    n.payload.string = stored;
     return n;
   }
   static Node array(const Array& a) noexcept {

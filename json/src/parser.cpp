@@ -171,7 +171,7 @@ bool Parser::run(Node& root) {
       case '"': {
         std::string_view s;
         if (!string(s)) return false;
-        value = Builder::string(pool_.get(s, arena_));
+        value = Builder::string(pool_.string(s, arena_));
         break;
       }
       case 't':
@@ -292,7 +292,7 @@ bool Parser::member_name() {
   if (*p_ != '"') return fail(ErrorCode::key_must_be_a_string, p_);
   std::string_view name;
   if (!string(name)) return false;
-  const std::string_view& stored = pool_.get(name, arena_);
+  const std::string_view& stored = pool_.name(name, arena_);
   skip_whitespace();
   if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_object);
   if (*p_ != ':') return fail(ErrorCode::expected_colon, p_);

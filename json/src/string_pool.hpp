@@ -1,5 +1,6 @@
-// The texts of one tree (strings and member names), short ones shared: values and members of the
-// same short text point at one stored text.
+// The texts of one tree, short ones shared: values and members of the same short text point at
+// one stored text. A string value is stored as its length (LEB128) followed by its bytes; a member
+// name as a view of its bytes, which the member refers to.
 #pragma once
 
 #include <algorithm>
@@ -15,33 +16,71 @@
 namespace json::detail {
 
 const std::string_view& empty_text() noexcept;
+const char* empty_string() noexcept;  // a stored string of length 0
 
-// A text's bytes and the view of them, in the arena.
-inline const std::string_view& store_text(std::string_view s, Arena& arena) {
+inline const std::string_view& store_name(std::string_view s, Arena& arena) {
   if (s.empty()) return empty_text();
   char* bytes = arena.bytes(s.size());
   std::memcpy(bytes, s.data(), s.size());
   return *arena.create<std::string_view>(bytes, s.size());
 }
 
+inline const char* store_string(std::string_view s, Arena& arena) {
+  if (s.empty()) return empty_string();
+  std::size_t prefix = 1;
+  for (std::size_t rest = s.size() >> 7; rest != 0; rest >>= 7) ++prefix;
+  char* const stored = arena.bytes(prefix + s.size());
+  char* p = stored;
+  std::size_t rest = s.size();
+  for (; rest >= 0x80; rest >>= 7) *p++ = static_cast<char>(0x80 | (rest & 0x7F));
+  *p++ = static_cast<char>(rest);
+  std::memcpy(p, s.data(), s.size());
+  return stored;
+}
+
+inline std::string_view stored_string(const char* stored) noexcept {
+  std::size_t size = 0;
+  unsigned shift = 0;
+  auto byte = static_cast<unsigned char>(*stored++);
+  while (byte & 0x80) {
+    size |= static_cast<std::size_t>(byte & 0x7F) << shift;
+    shift += 7;
+    byte = static_cast<unsigned char>(*stored++);
+  }
+  size |= static_cast<std::size_t>(byte) << shift;
+  return {stored, size};
+}
+
 // Short texts recur in reports (member names, rule names, stages, severities, requirement ids):
-// a tree holds each short text once. The pool remembers the last text of each hash slot only, so
+// a tree holds each short text once. Each pool remembers the last text of each hash slot only, so
 // it costs a fixed table (sized by the text being parsed, at most 32 KiB) and never a search.
 class StringPool {
  public:
   explicit StringPool(std::size_t text_size)
       : slot_count_(std::clamp<std::size_t>(std::bit_ceil(text_size / 16 + 1), 64, 4096)) {}
 
-  const std::string_view& get(std::string_view s, Arena& arena) {
-    if (s.size() > max_pooled || s.empty()) return store_text(s, arena);
-    if (!slots_) slots_ = std::make_unique<const std::string_view*[]>(slot_count_);
-    const std::string_view*& slot = slots_[hash(s) & (slot_count_ - 1)];
-    if (slot == nullptr || *slot != s) slot = &store_text(s, arena);
+  const std::string_view& name(std::string_view s, Arena& arena) {
+    if (s.size() > max_pooled || s.empty()) return store_name(s, arena);
+    const std::string_view*& slot = slot_of(names_, s);
+    if (slot == nullptr || *slot != s) slot = &store_name(s, arena);
     return *slot;
+  }
+
+  const char* string(std::string_view s, Arena& arena) {
+    if (s.size() > max_pooled || s.empty()) return store_string(s, arena);
+    const char*& slot = slot_of(strings_, s);
+    if (slot == nullptr || stored_string(slot) != s) slot = store_string(s, arena);
+    return slot;
   }
 
  private:
   static constexpr std::size_t max_pooled = 32;
+
+  template <class T>
+  T& slot_of(std::unique_ptr<T[]>& slots, std::string_view s) {
+    if (!slots) slots = std::make_unique<T[]>(slot_count_);
+    return slots[hash(s) & (slot_count_ - 1)];
+  }
 
   static std::uint64_t load(const char* p, std::size_t n) noexcept {
     std::uint64_t word = 0;
@@ -55,7 +94,10 @@ class StringPool {
     const char* p = s.data();
     const std::size_t n = s.size();
     std::uint64_t h = n * k;
-    const auto mix = [&](std::uint64_t word) { h = (h ^ word) * k; h ^= h >> 32; };
+    const auto mix = [&h](std::uint64_t word) {
+      h = (h ^ word) * k;
+      h ^= h >> 32;
+    };
     if (n >= 8) {
       mix(load(p, 8));
       mix(load(p + n - 8, 8));
@@ -70,7 +112,8 @@ class StringPool {
   }
 
   std::size_t slot_count_;
-  std::unique_ptr<const std::string_view*[]> slots_;
+  std::unique_ptr<const std::string_view*[]> names_;
+  std::unique_ptr<const char*[]> strings_;
 };
 
 }  // namespace json::detail

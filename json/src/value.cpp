@@ -18,6 +18,11 @@ const std::string_view& empty_text() noexcept {
   return empty;
 }
 
+const char* empty_string() noexcept {
+  static const char empty[1] = {0};
+  return empty;
+}
+
 namespace {
 
 // A deep copy of a value into `arena`; a tree is at most 127 levels deep.
@@ -28,7 +33,7 @@ Node copy_into(const Value& source, Arena& arena) {
     case Kind::number:
       return Builder::node(source);
     case Kind::string:
-      return Builder::string(store_text(*source.as_string(), arena));
+      return Builder::string(store_string(*source.as_string(), arena));
     case Kind::array: {
       const Array& array = *source.as_array();
       if (array.empty()) return Builder::array(Builder::empty_array());
@@ -43,7 +48,7 @@ Node copy_into(const Value& source, Arena& arena) {
       if (object.empty()) return Builder::object(Builder::empty_object());
       Member* const members = arena.allocate<Member>(object.size());
       for (std::size_t i = 0; i < object.size(); ++i) {
-        ::new (members + i) Member{store_text(object[i].first, arena),
+        ::new (members + i) Member{store_name(object[i].first, arena),
                                    Builder::value(copy_into(object[i].second, arena))};
       }
       return Builder::object(Builder::object_header(arena, members, object.size()));
@@ -128,8 +133,9 @@ const Object* Value::as_object() const noexcept {
   return kind_ == Kind::object ? resolved().payload_.object : nullptr;
 }
 
-const std::string_view* Value::as_string() const noexcept {
-  return kind_ == Kind::string ? resolved().payload_.string : nullptr;
+StringRef Value::as_string() const noexcept {
+  if (kind_ != Kind::string) return StringRef();
+  return StringRef(detail::stored_string(resolved().payload_.string));
 }
 
 const bool* Value::as_bool() const noexcept {

@@ -210,13 +210,13 @@ TEST_F(TranscriptOfTheTool, ShowsControlCharactersEscapedInTheJsonStream) {
     begin = end == std::string::npos ? stream.size() : end + 1;
     const auto event = json::parse(line);
     ASSERT_TRUE(event.has_value()) << json::render(event.error()) << "\n" << line;
-    const std::string_view* kind = (*event)["event"].as_string();
+    const json::StringRef kind = (*event)["event"].as_string();
     if (kind == nullptr || *kind != "failed") continue;
     const json::Array* notes = (*event)["notes"].as_array();
     ASSERT_NE(notes, nullptr) << line;
     ASSERT_EQ(notes->size(), 1u) << line;
-    const std::string_view* title = (*notes)[0]["title"].as_string();
-    const std::string_view* text = (*notes)[0]["text"].as_string();
+    const json::StringRef title = (*notes)[0]["title"].as_string();
+    const json::StringRef text = (*notes)[0]["text"].as_string();
     ASSERT_TRUE(title != nullptr && text != nullptr) << line;
     EXPECT_EQ(*title, "tool transcript");
     transcript = *text;

@@ -41,7 +41,7 @@ REVIEW_TEST(review_json_carries_schema_version_findings_and_agent_prompt) {
     harness::fail("review has no deterministic findings today: " + json::render_list(*findings));
   }
 
-  const std::string_view* prompt = report["agentPrompt"].as_string();
+  const json::StringRef prompt = report["agentPrompt"].as_string();
   harness::check(prompt != nullptr, "agentPrompt is string");
   harness::check(prompt->contains("Tag placement review"),
                  "assertion failed: prompt.contains(\"Tag placement review\")");

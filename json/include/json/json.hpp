@@ -24,6 +24,23 @@ class Array;
 class Object;
 struct Member;
 
+// What as_string() gives: used like a pointer to the string's text, and null unless the value is
+// a string. The text belongs to the tree (or the copy) that holds the value.
+class StringRef {
+ public:
+  constexpr StringRef() noexcept = default;  // null
+  constexpr explicit StringRef(std::string_view text) noexcept : text_(text), present_(true) {}
+
+  std::string_view operator*() const noexcept { return text_; }
+  const std::string_view* operator->() const noexcept { return &text_; }
+  explicit operator bool() const noexcept { return present_; }
+  friend bool operator==(const StringRef& s, std::nullptr_t) noexcept { return !s.present_; }
+
+ private:
+  std::string_view text_;
+  bool present_ = false;
+};
+
 class Value {
  public:
   Value() = default;  // null
@@ -42,10 +59,10 @@ class Value {
   const Value& operator[](std::string_view name) const noexcept;
 
   // The contents live as long as the tree (or the copy) that holds the value.
-  const Array* as_array() const noexcept;              // nullptr unless an array
-  const Object* as_object() const noexcept;            // nullptr unless an object
-  const std::string_view* as_string() const noexcept;  // nullptr unless a string
-  const bool* as_bool() const noexcept;                // nullptr unless a boolean
+  const Array* as_array() const noexcept;    // nullptr unless an array
+  const Object* as_object() const noexcept;  // nullptr unless an object
+  StringRef as_string() const noexcept;      // null unless a string
+  const bool* as_bool() const noexcept;      // nullptr unless a boolean
 
   // Numbers: the kind, and the value as it was classified.
   const NumberKind* number_kind() const noexcept;  // nullptr unless a number
@@ -68,7 +85,7 @@ class Value {
     std::uint64_t unsigned_integer;
     std::int64_t signed_integer;
     double floating_point;
-    const std::string_view* string;
+    const char* string;  // the text's length (LEB128), then its bytes
     const Array* array;
     const Object* object;
     detail::Document* document;
