@@ -34,15 +34,16 @@ char* Arena::new_block(std::size_t size) {
 }
 
 void* Arena::refill(Region& region, std::size_t size) {
-  const std::size_t block_size = region.next_block;
-  if (size > block_size / 4 && region.next != nullptr) {
-    // A big request gets a block of its own; the region keeps what is left of its block.
+  if (size >= region.next_block / 2) {
+    // A big request (a long array or string) gets a block of its own, of its size; the region
+    // keeps its block, and its growth, for the small requests around it.
     return new_block(size + header_size);
   }
+  const std::size_t block_size = region.next_block;
   region.next_block = block_size * 2;
-  char* start = new_block(std::max(block_size, size + header_size));
+  char* start = new_block(block_size);
   region.next = start + size;
-  region.end = start + (std::max(block_size, size + header_size) - header_size);
+  region.end = start + (block_size - header_size);
   return start;
 }
 

@@ -1,5 +1,7 @@
 #include "blocks.hpp"
 
+#include <cstdint>
+#include <cstring>
 #include <new>
 
 namespace json::detail {
@@ -10,9 +12,17 @@ constexpr std::size_t big_block = 2 * huge_page;
 
 }  // namespace
 
+// A big block is carved, 2 MiB-aligned, out of a plain allocation one huge page larger, and the
+// start of that allocation is kept in the word before the block. (The aligned operator new would
+// do the carving too, but a heap then cannot reuse a freed block for the next one of its size
+// unless the alignment happens to fit, so a program that parses again would fault in fresh pages.)
 void* allocate_block(std::size_t size) {
   if (size < big_block) return ::operator new(size);
-  void* block = ::operator new(size, std::align_val_t{huge_page});
+  char* const allocation = static_cast<char*>(::operator new(size + huge_page));
+  const auto start = reinterpret_cast<std::uintptr_t>(allocation) + sizeof(void*);
+  char* const block = allocation + (((start + huge_page - 1) & ~(huge_page - 1)) -
+                                    reinterpret_cast<std::uintptr_t>(allocation));
+  std::memcpy(block - sizeof(void*), &allocation, sizeof(void*));
   advise_huge_pages(block, size);
   return block;
 }
@@ -20,9 +30,11 @@ void* allocate_block(std::size_t size) {
 void release_block(void* block, std::size_t size) noexcept {
   if (size < big_block) {
     ::operator delete(block, size);
-  } else {
-    ::operator delete(block, size, std::align_val_t{huge_page});
+    return;
   }
+  char* allocation = nullptr;
+  std::memcpy(&allocation, static_cast<char*>(block) - sizeof(void*), sizeof(void*));
+  ::operator delete(allocation, size + huge_page);
 }
 
 }  // namespace json::detail

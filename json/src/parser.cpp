@@ -465,8 +465,9 @@ std::expected<Value, ParseError> parse(std::string_view text) {
   Node root;
   std::unique_ptr<detail::Document> document;
   {
-    // A tree takes about as much memory as its text; the first blocks are sized for that.
-    auto owner = std::make_unique<detail::Document>(std::max<std::size_t>(text.size(), 256));
+    // A tree takes about as much memory as its text, in its two regions together: each region's
+    // first block is half the text, and a region that needs more doubles from there.
+    auto owner = std::make_unique<detail::Document>(std::max<std::size_t>(text.size() / 2, 256));
     Parser parser(text, owner->arena);
     if (!parser.run(root)) return std::unexpected(parser.error());
     document = std::move(owner);
