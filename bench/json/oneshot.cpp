@@ -193,8 +193,8 @@ int main(int argc, char** argv) {
   std::printf("one-shot parse: a fresh process per parse, medians of %d rounds\n", runs);
   std::printf("parse = process time minus that of a process that only reads the file; peak = "
               "the process's maximum resident set\n\n");
-  std::printf("%-8s %9s  %-10s %9s %8s %9s %8s\n", "text", "size", "reader", "parse ms", "÷ json",
-              "peak MiB", "÷ json");
+  std::printf("%-8s %9s  %-10s %9s %8s %9s %8s\n", "text", "size", "reader", "parse ms", "vs json",
+              "peak MiB", "vs json");
   for (const Text* text : chosen) {
     const std::string file = (dir / (std::string(text->name) + ".json")).string();
     // The texts are made from a fixed seed: a file of the right size is the same text.
