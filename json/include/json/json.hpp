@@ -20,9 +20,14 @@ enum class Kind : std::uint8_t { null, boolean, number, string, array, object };
 enum class NumberKind : std::uint8_t { unsigned_integer, signed_integer, floating_point };
 
 class Value;
-class Array;
-class Object;
 struct Member;
+template <class T>
+class Contents;
+// The elements of an array, in the order of the text.
+using Array = Contents<Value>;
+// The members of an object in ascending byte order of their names, each name once (the last
+// occurrence in the text wins).
+using Object = Contents<Member>;
 
 // What as_string() gives: used like a pointer to the string's text, and null unless the value is
 // a string. The text belongs to the tree (or the copy) that holds the value.
@@ -134,59 +139,32 @@ struct Member {
   Value second;                   // the value
 };
 
-// The elements of an array, in the order of the text. A view into the tree that holds it.
-class Array {
+// What an array or an object holds, side by side: a view into the tree that holds it.
+template <class T>
+class Contents {
  public:
-  using value_type = Value;
-  using const_iterator = const Value*;
+  using value_type = T;
+  using const_iterator = const T*;
   using iterator = const_iterator;
 
   std::size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
-  const Value* data() const noexcept { return data_; }
-  const Value* begin() const noexcept { return data_; }
-  const Value* end() const noexcept { return data_ + size_; }
-  const Value& operator[](std::size_t i) const noexcept { return data_[i]; }
-  const Value& front() const noexcept { return data_[0]; }
-  const Value& back() const noexcept { return data_[size_ - 1]; }
-  operator std::span<const Value>() const noexcept { return {data_, size_}; }
+  const T* data() const noexcept { return data_; }
+  const T* begin() const noexcept { return data_; }
+  const T* end() const noexcept { return data_ + size_; }
+  const T& operator[](std::size_t i) const noexcept { return data_[i]; }
+  const T& front() const noexcept { return data_[0]; }
+  const T& back() const noexcept { return data_[size_ - 1]; }
+  operator std::span<const T>() const noexcept { return {data_, size_}; }
 
-  Array(const Array&) = delete;
-  Array& operator=(const Array&) = delete;
-
- private:
-  friend class detail::Builder;
-  Array(const Value* data, std::size_t size) noexcept : data_(data), size_(size) {}
-
-  const Value* data_;
-  std::size_t size_;
-};
-
-// The members of an object in ascending byte order of their names, each name once (the last
-// occurrence in the text wins). A view into the tree that holds it.
-class Object {
- public:
-  using value_type = Member;
-  using const_iterator = const Member*;
-  using iterator = const_iterator;
-
-  std::size_t size() const noexcept { return size_; }
-  bool empty() const noexcept { return size_ == 0; }
-  const Member* data() const noexcept { return data_; }
-  const Member* begin() const noexcept { return data_; }
-  const Member* end() const noexcept { return data_ + size_; }
-  const Member& operator[](std::size_t i) const noexcept { return data_[i]; }
-  const Member& front() const noexcept { return data_[0]; }
-  const Member& back() const noexcept { return data_[size_ - 1]; }
-
-  Object(const Object&) = delete;
-  Object& operator=(const Object&) = delete;
+  Contents(const Contents&) = delete;
+  Contents& operator=(const Contents&) = delete;
 
  private:
   friend class detail::Builder;
-  Object(const Member* data, std::size_t size) noexcept : data_(data), size_(size) {}
+  Contents(const T* data, std::size_t size) noexcept : data_(data), size_(size) {}
 
-  const Member* data_;
+  const T* data_;
   std::size_t size_;
 };
 
