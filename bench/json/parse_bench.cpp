@@ -29,7 +29,7 @@
 
 namespace {
 
-enum class Input { report, numbers, strings };
+enum class Input { report, numbers, strings, small_report };
 enum class Heap { warm, cold };
 
 constexpr std::size_t mebibyte = std::size_t{1} << 20;
@@ -47,6 +47,9 @@ const std::string& text_of(Input input) {
         break;
       case Input::strings:
         it = texts.emplace(input, bench::string_array_text(32 * mebibyte)).first;
+        break;
+      case Input::small_report:  // the size of what the review tool prints today
+        it = texts.emplace(input, bench::report_text(2048)).first;
         break;
     }
   }
@@ -114,10 +117,13 @@ void parse(benchmark::State& state, Input input, Heap heap) {
   const std::string& text = text_of(input);
   if constexpr (Reader::counted) count_memory<Reader>(state, text);
   if (heap == Heap::cold) malloc_trim(0);
+  // Releasing a big tree is not part of parsing; it happens outside the timed region. A small
+  // text parses in microseconds, less than pausing the clock costs, so there the release is timed.
+  const bool small = text.size() < mebibyte;
   for (auto _ : state) {
     auto tree = Reader::parse(text);
     benchmark::DoNotOptimize(tree);
-    // Releasing the tree is not part of parsing; it happens outside the timed region.
+    if (small) continue;
     state.PauseTiming();
     { auto released = std::move(tree); }
     if (heap == Heap::cold) malloc_trim(0);
@@ -166,6 +172,10 @@ BENCHMARK_CAPTURE(json_parse, strings/cold, Input::strings, Heap::cold)->Unit(be
 BENCHMARK_CAPTURE(rapidjson_parse, strings/cold, Input::strings, Heap::cold)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(simdjson_parse, strings/cold, Input::strings, Heap::cold)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(nlohmann_parse, strings/cold, Input::strings, Heap::cold)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(json_parse, small_report/warm, Input::small_report, Heap::warm);
+BENCHMARK_CAPTURE(rapidjson_parse, small_report/warm, Input::small_report, Heap::warm);
+BENCHMARK_CAPTURE(simdjson_parse, small_report/warm, Input::small_report, Heap::warm);
+BENCHMARK_CAPTURE(nlohmann_parse, small_report/warm, Input::small_report, Heap::warm);
 
 int main(int argc, char** argv) {
   // Only malloc_trim gives memory back; blocks of any size come from the heap, not from mmap,
