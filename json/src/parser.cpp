@@ -99,7 +99,12 @@ class Parser {
  public:
   Parser(std::string_view text, detail::Arena& arena)
       : text_(text), p_(text.data()), end_(text.data() + text.size()), arena_(arena),
-        pool_(text.size()) {}
+        pool_(text.size()) {
+    // Room for the usual nesting and for an object of a few dozen members, so that a small text
+    // does not grow these step by step.
+    frames_.reserve(16);
+    members_.reserve(32);
+  }
 
   bool run(Node& root);
   ParseError error() const noexcept { return detail::error_at(code_, text_, offset_); }

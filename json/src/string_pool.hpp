@@ -62,14 +62,21 @@ class StringPool {
   const std::string_view& name(std::string_view s, Arena& arena) {
     if (s.size() > max_pooled || s.empty()) return store_name(s, arena);
     const std::string_view*& slot = slot_of(names_, s);
-    if (slot == nullptr || *slot != s) slot = &store_name(s, arena);
+    if (slot == nullptr || slot->size() != s.size() || !same(slot->data(), s.data(), s.size())) {
+      slot = &store_name(s, arena);
+    }
     return *slot;
   }
 
   const char* string(std::string_view s, Arena& arena) {
     if (s.size() > max_pooled || s.empty()) return store_string(s, arena);
     const char*& slot = slot_of(strings_, s);
-    if (slot == nullptr || stored_string(slot) != s) slot = store_string(s, arena);
+    if (slot == nullptr) {
+      slot = store_string(s, arena);
+    } else if (const std::string_view stored = stored_string(slot);
+               stored.size() != s.size() || !same(stored.data(), s.data(), s.size())) {
+      slot = store_string(s, arena);
+    }
     return slot;
   }
 
@@ -82,33 +89,57 @@ class StringPool {
     return slots[hash(s) & (slot_count_ - 1)];
   }
 
-  static std::uint64_t load(const char* p, std::size_t n) noexcept {
-    std::uint64_t word = 0;
-    std::memcpy(&word, p, n);
+  static std::uint64_t load8(const char* p) noexcept {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+  }
+  static std::uint64_t load4(const char* p) noexcept {
+    std::uint32_t word;
+    std::memcpy(&word, p, sizeof word);
     return word;
   }
 
-  // Every byte of a text of up to 32 bytes takes part, read a word at a time.
+  // The words that together cover every byte of a text of 1 to 32 bytes (some of them twice): the
+  // first and last 8 (and the 8 after the first and before the last, above 16), or the first and
+  // last 4, or single bytes. Fixed-size loads, so that no call to memcpy is made per text.
+  template <class Visit>
+  static void cover(const char* p, std::size_t n, Visit&& visit) noexcept {
+    if (n >= 8) {
+      visit(load8(p));
+      visit(load8(p + n - 8));
+      if (n > 16) {
+        visit(load8(p + 8));
+        visit(load8(p + n - 16));
+      }
+    } else if (n >= 4) {
+      visit(load4(p) | load4(p + n - 4) << 32);
+    } else {
+      visit(std::uint64_t{static_cast<unsigned char>(p[0])} |
+            std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+            std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16);
+    }
+  }
+
   static std::uint64_t hash(std::string_view s) noexcept {
     constexpr std::uint64_t k = 0x9E3779B97F4A7C15u;
-    const char* p = s.data();
-    const std::size_t n = s.size();
-    std::uint64_t h = n * k;
-    const auto mix = [&h](std::uint64_t word) {
+    std::uint64_t h = s.size() * k;
+    cover(s.data(), s.size(), [&h](std::uint64_t word) {
       h = (h ^ word) * k;
       h ^= h >> 32;
-    };
-    if (n >= 8) {
-      mix(load(p, 8));
-      mix(load(p + n - 8, 8));
-      if (n > 16) {
-        mix(load(p + 8, 8));
-        mix(load(p + n - 16, 8));
-      }
-    } else {
-      mix(load(p, n));
-    }
+    });
     return h ^ (h >> 29);
+  }
+
+  // Equality of two texts of the same length, 1 to 32 bytes.
+  static bool same(const char* a, const char* b, std::size_t n) noexcept {
+    std::uint64_t differ = 0;
+    std::uint64_t words[4];
+    std::size_t count = 0;
+    cover(a, n, [&](std::uint64_t word) { words[count++] = word; });
+    count = 0;
+    cover(b, n, [&](std::uint64_t word) { differ |= word ^ words[count++]; });
+    return differ == 0;
   }
 
   std::size_t slot_count_;

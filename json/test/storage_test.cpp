@@ -72,13 +72,19 @@ TEST(Storage, StringsKeepEveryLengthAtTheEdgesOfTheirStoredForm) {
   }
 }
 
-// Short texts are shared between values and between members; strings that differ only in the
-// middle or only in their length stay apart.
+// Short texts are shared between values and between members; texts that differ in one byte,
+// wherever it stands, or only in their length stay apart.
 TEST(Storage, SharedShortTextsStayDistinct) {
   std::vector<std::string> texts;
   for (int i = 0; i < 3000; ++i) {
     texts.push_back(concat("src/module_", std::to_string(i % 97), "/file_", std::to_string(i), ".rs"));
-    texts.push_back(std::string(static_cast<std::size_t>(1 + i % 32), 'x'));
+  }
+  for (std::size_t size = 1; size <= 33; ++size) {
+    texts.emplace_back(size, 'x');
+    for (std::size_t at = 0; at < size; ++at) {
+      texts.emplace_back(size, 'x');
+      texts.back()[at] = 'y';
+    }
   }
   std::string text = "[";
   for (int round = 0; round < 2; ++round) {
