@@ -91,17 +91,12 @@ void expect_no_faults(const std::vector<std::string>& faults, unsigned runs) {
   EXPECT_EQ(faults.size(), 0u) << "of " << runs << " runs";
 }
 
-TEST(RunToolStress, HundredsOfRunsFromManyThreadsEachWholeNoneWaitingNothingLeaked) {
-  test::TempDir temp;
+// One round: the workers' tagged runs, and tools that wait, started part way through them, for a
+// release file that appears only once every worker is done. `first_id` keeps the runs of rounds
+// apart.
+void stress_round(const std::filesystem::path& dir, const std::string& name, unsigned first_id) {
   constexpr unsigned total = worker_threads * runs_per_thread;
-  // A first round sets up what lives as long as the process: on Windows, for example, the
-  // kernel objects behind a lock that is contended for the first time.
-  std::atomic<unsigned> warmed{0};
-  expect_no_faults(tagged_runs(temp.path(), worker_threads, 2, total + 1, warmed),
-                   worker_threads * 2);
-  const std::size_t handles_before = test::open_handle_count();
-
-  const std::filesystem::path release = temp.path() / "release";
+  const std::filesystem::path release = dir / name;
   std::atomic<unsigned> finished{0};
   std::vector<std::string> faults;
   std::vector<std::expected<ToolRun, Error>> waiter_runs(waiter_threads);
@@ -114,11 +109,11 @@ TEST(RunToolStress, HundredsOfRunsFromManyThreadsEachWholeNoneWaitingNothingLeak
       waiters.emplace_back([&, w] {
         const unsigned start_at = (w + 1) * total / (waiter_threads + 2);
         while (finished.load() < start_at) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        waiter_runs[w] = try_run_tool(test::helper_program(), temp.path(),
+        waiter_runs[w] = try_run_tool(test::helper_program(), dir,
                                       Args{"wait-for", path_to_utf8(release), "120"});
       });
     }
-    faults = tagged_runs(temp.path(), worker_threads, runs_per_thread, 1, finished);
+    faults = tagged_runs(dir, worker_threads, runs_per_thread, first_id, finished);
     // Every worker is done while the waiting tools still wait: release them.
     std::ofstream(release) << "go";
   }
@@ -129,7 +124,29 @@ TEST(RunToolStress, HundredsOfRunsFromManyThreadsEachWholeNoneWaitingNothingLeak
     EXPECT_EQ(waiter->exit_code, std::optional<std::int32_t>(0))
         << "a waiting tool timed out: some run waited for it";
   }
-  EXPECT_EQ(test::open_handle_count(), handles_before);
+}
+
+TEST(RunToolStress, HundredsOfRunsFromManyThreadsEachWholeNoneWaitingNothingLeaked) {
+  test::TempDir temp;
+  constexpr unsigned total = worker_threads * runs_per_thread;
+  // A first round sets up what lives as long as the process: on Windows, for example, the
+  // kernel objects behind a lock that is contended for the first time.
+  std::atomic<unsigned> warmed{0};
+  expect_no_faults(tagged_runs(temp.path(), worker_threads, 2, 2 * total + 1, warmed),
+                   worker_threads * 2);
+  const std::size_t handles_before = test::open_handle_count();
+
+  stress_round(temp.path(), "release", 1);
+  const std::size_t handles_after = test::open_handle_count();
+  if (handles_after != handles_before) {
+    // Which locks a round contends for the first time depends on the timing of its threads, so a
+    // first round may leave such a kernel object behind for good. A leak grows with every round:
+    // a second round of the same shape must leave the count where the first one did.
+    stress_round(temp.path(), "release-again", total + 1);
+    EXPECT_EQ(test::open_handle_count(), handles_after)
+        << "a round left handles open: " << handles_before << " before the first round, "
+        << handles_after << " after it";
+  }
 }
 
 }  // namespace
