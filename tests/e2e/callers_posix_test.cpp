@@ -35,19 +35,8 @@ struct Caller {
   bool new_pid_namespace = false;  // the program is process 1 of a namespace of its own
 };
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class Callers : public ReviewProgram {
  protected:
-  // The system's temporary directory before any test pointed it at its own.
-  static const std::filesystem::path& original_temp() {
-    static const std::filesystem::path original = std::filesystem::temp_directory_path();
-    return original;
-  }
-
   void SetUp() override {
     set_temp_directory(original_temp());
     ReviewProgram::SetUp();

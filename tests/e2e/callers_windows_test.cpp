@@ -22,11 +22,6 @@ namespace {
 
 class Callers : public ReviewProgram {
  protected:
-  static const std::filesystem::path& original_temp() {
-    static const std::filesystem::path original = std::filesystem::temp_directory_path();
-    return original;
-  }
-
   void SetUp() override {
     set_temp_directory(original_temp());
     ReviewProgram::SetUp();

@@ -50,16 +50,6 @@ std::vector<nlohmann::json> json_lines(std::string_view out) {
   return lines;
 }
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text;
-  char buffer[4096];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
-  }
-  return text;
-}
-
 // Nothing that XML 1.0 cannot hold: of the C0 controls only tab and line feed.
 bool only_xml_characters(std::string_view text) {
   for (const char c : text) {

@@ -23,6 +23,17 @@ inline constexpr std::string_view text_test_name = "review_prints_prompt_and_exi
 inline constexpr std::string_view json_test_name =
     "review_json_carries_schema_version_findings_and_agent_prompt";
 
+// The whole file; empty when it cannot be read.
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  char buffer[4096];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+  }
+  return text;
+}
+
 class ReviewProgram : public ::testing::Test {
  protected:
   // The system's temporary directory before any test pointed it elsewhere: the tests of one
@@ -100,15 +111,7 @@ class ReviewProgram : public ::testing::Test {
   }
 
   // The arguments the fake tool was last given, one per line.
-  std::string fake_tool_arguments() const {
-    std::ifstream in(dir / "tool-args", std::ios::binary);
-    std::string text;
-    char buffer[4096];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-      text.append(buffer, static_cast<std::size_t>(in.gcount()));
-    }
-    return text;
-  }
+  std::string fake_tool_arguments() const { return read_file(dir / "tool-args"); }
 
   static void write(const std::filesystem::path& path, std::string_view bytes) {
     std::ofstream(path, std::ios::binary)

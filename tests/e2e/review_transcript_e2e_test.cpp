@@ -38,16 +38,6 @@ std::string review_command_line(const std::filesystem::path& program) {
   return line;
 }
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text;
-  char buffer[4096];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
-  }
-  return text;
-}
-
 // The value of the first line of `report` that begins with `key`, or nothing.
 std::optional<std::string> line_value(const std::string& report, std::string_view key) {
   const auto at = report.find("\n" + std::string(key));
