@@ -24,7 +24,7 @@ void ConsoleReporter::run_started(const RunStart& start) {
   write(Stream::out, running_line(start.tests));
 }
 
-void ConsoleReporter::test_started(const TestEntry& /*entry*/) {}
+void ConsoleReporter::test_started(std::size_t /*position*/, const TestEntry& /*entry*/) {}
 
 void ConsoleReporter::test_ended(std::size_t /*position*/, const TestEntry& entry,
                                  const TestResult& result) {
@@ -71,11 +71,14 @@ void ConsoleReporter::end_quiet_line() {
 }
 
 void ConsoleReporter::run_finished(const RunSummary& summary) {
+  // A run that stopped early has said why on standard error; a closing line would read as if it
+  // had got to its end.
+  if (!summary.complete) return;
   end_quiet_line();
   write(Stream::out, output_section("output of passed tests", views(passed_output_)));
   write(Stream::out, output_section("failures", views(failed_output_)));
   write(Stream::out, failed_names_section(failed_names_));
-  write(Stream::out, closing_line(summary.counts, summary.elapsed, style_.color));
+  write(Stream::out, closing_line(summary.counts, summary.passed(), summary.elapsed, style_.color));
 }
 
 std::optional<std::string> ConsoleReporter::error_line() const {

@@ -29,10 +29,12 @@ class ConsoleReporter final : public Reporter {
   ConsoleReporter(Sink& sink, ConsoleStyle style) : sink_(sink), style_(style) {}
 
   void run_started(const RunStart& start) override;
-  void test_started(const TestEntry& entry) override;
+  void test_started(std::size_t position, const TestEntry& entry) override;
   void test_ended(std::size_t position, const TestEntry& entry, const TestResult& result) override;
   void test_running_long(const TestEntry& entry, std::chrono::milliseconds running_for) override;
   void run_finished(const RunSummary& summary) override;
+  // The program that handles the interruption says so on standard error.
+  void run_interrupted(std::string_view /*cause*/) override {}
   std::optional<std::string> error_line() const override;
 
  private:

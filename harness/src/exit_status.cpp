@@ -4,8 +4,7 @@
 namespace harness::internal {
 
 int exit_status(const RunSummary& summary, bool write_failed) {
-  if (!summary.complete || write_failed || summary.counts.failed > 0) return failure_status;
-  return 0;
+  return summary.passed() && !write_failed ? 0 : failure_status;
 }
 
 }  // namespace harness::internal

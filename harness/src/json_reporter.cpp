@@ -82,12 +82,14 @@ void JsonReporter::run_started(const RunStart& start) {
   write(Stream::out, object.line());
 }
 
-void JsonReporter::test_started(const TestEntry& entry) {
+void JsonReporter::test_started(std::size_t position, const TestEntry& entry) {
+  running_.emplace(position, entry.name);
   write(Stream::out, test_event("started", entry.name).line());
 }
 
-void JsonReporter::test_ended(std::size_t /*position*/, const TestEntry& entry,
+void JsonReporter::test_ended(std::size_t position, const TestEntry& entry,
                               const TestResult& result) {
+  running_.erase(position);
   if (!style_.capture) write(Stream::err, result.failure_message + notes_text(result.notes));
   Object object = test_event(event_of(result.verdict), entry.name);
   object.seconds("seconds", result.duration);
@@ -114,13 +116,26 @@ void JsonReporter::run_finished(const RunSummary& summary) {
   Object object;
   object.text("type", "run")
       .text("event", "finished")
-      .text("verdict", summary.counts.failed == 0 ? "passed" : "failed")
+      .text("verdict", summary.passed() ? "passed" : "failed")
       .number("passed", summary.counts.passed)
       .number("failed", summary.counts.failed)
       .number("ignored", summary.counts.ignored)
       .number("measured", summary.counts.measured)
       .number("filtered_out", summary.counts.filtered_out)
       .seconds("seconds", summary.elapsed);
+  if (!summary.stopped_by.empty()) object.text("stopped", summary.stopped_by);
+  write(Stream::out, object.line());
+}
+
+void JsonReporter::run_interrupted(std::string_view cause) {
+  std::string running = "[";
+  for (const auto& [position, name] : running_) {
+    if (running.size() > 1) running += ',';
+    running += json_string(name);
+  }
+  running += ']';
+  Object object;
+  object.text("type", "run").text("event", "interrupted").text("signal", cause).raw("running", running);
   write(Stream::out, object.line());
 }
 

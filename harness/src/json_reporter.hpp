@@ -2,6 +2,8 @@
 // happens, in place of the console report.
 #pragma once
 
+#include <map>
+
 #include <optional>
 #include <span>
 #include <string>
@@ -25,10 +27,11 @@ class JsonReporter final : public Reporter {
   JsonReporter(Sink& sink, JsonStyle style) : sink_(sink), style_(style) {}
 
   void run_started(const RunStart& start) override;
-  void test_started(const TestEntry& entry) override;
+  void test_started(std::size_t position, const TestEntry& entry) override;
   void test_ended(std::size_t position, const TestEntry& entry, const TestResult& result) override;
   void test_running_long(const TestEntry& entry, std::chrono::milliseconds running_for) override;
   void run_finished(const RunSummary& summary) override;
+  void run_interrupted(std::string_view cause) override;
   std::optional<std::string> error_line() const override;
 
  private:
@@ -37,6 +40,7 @@ class JsonReporter final : public Reporter {
   Sink& sink_;
   JsonStyle style_;
   std::optional<Error> error_;
+  std::map<std::size_t, std::string_view> running_;  // names, by position in the selection
 };
 
 // The listing of --list --json: one object per selected row, then the totals.

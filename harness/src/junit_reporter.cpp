@@ -3,6 +3,7 @@
 
 #include "file.hpp"
 #include "report.hpp"
+#include "text.hpp"
 #include "xml_text.hpp"
 
 namespace harness::internal {
@@ -47,22 +48,56 @@ std::string iso_timestamp(std::chrono::system_clock::time_point when) {
   return text;
 }
 
-std::string counts_attributes(const Counts& counts, std::size_t tests) {
-  return attribute("tests", std::to_string(tests)) +
-         attribute("failures", std::to_string(counts.failed)) + attribute("errors", "0") +
-         attribute("skipped", std::to_string(counts.ignored));
+struct CaseCounts {
+  std::size_t tests = 0;
+  std::size_t failures = 0;
+  std::size_t errors = 0;
+  std::size_t skipped = 0;
+};
+
+CaseCounts count_cases(const std::vector<JunitCase>& cases) {
+  CaseCounts counts;
+  counts.tests = cases.size();
+  for (const JunitCase& test : cases) {
+    if (!test.result) {
+      ++counts.errors;
+    } else if (test.result->verdict == Verdict::failed) {
+      ++counts.failures;
+    } else if (test.result->verdict == Verdict::ignored) {
+      ++counts.skipped;
+    }
+  }
+  return counts;
 }
 
-std::string first_line(std::string_view text) { return std::string(text.substr(0, text.find('\n'))); }
+// The schema allows `skipped` on a testsuite, not on testsuites.
+std::string counts_attributes(const CaseCounts& counts, bool with_skipped) {
+  std::string text = attribute("tests", std::to_string(counts.tests)) +
+                     attribute("failures", std::to_string(counts.failures)) +
+                     attribute("errors", std::to_string(counts.errors));
+  if (with_skipped) text += attribute("skipped", std::to_string(counts.skipped));
+  return text;
+}
 
-std::string testcase(std::string_view suite, const JunitCase& test) {
-  const TestEntry& entry = *test.entry;
-  const TestResult& result = test.result;
-  std::string text = "    <testcase" + attribute("name", entry.name) + attribute("classname", suite) +
-                     attribute("time", seconds_text(result.duration));
-  if (!entry.source_path.empty()) {
-    text += attribute("file", entry.source_path) + attribute("line", std::to_string(entry.start_line));
+std::string not_ended(bool started, std::string_view stopped_by) {
+  std::string message = started ? "the run stopped while this test was running"
+                                : "the run stopped before this test started";
+  if (!stopped_by.empty()) {
+    message += ": ";
+    message += stopped_by;
   }
+  return message;
+}
+
+std::string testcase(std::string_view suite, const JunitCase& test, std::string_view stopped_by) {
+  const TestEntry& entry = *test.entry;
+  std::string text = "    <testcase" + attribute("name", entry.name) + attribute("classname", suite);
+  if (!test.result) {
+    return text + ">\n      <error" + attribute("message", not_ended(test.started, stopped_by)) +
+           attribute("type", "stopped") + "/>\n    </testcase>\n";
+  }
+  const TestResult& result = *test.result;
+  text += attribute("time", seconds_text(result.duration));
   switch (result.verdict) {
     case Verdict::passed:
       return text + "/>\n";
@@ -72,9 +107,9 @@ std::string testcase(std::string_view suite, const JunitCase& test) {
       break;
   }
   // The whole of what the console report shows for the test: its output, the failure message and
-  // the notes.
+  // the notes. A CI server titles the failure with the message attribute: what the check said.
   const std::string shown = result.output + result.failure_message + notes_text(result.notes);
-  return text + ">\n      <failure" + attribute("message", first_line(result.failure_message)) +
+  return text + ">\n      <failure" + attribute("message", result.failure_title) +
          attribute("type", "failure") + ">" + xml_text(shown, XmlPlace::content) +
          "</failure>\n    </testcase>\n";
 }
@@ -94,35 +129,47 @@ std::string suite_name_of(std::string_view program) {
 }
 
 std::string junit_document(std::string_view suite, const std::vector<JunitCase>& cases,
-                           const RunSummary& summary,
-                           std::chrono::system_clock::time_point started) {
-  const std::string counts = counts_attributes(summary.counts, cases.size());
-  const std::string time = attribute("time", seconds_text(summary.elapsed));
+                           std::chrono::duration<double> elapsed,
+                           std::chrono::system_clock::time_point started,
+                           std::string_view stopped_by) {
+  const CaseCounts counts = count_cases(cases);
+  const std::string time = attribute("time", seconds_text(elapsed));
   std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  text += "<testsuites" + attribute("name", suite) + counts + time + ">\n";
-  text += "  <testsuite" + attribute("name", suite) + counts + time +
+  text += "<testsuites" + attribute("name", suite) + counts_attributes(counts, false) + time + ">\n";
+  text += "  <testsuite" + attribute("name", suite) + counts_attributes(counts, true) + time +
           attribute("timestamp", iso_timestamp(started)) + ">\n";
-  for (const JunitCase& test : cases) text += testcase(suite, test);
+  for (const JunitCase& test : cases) text += testcase(suite, test, stopped_by);
   text += "  </testsuite>\n</testsuites>\n";
   return text;
 }
 
 void JunitReporter::run_started(const RunStart& start) {
   started_ = start.wall_clock;
-  cases_.resize(start.tests);
+  clock_started_ = std::chrono::steady_clock::now();
+  cases_.clear();
+  for (const TestEntry* entry : start.selected) cases_.push_back(JunitCase{entry, false, {}});
 }
 
-void JunitReporter::test_ended(std::size_t position, const TestEntry& entry,
+void JunitReporter::test_started(std::size_t position, const TestEntry& /*entry*/) {
+  if (position < cases_.size()) cases_[position].started = true;
+}
+
+void JunitReporter::test_ended(std::size_t position, const TestEntry& /*entry*/,
                                const TestResult& result) {
-  if (position < cases_.size()) cases_[position] = JunitCase{&entry, result};
+  if (position < cases_.size()) cases_[position].result = result;
 }
 
 void JunitReporter::run_finished(const RunSummary& summary) {
-  std::vector<JunitCase> ended;
-  for (auto& test : cases_) {
-    if (test) ended.push_back(std::move(*test));
-  }
-  if (auto written = replace_file(path_, junit_document(suite_, ended, summary, started_));
+  write(summary.elapsed, summary.stopped_by);
+}
+
+void JunitReporter::run_interrupted(std::string_view cause) {
+  write(std::chrono::steady_clock::now() - clock_started_, "interrupted by " + std::string(cause));
+}
+
+void JunitReporter::write(std::chrono::duration<double> elapsed, std::string_view stopped_by) {
+  if (auto written =
+          replace_file(path_, junit_document(suite_, cases_, elapsed, started_, stopped_by));
       !written) {
     error_ = std::move(written.error());
   }
@@ -130,7 +177,8 @@ void JunitReporter::run_finished(const RunSummary& summary) {
 
 std::optional<std::string> JunitReporter::error_line() const {
   if (!error_) return std::nullopt;
-  return "error: cannot write the JUnit report '" + path_ + "': " + error_->description;
+  return "error: cannot write the JUnit report " + quote_text(path_, '\'') + ": " +
+         error_->description;
 }
 
 }  // namespace harness::internal

@@ -50,6 +50,28 @@ std::string failure_text(const TestEntry& entry, const BodyEnd& end) {
   return text;
 }
 
+// The first line of what the body's end said; when it said nothing, the first line of the whole
+// failure message, which then names at least the test and where it failed.
+std::string title_of(const BodyEnd& end, std::string_view message) {
+  std::string_view said = end.message;
+  while (said.starts_with('\n')) said.remove_prefix(1);
+  if (said.empty()) said = message;
+  return std::string(said.substr(0, said.find('\n')));
+}
+
+// A failed verdict whose title is the first line of what the body said.
+Judgement failed_by(const TestEntry& entry, const BodyEnd& end) {
+  std::string message = failure_text(entry, end);
+  std::string title = title_of(end, message);
+  return {Verdict::failed, {}, std::move(message), std::move(title)};
+}
+
+// A failed verdict that the harness itself words in one line.
+Judgement failed_because(std::string line) {
+  std::string title = line;
+  return {Verdict::failed, {}, std::move(line) + "\n", std::move(title)};
+}
+
 }  // namespace
 
 BodyEnd invoke_body(TestBody body) {
@@ -69,39 +91,37 @@ BodyEnd invoke_body(TestBody body) {
 
 Judgement judge(const TestEntry& entry, const BodyEnd& end) {
   const bool body_failed = end.cause != EndCause::success;
-  if (end.cause == EndCause::no_body) return {Verdict::failed, {}, failure_text(entry, end)};
+  if (end.cause == EndCause::no_body) return failed_by(entry, end);
 
   const ExpectedFailure& expected = entry.expected_failure;
   switch (expected.kind) {
     case ExpectedFailureKind::none:
       if (!body_failed) return {};
-      return {Verdict::failed, {}, failure_text(entry, end)};
+      return failed_by(entry, end);
 
     case ExpectedFailureKind::any:
-      if (body_failed) return {Verdict::passed, "failed as expected", failure_text(entry, end)};
-      return {
-          Verdict::failed,
-          {},
-          test_label(entry) + " passed, but it is expected to fail" + test_position(entry) + "\n"};
+      if (body_failed) return {Verdict::passed, "failed as expected", failure_text(entry, end), {}};
+      return failed_because(test_label(entry) + " passed, but it is expected to fail" +
+                            test_position(entry));
 
     case ExpectedFailureKind::with_text:
       if (!body_failed) {
-        return {Verdict::failed,
-                {},
-                test_label(entry) +
-                    " passed, but it is expected to fail with a message containing " +
-                    quote_text(expected.text, '"') + test_position(entry) + "\n"};
+        return failed_because(test_label(entry) +
+                              " passed, but it is expected to fail with a message containing " +
+                              quote_text(expected.text, '"') + test_position(entry));
       }
       if (end.message.find(expected.text) != std::string::npos) {
-        return {Verdict::passed, "failed as expected", failure_text(entry, end)};
+        return {Verdict::passed, "failed as expected", failure_text(entry, end), {}};
       }
-      return {Verdict::failed,
-              {},
-              failure_text(entry, end) + test_label(entry) +
-                  " failed as expected, but its message does not contain the expected text " +
-                  quote_text(expected.text, '"') + "\n"};
+      {
+        const std::string mismatch =
+            test_label(entry) +
+            " failed as expected, but its message does not contain the expected text " +
+            quote_text(expected.text, '"');
+        return {Verdict::failed, {}, failure_text(entry, end) + mismatch + "\n", mismatch};
+      }
   }
-  return {Verdict::failed, {}, failure_text(entry, end)};
+  return failed_by(entry, end);
 }
 
 }  // namespace harness::internal

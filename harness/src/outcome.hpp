@@ -29,6 +29,9 @@ struct Judgement {
   Verdict verdict = Verdict::passed;
   std::string note;     // after the verdict in the result line, e.g. "failed as expected"
   std::string message;  // empty when the body succeeded as it should
+  // One line that says why the test failed, for a CI server's title of the failure: the first
+  // line of what the check said, not the header that names the test and the place.
+  std::string title;
 };
 
 Judgement judge(const TestEntry& entry, const BodyEnd& end);

@@ -133,9 +133,9 @@ std::string failed_names_section(std::vector<std::string_view> names) {
   return text;
 }
 
-std::string closing_line(const Counts& counts, std::chrono::duration<double> elapsed, bool color) {
-  const bool ok = counts.failed == 0;
-  return "\nresult: " + paint(ok ? "ok" : "FAILED", ok ? green : red, color) + " | " +
+std::string closing_line(const Counts& counts, bool passed, std::chrono::duration<double> elapsed,
+                         bool color) {
+  return "\nresult: " + paint(passed ? "ok" : "FAILED", passed ? green : red, color) + " | " +
          std::to_string(counts.passed) + " passed, " + std::to_string(counts.failed) + " failed, " +
          std::to_string(counts.ignored) + " ignored, " + std::to_string(counts.measured) +
          " measured, " + std::to_string(counts.filtered_out) + " filtered out | " +

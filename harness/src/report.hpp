@@ -71,8 +71,9 @@ std::string notes_text(std::span<const FailureNote> notes);
 std::string failed_names_section(std::vector<std::string_view> names);
 
 // "result: ok | 2 passed, 0 failed, 0 ignored, 0 measured, 0 filtered out | 0.52s"
-// preceded by an empty line.
-std::string closing_line(const Counts& counts, std::chrono::duration<double> elapsed, bool color);
+// preceded by an empty line; "FAILED" in place of "ok" unless `passed`.
+std::string closing_line(const Counts& counts, bool passed, std::chrono::duration<double> elapsed,
+                         bool color);
 
 // "test NAME has been running for over 60 seconds"
 std::string running_long_notice(std::string_view name, std::chrono::milliseconds after);

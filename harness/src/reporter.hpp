@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "harness/harness.hpp"
 #include "result.hpp"
@@ -18,6 +20,7 @@ struct RunStart {
   std::size_t filtered_out = 0;
   std::size_t workers = 1;
   std::chrono::system_clock::time_point wall_clock{};  // when the run started
+  std::vector<const TestEntry*> selected;  // the `tests` selected rows, in registry order
 };
 
 class Reporter {
@@ -28,12 +31,20 @@ class Reporter {
   virtual ~Reporter() = default;
 
   virtual void run_started(const RunStart& start) = 0;
-  virtual void test_started(const TestEntry& entry) = 0;
   // `position` is the test's place in the selection, which is in registry order.
+  virtual void test_started(std::size_t position, const TestEntry& entry) = 0;
   virtual void test_ended(std::size_t position, const TestEntry& entry,
                           const TestResult& result) = 0;
   virtual void test_running_long(const TestEntry& entry, std::chrono::milliseconds running_for) = 0;
+  // The last event of a run that was not interrupted, also of one that stopped early.
   virtual void run_finished(const RunSummary& summary) = 0;
+  // The last event of an interrupted run (`cause` such as "SIGTERM"): the process is about to
+  // end, and the tests still running will not end.
+  virtual void run_interrupted(std::string_view cause) = 0;
+
+  // A reporter that writes once at the end hears of the finish before those that stream, so
+  // that their last word can say whether it could be written.
+  virtual bool writes_at_end() const { return false; }
 
   // The line for standard error (beginning "error: ", without the line break) once a write has
   // failed; after that the reporter writes nothing more.

@@ -33,6 +33,7 @@ struct TestResult {
   Verdict verdict = Verdict::passed;
   std::string label;            // after the verdict: "failed as expected", or the reason it is ignored
   std::string failure_message;  // empty when the body ended as its row says it should
+  std::string failure_title;    // its one-line gist, for a report that titles each failure
   std::optional<CheckLocation> location;  // of the failed check, when a check ended the body
   std::string output;                     // what the test printed while capture was on
   std::vector<FailureNote> notes;         // kept only when the test failed
@@ -49,11 +50,21 @@ struct Counts {
 };
 
 // The run as a whole when it ends. A run that did not get to its end (a command line or setting
-// that was refused, a thread that could not be started) is not complete.
+// that was refused, a thread that could not be started, a report that could not be written while
+// tests were still to run) is not complete.
 struct RunSummary {
   Counts counts;
   std::chrono::duration<double> elapsed{};
   bool complete = false;
+  // Why a run that had started stopped before every selected test ended, e.g. "io error when
+  // writing the report: Broken pipe"; empty for a run that got to its end.
+  std::string stopped_by;
+  // A report, a marker file or a test's uncaptured output could not be written.
+  bool report_failed = false;
+
+  // What the verdict of the closing line and of the last event says; it agrees with the exit
+  // status.
+  bool passed() const { return complete && !report_failed && counts.failed == 0; }
 };
 
 }  // namespace harness::internal

@@ -19,9 +19,11 @@
 #include "outcome.hpp"
 #include "report.hpp"
 #include "reporter.hpp"
+#include "reporter_group.hpp"
 #include "result_queue.hpp"
 #include "selection.hpp"
 #include "source_path.hpp"
+#include "text.hpp"
 #include "thread_name.hpp"
 #include "time_limits.hpp"
 #include "usage.hpp"
@@ -50,10 +52,13 @@ void fail_if_too_slow(const TestEntry& entry, const TimeLimit& limit, TestResult
   if (result.verdict != Verdict::passed || result.pace != Pace::very_slow) return;
   result.verdict = Verdict::failed;
   result.label.clear();
-  result.failure_message += "test " + std::string(entry.name) + " took " +
-                            seconds_text(result.duration) + ", longer than the critical limit of " +
-                            seconds_text(limit.critical) + " for " +
-                            std::string(kind_name(entry.kind)) + " tests\n";
+  const std::string too_slow = "test " + std::string(entry.name) + " took " +
+                               seconds_text(result.duration) +
+                               ", longer than the critical limit of " +
+                               seconds_text(limit.critical) + " for " +
+                               std::string(kind_name(entry.kind)) + " tests";
+  result.failure_message += too_slow + "\n";
+  result.failure_title = too_slow;
 }
 
 // Runs one test on the calling thread, with its output captured when capture is on, and times it.
@@ -72,6 +77,7 @@ TestResult execute(const TestEntry& entry, const RunSettings& settings) {
   result.verdict = judgement.verdict;
   result.label = std::move(judgement.note);
   result.failure_message = std::move(judgement.message);
+  result.failure_title = std::move(judgement.title);
   if (end.where && result.verdict == Verdict::failed) {
     result.location = CheckLocation{native_source_path(end.where->file_name()), end.where->line(),
                                     end.where->column()};
@@ -103,7 +109,7 @@ std::vector<TestEntry> copy_rows(Registry registry) {
 class TestRun {
  public:
   TestRun(const std::vector<TestEntry>& entries, const Selection& selection, RunSettings settings,
-          ThreadStarter& starter, std::span<Reporter* const> reporters, Sink& sink)
+          ThreadStarter& starter, ReporterGroup& reporters, Sink& sink)
       : entries_(entries),
         selection_(selection),
         settings_(settings),
@@ -111,6 +117,8 @@ class TestRun {
         reporters_(reporters),
         sink_(sink) {}
 
+  // Runs the selection to its end, or until a report cannot be written or a thread cannot be
+  // started; the finish of the reports is the caller's.
   RunSummary execute_all();
 
  private:
@@ -124,36 +132,32 @@ class TestRun {
   void start_next();
   FinishedTest wait_for_one();
   void record(FinishedTest finished);
-  void notice_write_errors();
 
   template <class Event>
   void emit(const Event& event) {
-    for (Reporter* reporter : reporters_) {
-      if (!reporter->error_line()) event(*reporter);
+    reporters_.emit(event);
+    // After a failed write no test starts: the run stops, and says why in the reports still
+    // standing.
+    if (stopped_by_.empty()) {
+      const std::vector<std::string> lines = reporters_.error_lines();
+      if (!lines.empty()) stopped_by_ = lines.front().substr(lines.front().find(' ') + 1);
     }
-    notice_write_errors();
   }
 
   const std::vector<TestEntry>& entries_;
   const Selection& selection_;
   RunSettings settings_;
   ThreadStarter& starter_;
-  std::span<Reporter* const> reporters_;
+  ReporterGroup& reporters_;
   Sink& sink_;
 
   ResultQueue queue_;
   std::map<std::size_t, Running> running_;  // by position in the selection
   Counts counts_;
   std::size_t next_ = 0;
-  bool stop_ = false;
-  bool spawn_failed_ = false;
+  std::size_t ended_ = 0;
+  std::string stopped_by_;  // why no further test starts
 };
-
-void TestRun::notice_write_errors() {
-  for (const Reporter* reporter : reporters_) {
-    if (reporter->error_line()) stop_ = true;
-  }
-}
 
 void TestRun::start_next() {
   const std::size_t id = next_++;
@@ -167,7 +171,7 @@ void TestRun::start_next() {
     return;
   }
 
-  emit([&](Reporter& reporter) { reporter.test_started(entry); });
+  emit([&](Reporter& reporter) { reporter.test_started(id, entry); });
   const RunSettings settings = settings_;
   ResultQueue& queue = queue_;
   auto thread = starter_.start([&queue, &entry, id, settings] {
@@ -180,9 +184,9 @@ void TestRun::start_next() {
     // A temporary limit on threads: the test runs here instead, and the next one tries again.
     record({id, execute(entry, settings)});
   } else {
-    write_error_line(sink_, "failed to spawn thread to run test: " + thread.error().message());
-    spawn_failed_ = true;
-    stop_ = true;
+    const std::string reason = "failed to spawn thread to run test: " + thread.error().message();
+    write_error_line(sink_, reason);
+    stopped_by_ = reason;
   }
 }
 
@@ -211,6 +215,7 @@ FinishedTest TestRun::wait_for_one() {
 }
 
 void TestRun::record(FinishedTest finished) {
+  ++ended_;
   switch (finished.result.verdict) {
     case Verdict::passed:
       ++counts_.passed;
@@ -229,12 +234,14 @@ void TestRun::record(FinishedTest finished) {
 RunSummary TestRun::execute_all() {
   const auto started = Clock::now();
   counts_.filtered_out = selection_.filtered_out;
-  const RunStart start{selection_.tests.size(), selection_.filtered_out, settings_.workers,
-                       std::chrono::system_clock::now()};
+  RunStart start{selection_.tests.size(), selection_.filtered_out, settings_.workers,
+                 std::chrono::system_clock::now(), {}};
+  for (std::size_t id = 0; id < selection_.tests.size(); ++id) start.selected.push_back(&entry_of(id));
   emit([&](Reporter& reporter) { reporter.run_started(start); });
 
   while (true) {
-    while (!stop_ && next_ < selection_.tests.size() && running_.size() < settings_.workers) {
+    while (stopped_by_.empty() && next_ < selection_.tests.size() &&
+           running_.size() < settings_.workers) {
       start_next();
     }
     // After a failed write or start no test starts, but those running are waited for, so that
@@ -247,8 +254,11 @@ RunSummary TestRun::execute_all() {
     record(std::move(finished));
   }
 
-  RunSummary summary{counts_, Clock::now() - started, !spawn_failed_};
-  if (summary.complete) emit([&](Reporter& reporter) { reporter.run_finished(summary); });
+  RunSummary summary;
+  summary.counts = counts_;
+  summary.elapsed = Clock::now() - started;
+  summary.complete = ended_ == selection_.tests.size();
+  if (!summary.complete) summary.stopped_by = stopped_by_;
   return summary;
 }
 
@@ -329,11 +339,15 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
   const auto file_setting = [](const std::optional<std::string>& setting) {
     return setting && !setting->empty() ? setting : std::nullopt;
   };
+  const auto file_error = [](std::string_view doing, const std::string& path,
+                             std::string_view setting, const Error& error) {
+    return "error: cannot " + std::string(doing) + " " + quote_text(path, '\'') + ", named by " +
+           std::string(setting) + ": " + error.description;
+  };
   if (const auto status_file = file_setting(environment.test_shard_status_file)) {
     if (auto created = create_empty_file(*status_file); !created) {
-      write_error_line(sink, "error: cannot create '" + *status_file +
-                                 "', named by TEST_SHARD_STATUS_FILE: " +
-                                 created.error().description);
+      write_error_line(sink,
+                       file_error("create", *status_file, "TEST_SHARD_STATUS_FILE", created.error()));
       return exit_status(refused, false);
     }
   }
@@ -341,9 +355,8 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
       file_setting(environment.test_premature_exit_file);
   if (premature_exit_file) {
     if (auto created = create_empty_file(*premature_exit_file); !created) {
-      write_error_line(sink, "error: cannot create '" + *premature_exit_file +
-                                 "', named by TEST_PREMATURE_EXIT_FILE: " +
-                                 created.error().description);
+      write_error_line(sink, file_error("create", *premature_exit_file, "TEST_PREMATURE_EXIT_FILE",
+                                        created.error()));
       return exit_status(refused, false);
     }
   }
@@ -354,6 +367,7 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
   const OutputSinkScope output_scope(options.json ? static_cast<Sink&>(to_error_stream) : sink);
   std::optional<ConsoleReporter> console;
   std::optional<JsonReporter> json;
+  std::optional<JunitReporter> junit;
   std::vector<Reporter*> reporters;
   if (options.json) {
     reporters.push_back(&json.emplace(sink, JsonStyle{options.show_output, capture}));
@@ -361,40 +375,36 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
     reporters.push_back(&console.emplace(
         sink, ConsoleStyle{color, options.quiet, options.show_output, capture, options.durations}));
   }
-  std::optional<JunitReporter> junit;
   if (options.junit) {
-    junit.emplace(*options.junit, suite_name_of(options.program));
-    reporters.push_back(&*junit);
+    reporters.push_back(&junit.emplace(*options.junit, suite_name_of(options.program)));
   }
+  ReporterGroup group(reporters, sink);
   TestRun run(entries, selection,
               {*workers, capture, hooks.running_long_after, options.fail_slow, *limits},
-              hooks.starter, reporters, sink);
-  const RunSummary summary = run.execute_all();
+              hooks.starter, group, sink);
+  RunSummary summary = run.execute_all();
 
-  bool write_failed = false;
-  for (const Reporter* reporter : reporters) {
-    if (auto line = reporter->error_line()) {
-      // A run stopped by a thread that could not start has said why already.
-      if (summary.complete) write_error_line(sink, std::move(*line));
-      write_failed = true;
-    }
+  // What else can make the run fail is known before its last words, so that they can say so.
+  std::vector<std::string> error_lines;
+  if (const auto error = output_scope.first_error()) {
+    error_lines.push_back("error: io error when writing the output of a test: " +
+                          error->description);
   }
-  if (!write_failed) {
-    if (const auto error = output_scope.first_error()) {
-      write_error_line(sink,
-                       "error: io error when writing the output of a test: " + error->description);
-      write_failed = true;
-    }
-  }
-  if (premature_exit_file) {
+  // The file says that the run did not get to its end, so it stays when the run stopped early.
+  if (premature_exit_file && summary.complete) {
     if (auto removed = remove_file(*premature_exit_file); !removed) {
-      write_error_line(sink, "error: cannot remove '" + *premature_exit_file +
-                                 "', named by TEST_PREMATURE_EXIT_FILE: " +
-                                 removed.error().description);
-      write_failed = true;
+      error_lines.push_back(file_error("remove", *premature_exit_file, "TEST_PREMATURE_EXIT_FILE",
+                                       removed.error()));
     }
   }
-  return exit_status(summary, write_failed);
+  summary.report_failed = !group.error_lines().empty() || !error_lines.empty();
+  group.finish(summary);
+
+  // The reports' own errors first: a report that failed during the run stopped it.
+  std::vector<std::string> lines = group.error_lines();
+  lines.insert(lines.end(), error_lines.begin(), error_lines.end());
+  for (std::string& line : lines) write_error_line(sink, std::move(line));
+  return exit_status(summary, summary.report_failed);
 }
 
 }  // namespace harness::internal

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "text.hpp"
 #include "child_process.hpp"
 #include "demo_paths.hpp"
 #include "thread_name.hpp"
@@ -576,8 +577,9 @@ TEST(DemoRun, WritesTheJunitReportByOptionOrSetting) {
   const std::string unwritable = dir.file("no-such-dir/report.xml");
   const ChildRun failed = run_demo({"--junit", unwritable, "--exact", "passes_and_prints"});
   EXPECT_EQ(failed.exit_code, 101);
-  EXPECT_TRUE(contains(failed.out, "\nresult: ok | 1 passed")) << failed.out;
-  EXPECT_TRUE(failed.err.starts_with("error: cannot write the JUnit report '" + unwritable + "': "))
+  EXPECT_TRUE(contains(failed.out, "\nresult: FAILED | 1 passed, 0 failed")) << failed.out;
+  EXPECT_TRUE(failed.err.starts_with("error: cannot write the JUnit report " +
+                                     harness::internal::quote_text(unwritable, '\'') + ": "))
       << failed.err;
   EXPECT_EQ(occurrences(failed.err, "\n"), 1U) << failed.err;
 }

@@ -64,6 +64,8 @@ TEST(SuiteName, IsTheProgramsFileNameWithoutExe) {
 constexpr TestEntry passing{.name = "a_passes", .source_path = "src/a.cpp", .start_line = 3};
 constexpr TestEntry failing{.name = "b_fails", .source_path = "src/b.cpp", .start_line = 9};
 constexpr TestEntry skipped{.name = "c_skipped"};
+constexpr TestEntry running{.name = "d_running"};
+constexpr TestEntry waiting{.name = "e_waiting"};
 
 TEST(JunitDocument, HoldsOneSuiteWithItsCountsAndOneCasePerTest) {
   TestResult passed;
@@ -73,37 +75,45 @@ TEST(JunitDocument, HoldsOneSuiteWithItsCountsAndOneCasePerTest) {
   failed.verdict = Verdict::failed;
   failed.duration = 2s;
   failed.output = "printed <first>\n";
-  failed.failure_message = "test b_fails failed at src/b.cpp:10:5:\nwrong & bad\n";
+  failed.failure_message = "test b_fails failed at src/b.cpp:10:5:\nwrong & bad\nsecond line\n";
+  failed.failure_title = "wrong & bad";
   failed.notes = {{"tool", "said \"no\""}};
   TestResult ignored;
   ignored.verdict = Verdict::ignored;
   ignored.label = "needs a network";
 
-  harness::internal::RunSummary summary;
-  summary.counts = {.passed = 1, .failed = 1, .ignored = 1, .measured = 0, .filtered_out = 7};
-  summary.elapsed = 2.25s;
-  summary.complete = true;
   const std::chrono::system_clock::time_point started =
       std::chrono::sys_days{std::chrono::year{2026} / 3 / 7} + 9h + 5min + 4s + 700ms;
 
-  const std::vector<JunitCase> cases{{&passing, passed}, {&failing, failed}, {&skipped, ignored}};
+  // Only the attributes that junit-10.xsd allows: no `skipped` on testsuites, no `file` or `line`
+  // on a testcase.
+  const std::vector<JunitCase> cases{{&passing, true, passed},
+                                     {&failing, true, failed},
+                                     {&skipped, false, ignored},
+                                     {&running, true, std::nullopt},
+                                     {&waiting, false, std::nullopt}};
   EXPECT_EQ(
-      harness::internal::junit_document("review", cases, summary, started),
+      harness::internal::junit_document("review", cases, 2.25s, started, "interrupted by SIGTERM"),
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<testsuites name=\"review\" tests=\"3\" failures=\"1\" errors=\"0\" skipped=\"1\" "
-      "time=\"2.250\">\n"
-      "  <testsuite name=\"review\" tests=\"3\" failures=\"1\" errors=\"0\" skipped=\"1\" "
+      "<testsuites name=\"review\" tests=\"5\" failures=\"1\" errors=\"2\" time=\"2.250\">\n"
+      "  <testsuite name=\"review\" tests=\"5\" failures=\"1\" errors=\"2\" skipped=\"1\" "
       "time=\"2.250\" timestamp=\"2026-03-07T09:05:04\">\n"
-      "    <testcase name=\"a_passes\" classname=\"review\" time=\"0.002\" file=\"src/a.cpp\" "
-      "line=\"3\"/>\n"
-      "    <testcase name=\"b_fails\" classname=\"review\" time=\"2.000\" file=\"src/b.cpp\" "
-      "line=\"9\">\n"
-      "      <failure message=\"test b_fails failed at src/b.cpp:10:5:\" type=\"failure\">"
-      "printed &lt;first&gt;\ntest b_fails failed at src/b.cpp:10:5:\nwrong &amp; bad\n"
+      "    <testcase name=\"a_passes\" classname=\"review\" time=\"0.002\"/>\n"
+      "    <testcase name=\"b_fails\" classname=\"review\" time=\"2.000\">\n"
+      "      <failure message=\"wrong &amp; bad\" type=\"failure\">"
+      "printed &lt;first&gt;\ntest b_fails failed at src/b.cpp:10:5:\nwrong &amp; bad\nsecond line\n"
       "--- tool ---\nsaid \"no\"\n</failure>\n"
       "    </testcase>\n"
       "    <testcase name=\"c_skipped\" classname=\"review\" time=\"0.000\">\n"
       "      <skipped message=\"needs a network\"/>\n"
+      "    </testcase>\n"
+      "    <testcase name=\"d_running\" classname=\"review\">\n"
+      "      <error message=\"the run stopped while this test was running: interrupted by SIGTERM\" "
+      "type=\"stopped\"/>\n"
+      "    </testcase>\n"
+      "    <testcase name=\"e_waiting\" classname=\"review\">\n"
+      "      <error message=\"the run stopped before this test started: interrupted by SIGTERM\" "
+      "type=\"stopped\"/>\n"
       "    </testcase>\n"
       "  </testsuite>\n"
       "</testsuites>\n");

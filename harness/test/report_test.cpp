@@ -73,12 +73,15 @@ TEST(RunningLine, CountsTheSelectedTests) {
 TEST(ClosingLine, GivesTheVerdictAndEveryCount) {
   harness::internal::Counts counts{
       .passed = 3, .failed = 1, .ignored = 2, .measured = 0, .filtered_out = 4};
-  EXPECT_EQ(harness::internal::closing_line(counts, 0.5243s, false),
+  EXPECT_EQ(harness::internal::closing_line(counts, false, 0.5243s, false),
             "\nresult: FAILED | 3 passed, 1 failed, 2 ignored, 0 measured, 4 filtered out | 0.52s\n");
   counts.failed = 0;
-  EXPECT_EQ(harness::internal::closing_line(counts, 12.0s, false),
+  EXPECT_EQ(harness::internal::closing_line(counts, true, 12.0s, false),
             "\nresult: ok | 3 passed, 0 failed, 2 ignored, 0 measured, 4 filtered out | 12.00s\n");
-  EXPECT_EQ(harness::internal::closing_line({}, 0s, true),
+  EXPECT_EQ(harness::internal::closing_line(counts, false, 12.0s, false),
+            "\nresult: FAILED | 3 passed, 0 failed, 2 ignored, 0 measured, 4 filtered out | 12.00s\n")
+      << "a run that could not write a report fails with no failed test";
+  EXPECT_EQ(harness::internal::closing_line({}, true, 0s, true),
             "\nresult: \x1b[32mok\x1b[0m | 0 passed, 0 failed, 0 ignored, 0 measured, 0 filtered "
             "out | 0.00s\n");
 }

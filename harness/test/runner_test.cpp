@@ -27,6 +27,7 @@
 #include "harness/output.hpp"
 #include "recording_sink.hpp"
 #include "runner.hpp"
+#include "text.hpp"
 #include "thread_name.hpp"
 #include "scratch_directory.hpp"
 
@@ -37,6 +38,7 @@ using harness::Outcome;
 using harness::TestEntry;
 using harness::internal::Environment;
 using harness::internal::RunHooks;
+using harness::internal::quote_text;
 using harness::internal::ThreadStarter;
 using harness_test::RecordingSink;
 
@@ -527,7 +529,9 @@ TEST_F(RunMain, UncapturedOutputThatCannotBeWrittenFailsTheRun) {
   RunSetup setup;
   setup.sink = &sink;
   const RunResult result = run_with({"--nocapture"}, registry, setup);
-  EXPECT_NE(result.out.find("result: ok | 1 passed"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("result: FAILED | 1 passed, 0 failed"), std::string::npos)
+      << "the verdict agrees with the status\n"
+      << result.out;
   EXPECT_EQ(result.err,
             "error: io error when writing the output of a test: No space left on device\n");
   EXPECT_EQ(result.status, 101);
@@ -623,7 +627,7 @@ TEST_F(RunMain, WritesTheJunitReportWhenTheRunEnds) {
   EXPECT_EQ(result.err, "");
   const std::string xml = read_file(report);
   EXPECT_TRUE(xml.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites name=\"prog\" "
-                              "tests=\"4\" failures=\"2\" errors=\"0\" skipped=\"1\" time=\""))
+                              "tests=\"4\" failures=\"2\" errors=\"0\" time=\""))
       << xml;
   const auto passes = xml.find("<testcase name=\"passes_first\" classname=\"prog\" time=\"");
   const auto zeta = xml.find("<testcase name=\"zeta_fails\"");
@@ -632,7 +636,11 @@ TEST_F(RunMain, WritesTheJunitReportWhenTheRunEnds) {
   EXPECT_TRUE(passes < zeta && zeta < gamma && gamma < beta) << "registry order\n" << xml;
   EXPECT_EQ(xml.find("alpha_returns_error"), std::string::npos) << "filtered out\n" << xml;
   EXPECT_NE(xml.find("<skipped message=\"needs a network\"/>"), std::string::npos) << xml;
-  EXPECT_NE(xml.find("<failure message=\"test zeta_fails failed at "), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<failure message=\"one and one make three\" type=\"failure\">test zeta_fails "
+                     "failed at "),
+            std::string::npos)
+      << "titled by what the check said\n"
+      << xml;
   EXPECT_NE(xml.find("one and one make three\nactual:   2\nexpected: 3\n</failure>"),
             std::string::npos)
       << xml;
@@ -651,8 +659,10 @@ TEST_F(RunMain, AJunitReportThatCannotBeWrittenIsAnErrorAfterTheConsoleReport) {
   for (const std::filesystem::path& path : {missing, directory}) {
     const RunResult result = run_with({"--junit", path.string(), "passes_first"}, mixed);
     EXPECT_EQ(result.status, 101) << path;
-    EXPECT_NE(result.out.find("\nresult: ok | 1 passed"), std::string::npos) << result.out;
-    const std::string prefix = "error: cannot write the JUnit report '" + path.string() + "': ";
+    EXPECT_NE(result.out.find("\nresult: FAILED | 1 passed, 0 failed"), std::string::npos)
+        << result.out;
+    const std::string prefix =
+        "error: cannot write the JUnit report " + quote_text(path.string(), '\'') + ": ";
     EXPECT_TRUE(result.err.starts_with(prefix)) << result.err;
     EXPECT_GT(result.err.size(), prefix.size() + 1) << "the system's error follows";
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
@@ -709,8 +719,8 @@ TEST_F(RunMain, ThePrematureExitFileExistsOnlyWhileTheRunIsUnderWay) {
   const RunResult refused = run_with({}, three_passing, setup);
   EXPECT_EQ(refused.status, 101);
   EXPECT_EQ(refused.out, "");
-  EXPECT_TRUE(refused.err.starts_with("error: cannot create '" + nowhere.string() +
-                                      "', named by TEST_PREMATURE_EXIT_FILE: "))
+  EXPECT_TRUE(refused.err.starts_with("error: cannot create " + quote_text(nowhere.string(), '\'') +
+                                      ", named by TEST_PREMATURE_EXIT_FILE: "))
       << refused.err;
   EXPECT_EQ(bodies_run, 0);
 }

@@ -66,13 +66,14 @@ TEST_F(ReviewProgram, PassingRunWritesJunitAndJson) {
                           {"--exact", std::string(text_test_name), "--junit", path_to_utf8(junit)});
   EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(0)) << got.stdout_bytes.view();
   const std::string xml = read_file(junit);
+  EXPECT_TRUE(xml.contains("<testsuites name=\"review_against_fake_tool\" tests=\"1\" failures=\"0\" "
+                           "errors=\"0\" time=\""))
+      << xml;
   EXPECT_TRUE(xml.contains("<testsuite name=\"review_against_fake_tool\" tests=\"1\" failures=\"0\" "
                            "errors=\"0\" skipped=\"0\""))
       << xml;
   EXPECT_TRUE(xml.contains("<testcase name=\"" + std::string(text_test_name) +
                            "\" classname=\"review_against_fake_tool\" time=\""))
-      << xml;
-  EXPECT_TRUE(xml.contains(" file=\"" + native("tests/review/review_prints_prompt.cpp") + "\" line=\""))
       << xml;
   EXPECT_FALSE(xml.contains(std::string(json_test_name))) << "filtered out\n" << xml;
 
@@ -95,9 +96,10 @@ TEST_F(ReviewProgram, FailingRunWritesJunitAndJson) {
   EXPECT_TRUE(contains(got, " 0 passed, 2 failed,")) << got.stdout_bytes.view();
   const std::string xml = read_file(junit);
   EXPECT_TRUE(xml.contains("tests=\"2\" failures=\"2\" errors=\"0\" skipped=\"0\"")) << xml;
-  EXPECT_TRUE(xml.contains("<failure message=\"test " + std::string(text_test_name) + " failed at "))
-      << xml;
-  EXPECT_TRUE(xml.contains("assertion failed: stdout.contains(\"REQ-A-001 \xE2\x80\x94 Authenticate the user\")"))
+  // The failure's title is what the check said; its text begins with the test's name and place.
+  EXPECT_TRUE(xml.contains("<failure message=\"assertion failed: stdout.contains(&quot;REQ-A-001 "
+                           "\xE2\x80\x94 Authenticate the user&quot;)\" type=\"failure\">test " +
+                           std::string(text_test_name) + " failed at "))
       << xml;
   EXPECT_TRUE(only_xml_characters(xml)) << xml;
   EXPECT_LT(xml.find(std::string(json_test_name)), xml.find(std::string(text_test_name)))
@@ -122,7 +124,8 @@ TEST_F(ReviewProgram, FailingRunWritesJunitAndJson) {
     EXPECT_TRUE(event["message"].get<std::string>().contains(
         "failed at " + file + ":" + std::to_string(event["line"].get<std::uint64_t>()) + ":"))
         << event.dump();
-    EXPECT_TRUE(xml.contains(" file=\"" + file + "\"")) << xml;
+    EXPECT_TRUE(xml.contains(">test " + event["name"].get<std::string>() + " failed at " + file + ":"))
+        << xml;
   }
   EXPECT_EQ(lines.back()["verdict"], "failed");
   EXPECT_EQ(lines.back()["failed"], 2);

@@ -36,7 +36,7 @@ consteval SourcePath<N> source_path_of(const char (&file)[N]) {
 // interrupted run can name it and end the tools it started.
 template <void (*Function)(), const harness::TestEntry* Entry>
 harness::Outcome run_body() {
-  watch_for_interruption();
+  watch_for_interruption(&harness::report_interruption);
   const RunningTest running(Entry->name);
   Function();
   return {};

@@ -61,4 +61,12 @@ void run(int argc, char** argv, Registry registry);
 // The same with the arguments already in UTF-8, the program's path first.
 void run(std::span<const std::string> args, Registry registry);
 
+// For a program that handles its own interruption (SIGINT, SIGTERM, Ctrl+C): call it once the
+// work that the tests started has been ended and before the process ends. The reports of the run
+// under way end as an interrupted run: the JSON stream with an "interrupted" event after its last
+// whole line, the JUnit report with each test that did not end as an error that names `cause`
+// (such as "SIGTERM"). After it no report writes anything. Does nothing when no run is under way.
+// Not for a signal handler: it takes locks and writes files.
+void report_interruption(std::string_view cause);
+
 }  // namespace harness

@@ -4,10 +4,17 @@
 // would have ended it. One implementation file per platform.
 #pragma once
 
+#include <string_view>
+
 namespace review {
+
+// What else must hear of an interruption once the tools have ended, before the program ends:
+// the test harness, so that its reports end as an interrupted run (given the cause, such as
+// "SIGTERM").
+using InterruptionReport = void (*)(std::string_view cause);
 
 // Sets up the watch the first time it is called; later calls do nothing. A signal that this
 // program's caller set to be ignored stays ignored.
-void watch_for_interruption();
+void watch_for_interruption(InterruptionReport report);
 
 }  // namespace review

@@ -22,6 +22,9 @@ namespace review {
 
 namespace {
 
+// Set once, before the watch starts, and only read after.
+InterruptionReport report_to = nullptr;
+
 constexpr std::array<int, 3> watched_signals{SIGINT, SIGTERM, SIGHUP};
 constexpr std::chrono::milliseconds grace{2000};
 
@@ -94,6 +97,7 @@ void watch(int read_fd) {
   }
   const int number = byte;
   const std::vector<std::string_view> tests = end_running_tools(posix_control, grace);
+  if (report_to != nullptr) report_to(signal_name(number));
   write_line(interruption_line(signal_name(number), tests));
   end_by(number);
 }
@@ -121,9 +125,12 @@ void install() {
 
 }  // namespace
 
-void watch_for_interruption() {
+void watch_for_interruption(InterruptionReport report) {
   static std::once_flag once;
-  std::call_once(once, install);
+  std::call_once(once, [report] {
+    report_to = report;
+    install();
+  });
 }
 
 }  // namespace review

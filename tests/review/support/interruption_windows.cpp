@@ -17,6 +17,9 @@ namespace review {
 
 namespace {
 
+// Set once, before the watch starts, and only read after.
+InterruptionReport report_to = nullptr;
+
 constexpr std::chrono::milliseconds grace{2000};
 constexpr UINT control_c_exit = 0xC000013AU;
 
@@ -53,15 +56,20 @@ BOOL WINAPI on_console_event(DWORD event) {
   if (handled.exchange(true)) {
     Sleep(INFINITE);
   }
-  write_line(interruption_line(cause, end_running_tools(windows_control, grace)));
+  const std::vector<std::string_view> tests = end_running_tools(windows_control, grace);
+  if (report_to != nullptr) report_to(cause);
+  write_line(interruption_line(cause, tests));
   return FALSE;
 }
 
 }  // namespace
 
-void watch_for_interruption() {
+void watch_for_interruption(InterruptionReport report) {
   static std::once_flag once;
-  std::call_once(once, [] { SetConsoleCtrlHandler(&on_console_event, TRUE); });
+  std::call_once(once, [report] {
+    report_to = report;
+    SetConsoleCtrlHandler(&on_console_event, TRUE);
+  });
 }
 
 }  // namespace review
