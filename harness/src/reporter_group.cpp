@@ -51,10 +51,16 @@ void ReporterGroup::finish(RunSummary& summary) {
   }
 }
 
+bool ReporterGroup::interrupted() const {
+  const std::lock_guard hold(lock_);
+  return interrupted_;
+}
+
 void ReporterGroup::interrupt(std::string_view cause, std::chrono::milliseconds patience) {
   const std::unique_lock hold(lock_, patience);
   if (!hold.owns_lock() || closed_) return;
   closed_ = true;
+  interrupted_ = true;
   for (Reporter* reporter : reporters_) {
     if (reporter->error_line()) continue;
     reporter->run_interrupted(cause);

@@ -45,12 +45,14 @@ class ReporterGroup {
   // Ends the reports of the run as interrupted by `cause`, unless the run is over already.
   // Waits at most `patience` for an event that is being written to end.
   void interrupt(std::string_view cause, std::chrono::milliseconds patience);
+  bool interrupted() const;
 
  private:
   std::span<Reporter* const> reporters_;
   Sink& sink_;
   mutable std::timed_mutex lock_;
   bool closed_ = false;
+  bool interrupted_ = false;
 };
 
 }  // namespace harness::internal

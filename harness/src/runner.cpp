@@ -136,11 +136,12 @@ class TestRun {
   template <class Event>
   void emit(const Event& event) {
     reporters_.emit(event);
-    // After a failed write no test starts: the run stops, and says why in the reports still
-    // standing.
+    // After a failed write or an interruption no test starts: the run stops, and says why in
+    // the reports still standing.
     if (stopped_by_.empty()) {
       const std::vector<std::string> lines = reporters_.error_lines();
       if (!lines.empty()) stopped_by_ = lines.front().substr(lines.front().find(' ') + 1);
+      if (reporters_.interrupted()) stopped_by_ = "interrupted";
     }
   }
 
@@ -171,17 +172,20 @@ void TestRun::start_next() {
     return;
   }
 
-  emit([&](Reporter& reporter) { reporter.test_started(id, entry); });
   const RunSettings settings = settings_;
   ResultQueue& queue = queue_;
+  // The test's end is recorded on this thread, so its start is always reported first, and only
+  // for a test that did start.
   auto thread = starter_.start([&queue, &entry, id, settings] {
     set_current_thread_name(entry.name);
     queue.push({id, execute(entry, settings)});
   });
   if (thread) {
+    emit([&](Reporter& reporter) { reporter.test_started(id, entry); });
     running_.emplace(id, Running{std::move(*thread), Clock::now()});
   } else if (thread.error() == std::errc::resource_unavailable_try_again) {
     // A temporary limit on threads: the test runs here instead, and the next one tries again.
+    emit([&](Reporter& reporter) { reporter.test_started(id, entry); });
     record({id, execute(entry, settings)});
   } else {
     const std::string reason = "failed to spawn thread to run test: " + thread.error().message();

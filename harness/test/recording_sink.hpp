@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@ class RecordingSink final : public harness::internal::Sink {
 
   std::expected<void, harness::internal::Error> write(Stream stream,
                                                       std::string_view bytes) override {
+    hold_if_asked(bytes);
     const std::lock_guard lock(mutex_);
     const bool fail = stream == Stream::out &&
                       (fail_all_out_ || (fail_containing_ &&
@@ -37,6 +39,24 @@ class RecordingSink final : public harness::internal::Sink {
   // Every later write to standard output that contains the text fails.
   void fail_writes_containing(std::string text) { fail_containing_ = std::move(text); }
   void set_color_works(bool works) { color_works_ = works; }
+
+  // The first later write that contains the text waits, before it writes anything, until
+  // release() is called: a console whose reader is slow.
+  void hold_write_containing(std::string text) {
+    const std::lock_guard lock(gate_mutex_);
+    hold_containing_ = std::move(text);
+  }
+  // Waits until a write is being held, for at most the time given.
+  bool wait_until_held(std::chrono::milliseconds at_most) {
+    std::unique_lock lock(gate_mutex_);
+    return gate_changed_.wait_for(lock, at_most, [&] { return holding_; });
+  }
+  void release() {
+    const std::lock_guard lock(gate_mutex_);
+    hold_containing_.reset();
+    holding_ = false;
+    gate_changed_.notify_all();
+  }
 
   std::string out() const {
     const std::lock_guard lock(mutex_);
@@ -59,6 +79,19 @@ class RecordingSink final : public harness::internal::Sink {
   }
 
  private:
+  void hold_if_asked(std::string_view bytes) {
+    std::unique_lock lock(gate_mutex_);
+    if (!hold_containing_ || bytes.find(*hold_containing_) == std::string_view::npos) return;
+    holding_ = true;
+    gate_changed_.notify_all();
+    gate_changed_.wait(lock, [&] { return !hold_containing_; });
+  }
+
+  std::mutex gate_mutex_;
+  std::condition_variable gate_changed_;
+  std::optional<std::string> hold_containing_;
+  bool holding_ = false;
+
   mutable std::mutex mutex_;
   std::string out_;
   std::string err_;

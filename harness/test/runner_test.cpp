@@ -1083,6 +1083,179 @@ TEST_F(RunMain, NeverAnnouncesWithOneWorker) {
   EXPECT_EQ(result.out.find("has been running"), std::string::npos) << result.out;
 }
 
+// --- A run that stops early or is interrupted -----------------------------------------------------
+
+// The testcase element of the named test in a JUnit document, whole.
+std::string testcase_of(const std::string& xml, std::string_view name) {
+  const auto start = xml.find("<testcase name=\"" + std::string(name) + "\"");
+  if (start == std::string::npos) return {};
+  const auto self_closed = xml.find("/>\n", start);
+  const auto closed = xml.find("</testcase>", start);
+  const auto next = xml.find("<testcase", start + 1);
+  if (closed == std::string::npos || (next != std::string::npos && closed > next)) {
+    return xml.substr(start, self_closed + 2 - start);
+  }
+  return xml.substr(start, closed + 11 - start);
+}
+
+TEST_F(RunMain, AStoppedRunsReportListsEveryTestAndNeverLooksClean) {
+  const std::string no_space = "io error when writing the report: No space left on device";
+  const std::string no_memory = "failed to spawn thread to run test: " +
+                                std::make_error_code(std::errc::not_enough_memory).message();
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::optional<std::string> fail_writes_containing;
+    std::optional<int> failing_start;
+    std::string reason;
+    std::vector<bool> ended;  // of pass_a, pass_b, pass_c
+  };
+  const Case cases[] = {
+      {"a console write fails", {}, "test pass_b", std::nullopt, no_space, {true, true, false}},
+      // pass_b has started when its first line fails, and runs to its end.
+      {"the stream's write fails", {"--json"}, "\"name\":\"pass_b\"", std::nullopt, no_space,
+       {true, true, false}},
+      {"a thread cannot start", {}, std::nullopt, 1, no_memory, {true, false, false}},
+      {"a thread cannot start, under --json", {"--json"}, std::nullopt, 1, no_memory,
+       {true, false, false}},
+  };
+  for (const Case& c : cases) {
+    reset_state();
+    const ScratchDirectory dir;
+    const std::string report = (dir.path() / "report.xml").string();
+    const std::filesystem::path premature = dir.path() / "premature";
+    RecordingSink sink;
+    if (c.fail_writes_containing) sink.fail_writes_containing(*c.fail_writes_containing);
+    FailingStarter starter(c.failing_start ? std::set<int>{*c.failing_start} : std::set<int>{},
+                           std::errc::not_enough_memory);
+    RunSetup setup;
+    setup.sink = &sink;
+    setup.starter = &starter;
+    setup.environment.test_premature_exit_file = premature.string();
+    std::vector<std::string> args{"--junit", report, "--test-threads", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult result = run_with(args, three_passing, setup);
+    EXPECT_EQ(result.status, 101) << c.what;
+    EXPECT_TRUE(std::filesystem::exists(premature)) << c.what << ": the run did not get to its end";
+
+    const std::string xml = read_file(report);
+    const auto stopped = static_cast<std::size_t>(std::ranges::count(c.ended, false));
+    EXPECT_NE(xml.find("<testsuites name=\"prog\" tests=\"3\" failures=\"0\" errors=\"" +
+                       std::to_string(stopped) + "\""),
+              std::string::npos)
+        << c.what << "\n"
+        << xml;
+    const char* names[] = {"pass_a", "pass_b", "pass_c"};
+    for (std::size_t i = 0; i < 3; ++i) {
+      const std::string test = testcase_of(xml, names[i]);
+      EXPECT_FALSE(test.empty()) << c.what << ": " << names[i] << " is listed\n" << xml;
+      if (c.ended[i]) {
+        EXPECT_EQ(test.find("<error"), std::string::npos) << c.what << "\n" << test;
+      } else {
+        EXPECT_NE(test.find("<error message=\"the run stopped before this test started: " +
+                            c.reason + "\" type=\"stopped\"/>"),
+                  std::string::npos)
+            << c.what << "\n"
+            << test;
+      }
+    }
+    if (c.args.empty()) {
+      EXPECT_EQ(result.out.find("\nresult: "), std::string::npos) << c.what << "\n" << result.out;
+    } else if (c.failing_start) {
+      const auto lines = json_lines(result.out);
+      ASSERT_FALSE(lines.empty()) << c.what;
+      EXPECT_EQ(lines.back()["event"], "finished") << c.what << "\n" << result.out;
+      EXPECT_EQ(lines.back()["verdict"], "failed") << c.what << "\n" << result.out;
+      EXPECT_EQ(lines.back()["stopped"], c.reason) << c.what << "\n" << result.out;
+    }
+  }
+}
+
+TEST_F(RunMain, TheLastEventSaysFailedWhenTheJunitReportCannotBeWritten) {
+  const ScratchDirectory dir;
+  const RunResult result = run_with({"--json", "--junit", dir.path().string()}, three_passing);
+  EXPECT_EQ(result.status, 101);
+  const auto lines = json_lines(result.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back()["event"], "finished") << result.out;
+  EXPECT_EQ(lines.back()["verdict"], "failed") << result.out;
+  EXPECT_EQ(lines.back()["passed"], 3) << result.out;
+  EXPECT_TRUE(result.err.starts_with("error: cannot write the JUnit report ")) << result.err;
+}
+
+std::mutex blocker_mutex;
+std::condition_variable blocker_changed;
+bool blocker_released = false;
+
+Outcome runs_until_released() {
+  std::unique_lock lock(blocker_mutex);
+  blocker_changed.wait(lock, [] { return blocker_released; });
+  return {};
+}
+
+TEST_F(RunMain, AnInterruptionEndsTheReportsAtALineBoundary) {
+  static constexpr TestEntry blocker = row("blocker", runs_until_released);
+  static constexpr const TestEntry* registry[] = {&blocker, &pass_a, &pass_b};
+  blocker_released = false;
+  const ScratchDirectory dir;
+  const std::string report = (dir.path() / "report.xml").string();
+  RecordingSink sink;
+  // The line that announces the blocker waits for a slow reader while the interruption comes.
+  sink.hold_write_containing("\"name\":\"blocker\"");
+  RunSetup setup;
+  setup.sink = &sink;
+  RunResult result;
+  std::thread run([&] {
+    result = run_with({"--json", "--junit", report, "--test-threads", "1"}, registry, setup);
+  });
+  ASSERT_TRUE(sink.wait_until_held(10s));
+
+  std::atomic<bool> reported{false};
+  std::thread interruption([&] {
+    harness::report_interruption("SIGTERM");
+    reported = true;
+  });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(reported) << "the interruption waits for the line being written";
+  EXPECT_FALSE(std::filesystem::exists(report));
+  sink.release();
+  interruption.join();
+  const std::string at_interruption = sink.out();
+  {
+    const std::lock_guard lock(blocker_mutex);
+    blocker_released = true;
+  }
+  blocker_changed.notify_all();
+  run.join();
+
+  EXPECT_EQ(result.out, at_interruption) << "nothing is written after the interruption";
+  EXPECT_TRUE(at_interruption.ends_with(
+      "{\"type\":\"test\",\"event\":\"started\",\"name\":\"blocker\"}\n"
+      "{\"type\":\"run\",\"event\":\"interrupted\",\"signal\":\"SIGTERM\","
+      "\"running\":[\"blocker\"]}\n"))
+      << at_interruption;
+  EXPECT_EQ(json_lines(at_interruption).size(), 3U) << at_interruption;
+  EXPECT_EQ(bodies_run, 0) << "no test starts after the interruption";
+
+  const std::string xml = read_file(report);
+  EXPECT_NE(xml.find("tests=\"3\" failures=\"0\" errors=\"3\""), std::string::npos) << xml;
+  EXPECT_NE(testcase_of(xml, "blocker")
+                .find("<error message=\"the run stopped while this test was running: interrupted "
+                      "by SIGTERM\""),
+            std::string::npos)
+      << xml;
+  for (const char* waiting : {"pass_a", "pass_b"}) {
+    EXPECT_NE(testcase_of(xml, waiting)
+                  .find("<error message=\"the run stopped before this test started: interrupted "
+                        "by SIGTERM\""),
+              std::string::npos)
+        << xml;
+  }
+
+  harness::report_interruption("SIGTERM");
+  EXPECT_EQ(sink.out(), at_interruption) << "with no run under way an interruption does nothing";
+}
+
 // --- Registry faults -----------------------------------------------------------------------------
 
 TEST_F(RunMain, ANullRowFailsInsteadOfCrashing) {
