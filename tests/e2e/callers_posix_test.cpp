@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -33,6 +34,7 @@ struct Caller {
   bool ignores_sigchld = false;
   int leaves_open = -1;            // a descriptor, open without close-on-exec
   bool new_pid_namespace = false;  // the program is process 1 of a namespace of its own
+  std::vector<std::string> arguments{};
 };
 
 class Callers : public ReviewProgram {
@@ -53,7 +55,10 @@ class Callers : public ReviewProgram {
     const std::string out_text = out_file().native();
     const std::string err_text = err_file().native();
     const std::string open_text = program.native();
-    std::vector<char*> argv{const_cast<char*>(program_text.c_str()), nullptr};
+    std::vector<char*> argv{const_cast<char*>(program_text.c_str())};
+    std::vector<std::string> arguments = caller.arguments;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
     const auto child_side = [&]() -> int {
       if (::chdir(dir_text.c_str()) != 0) return 1;
       const int in = ::open("/dev/null", O_RDONLY);
@@ -198,6 +203,37 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun,
                                            Interruption{SIGINT, "SIGINT"},
                                            Interruption{SIGHUP, "SIGHUP"}),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// Under --json and with a JUnit report, an interrupted run's stream ends with an event that names
+// the signal and the tests still running, after its last whole line, and the report lists those
+// tests as errors that name the signal.
+TEST_F(Callers, AnInterruptedRunEndsItsStreamAndItsJunitReport) {
+  set_waiting_fake_tool(60000);
+  const std::filesystem::path report = dir / "report.xml";
+  set_environment("XML_OUTPUT_FILE", path_to_utf8(report));
+  const pid_t program = start(review_against_fake_tool(), Caller{.arguments = {"--json"}});
+  set_environment("XML_OUTPUT_FILE", "");
+  ASSERT_GT(program, 0);
+  ASSERT_EQ(started_tools(2).size(), 2u) << "the tools did not start";
+  ASSERT_EQ(::kill(program, SIGTERM), 0);
+  const int status = wait_status(program);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+
+  const std::string out = read_file(out_file());
+  EXPECT_TRUE(out.ends_with("{\"type\":\"run\",\"event\":\"interrupted\",\"signal\":\"SIGTERM\","
+                            "\"running\":[\"" + std::string(json_test_name) + "\",\"" +
+                            std::string(text_test_name) + "\"]}\n"))
+      << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 4) << "started, two tests started, interrupted\n"
+                                                         << out;
+  const std::string xml = read_file(report);
+  EXPECT_TRUE(xml.contains("tests=\"2\" failures=\"0\" errors=\"2\"")) << xml;
+  const std::string running =
+      "<error message=\"the run stopped while this test was running: interrupted by SIGTERM\"";
+  std::size_t errors = 0;
+  for (auto at = xml.find(running); at != std::string::npos; at = xml.find(running, at + 1)) ++errors;
+  EXPECT_EQ(errors, 2u) << xml;
+}
 
 // As process 1 of a container, where the system drops every signal whose action is the default,
 // SIGTERM still ends the run the same way; the status is that of a process ended by SIGTERM.

@@ -115,6 +115,29 @@ TEST_P(UnwritableReport, EndsWithStatus101AndOneErrorLine) {
   EXPECT_TRUE(got->stderr_bytes.ends_with("\n")) << got->stderr_bytes;
 }
 
+// A run stopped by its dead console still leaves a JUnit report that lists every test as not
+// run, and its premature-exit file, as a build system's protocol asks.
+TEST_P(UnwritableReport, LeavesAJunitReportOfTestsNotRunAndThePrematureExitFile) {
+  if (const auto reason = unavailable(GetParam().output)) GTEST_SKIP() << *reason;
+  const std::filesystem::path report = dir / "report.xml";
+  const std::filesystem::path premature = dir / "premature";
+  set_environment("XML_OUTPUT_FILE", path_to_utf8(report));
+  set_environment("TEST_PREMATURE_EXIT_FILE", path_to_utf8(premature));
+  const auto got = run_with_dead_stdout(review_program(), dir, GetParam().output);
+  set_environment("XML_OUTPUT_FILE", "");
+  set_environment("TEST_PREMATURE_EXIT_FILE", "");
+  ASSERT_TRUE(got.has_value()) << got.error();
+  EXPECT_EQ(got->exit_code, std::optional<std::int32_t>(101)) << got->ended;
+  EXPECT_TRUE(std::filesystem::exists(premature)) << "the run did not get to its end";
+  std::ifstream in(report, std::ios::binary);
+  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(xml.contains("tests=\"2\" failures=\"0\" errors=\"2\"")) << xml;
+  EXPECT_EQ(count_of(xml, "<error message=\"the run stopped before this test started: io error "
+                          "when writing the report: "),
+            2U)
+      << xml;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Outputs, UnwritableReport,
     ::testing::Values(DeadOutputCase{"full_device", DeadOutput::full_device},
