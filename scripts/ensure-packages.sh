@@ -17,8 +17,12 @@ for group in "$@"; do
   wanted+=("${packages[@]}")
 done
 
+# A group named twice, or a package in two groups, is still asked for once.
+declare -A seen=()
 missing=()
 for package in "${wanted[@]}"; do
+  [[ -z "${seen[$package]+x}" ]] || continue
+  seen[$package]=1
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$package")
 done
