@@ -13,6 +13,7 @@
 #include "environment.hpp"
 #include "fault_programs.hpp"
 #include "programs.hpp"
+#include "review_program_fixture.hpp"
 #include "support/path_text.hpp"
 #include "support/run_tool.hpp"
 
@@ -129,8 +130,7 @@ TEST_P(UnwritableReport, LeavesAJunitReportOfTestsNotRunAndThePrematureExitFile)
   ASSERT_TRUE(got.has_value()) << got.error();
   EXPECT_EQ(got->exit_code, std::optional<std::int32_t>(101)) << got->ended;
   EXPECT_TRUE(std::filesystem::exists(premature)) << "the run did not get to its end";
-  std::ifstream in(report, std::ios::binary);
-  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string xml = read_file(report);
   EXPECT_TRUE(xml.contains("tests=\"2\" failures=\"0\" errors=\"2\"")) << xml;
   EXPECT_EQ(count_of(xml, "<error message=\"the run stopped before this test started: io error "
                           "when writing the report: "),
