@@ -712,8 +712,9 @@ TEST(DemoRun, HonoursTheBuildSystemsFilesAndFilter) {
   const std::string nowhere = dir.file("no-such-dir/status");
   const ChildRun refused = run_demo({}, {{"TEST_SHARD_STATUS_FILE", nowhere}});
   EXPECT_EQ(refused.exit_code, 101);
-  EXPECT_TRUE(refused.err.starts_with("error: cannot create '" + nowhere +
-                                      "', named by TEST_SHARD_STATUS_FILE: "))
+  EXPECT_TRUE(refused.err.starts_with("error: cannot create " +
+                                      harness::internal::quote_text(nowhere, '\'') +
+                                      ", named by TEST_SHARD_STATUS_FILE: "))
       << refused.err;
   EXPECT_EQ(refused.out, "");
 }

@@ -671,6 +671,39 @@ TEST_F(RunMain, AJunitReportThatCannotBeWrittenIsAnErrorAfterTheConsoleReport) {
   EXPECT_TRUE(std::filesystem::is_empty(directory));
 }
 
+TEST_F(RunMain, ErrorLinesShowAPathsControlCharactersAsEscapes) {
+  const ScratchDirectory dir;
+  const std::string hostile = (dir.path() / "no-such-dir" / "a\x1b[2J\nfake line").string();
+  const std::string shown = quote_text(hostile, '\'');
+  ASSERT_NE(shown.find("a\\x1b[2J\\nfake line"), std::string::npos) << shown;
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::optional<std::string> premature_exit_file;
+    std::optional<std::string> shard_status_file;
+    std::string starts;
+  };
+  const Case cases[] = {
+      {"--junit", {"--junit", hostile}, std::nullopt, std::nullopt,
+       "error: cannot write the JUnit report " + shown + ": "},
+      {"TEST_PREMATURE_EXIT_FILE", {}, hostile, std::nullopt,
+       "error: cannot create " + shown + ", named by TEST_PREMATURE_EXIT_FILE: "},
+      {"TEST_SHARD_STATUS_FILE", {}, std::nullopt, hostile,
+       "error: cannot create " + shown + ", named by TEST_SHARD_STATUS_FILE: "},
+  };
+  for (const Case& c : cases) {
+    RunSetup setup;
+    setup.environment.test_premature_exit_file = c.premature_exit_file;
+    setup.environment.test_shard_status_file = c.shard_status_file;
+    const RunResult result = run_with(c.args, three_passing, setup);
+    EXPECT_EQ(result.status, 101) << c.what;
+    EXPECT_TRUE(result.err.starts_with(c.starts)) << c.what << "\n" << result.err;
+    EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << c.what << "\n" << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.what << "\n"
+                                                                         << result.err;
+  }
+}
+
 // --- Failure notes -------------------------------------------------------------------------------
 
 Outcome notes_then_fails() {
