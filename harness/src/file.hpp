@@ -13,7 +13,7 @@ namespace harness::internal {
 
 // Writes the bytes to a file beside the path and renames it to the path, replacing what was
 // there, so that a reader never sees a part of it. On failure nothing is left behind.
-std::expected<void, Error> replace_file(const std::string& path, std::string_view bytes);
+std::expected<void, Error> write_output_file(const std::string& path, std::string_view bytes);
 
 // Creates the file, empty, or empties it when it exists.
 std::expected<void, Error> create_empty_file(const std::string& path);

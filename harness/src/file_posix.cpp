@@ -38,7 +38,7 @@ std::expected<void, Error> write_all(int fd, std::string_view bytes, const std::
 
 }  // namespace
 
-std::expected<void, Error> replace_file(const std::string& path, std::string_view bytes) {
+std::expected<void, Error> write_output_file(const std::string& path, std::string_view bytes) {
   const std::string partial = path + ".partial-" + std::to_string(::getpid());
   const int fd = open_for_writing(partial);
   if (fd < 0) return failure("create '" + partial + "'", errno);

@@ -36,7 +36,7 @@ std::expected<void, Error> write_all(HANDLE handle, std::string_view bytes,
 
 }  // namespace
 
-std::expected<void, Error> replace_file(const std::string& path, std::string_view bytes) {
+std::expected<void, Error> write_output_file(const std::string& path, std::string_view bytes) {
   const std::string partial = path + ".partial-" + std::to_string(GetCurrentProcessId());
   const HANDLE handle = open_for_writing(partial);
   if (handle == INVALID_HANDLE_VALUE) return failure("create '" + partial + "'", GetLastError());

@@ -122,7 +122,7 @@ void JunitReporter::run_finished(const RunSummary& summary) {
   for (auto& test : cases_) {
     if (test) ended.push_back(std::move(*test));
   }
-  if (auto written = replace_file(path_, junit_document(suite_, ended, summary, started_));
+  if (auto written = write_output_file(path_, junit_document(suite_, ended, summary, started_));
       !written) {
     error_ = std::move(written.error());
   }
