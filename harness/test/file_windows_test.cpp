@@ -1,0 +1,31 @@
+// The report writer on Windows: device names are written as they are, never replaced by a file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "file.hpp"
+#include "scratch_directory.hpp"
+
+namespace {
+
+using harness::internal::Error;
+using harness::internal::write_output_file;
+using harness::test::ScratchDirectory;
+
+std::string described(const std::expected<void, Error>& written) {
+  return written ? "written" : written.error().doing + ": " + written.error().description;
+}
+
+TEST(WriteOutputFileWindows, TheNullDeviceIsWrittenToAndNoFileMade) {
+  const ScratchDirectory dir;
+  // NUL is the device in any directory too.
+  const std::vector<std::string> paths = {"NUL", "nul", "\\\\.\\NUL", dir.file("NUL")};
+  for (const std::string& path : paths) {
+    EXPECT_EQ(described(write_output_file(path, "to nowhere")), "written") << path;
+  }
+  EXPECT_TRUE(dir.names().empty());
+}
+
+}  // namespace
