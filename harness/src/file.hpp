@@ -26,6 +26,13 @@ namespace harness::internal {
 // On failure no temporary file is left behind, and the error says what was being done.
 std::expected<void, Error> write_output_file(const std::string& path, std::string_view bytes);
 
+// Whether the two paths name one file as write_output_file sees it. Both exist: they are one
+// file after following links (one device and inode; on Windows one volume and file index, or
+// one device name). Either is missing: the directories they would be made in are one and the
+// final names are equal, after resolving a link at the final name as the writer does.
+// Devices count too: /dev/null is the same file as /dev/null.
+std::expected<bool, Error> same_file(const std::string& a, const std::string& b);
+
 // Creates the file, empty, or empties it when it exists.
 std::expected<void, Error> create_empty_file(const std::string& path);
 

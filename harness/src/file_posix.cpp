@@ -166,6 +166,31 @@ std::expected<void, Error> write_beside(const std::string& target, std::string_v
 
 std::expected<std::string, Error> random_temporary_name() { return temporary_file_name(); }
 
+// Where a missing path would be made: the identity of the deepest directory on its way that
+// exists, and the names below it. An existing path has no names.
+struct Place {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::vector<std::string> names;
+  bool operator==(const Place&) const = default;
+};
+
+std::expected<Place, Error> place_of(const std::string& path, int depth) {
+  if (path.empty()) return failure("look up ''", ENOENT);
+  struct stat status{};
+  if (::stat(path.c_str(), &status) == 0) return Place{status.st_dev, status.st_ino, {}};
+  if (errno != ENOENT) return failure("look up '" + path + "'", errno);
+  auto target = resolve_final_link(path);
+  if (!target) return std::unexpected(std::move(target.error()));
+  if (depth == max_link_hops) return failure("look up '" + path + "'", ELOOP);
+  const SplitPath split = split_path(*target);
+  auto place = place_of(split.directory, depth + 1);
+  if (!place) return place;
+  // "missing/" and "missing/." are "missing".
+  if (!split.name.empty() && split.name != ".") place->names.push_back(split.name);
+  return place;
+}
+
 }  // namespace
 
 std::expected<void, Error> write_output_file(const std::string& path, std::string_view bytes,
@@ -205,6 +230,14 @@ std::expected<std::string, Error> temporary_file_name() {
     name += digits[byte & 0xfU];
   }
   return name + ".tmp";
+}
+
+std::expected<bool, Error> same_file(const std::string& a, const std::string& b) {
+  auto first = place_of(a, 0);
+  if (!first) return std::unexpected(std::move(first.error()));
+  auto second = place_of(b, 0);
+  if (!second) return std::unexpected(std::move(second.error()));
+  return *first == *second;
 }
 
 std::expected<void, Error> create_empty_file(const std::string& path) {

@@ -64,6 +64,8 @@ std::expected<void, Error> write_in_place(const std::string& path, std::string_v
   return write_and_close(handle, bytes, path);
 }
 
+bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
 // The directory part of a path with its separator ("C:\dir\", "dir/", "C:", ""), and the name.
 struct SplitPath {
   std::string directory;
@@ -147,6 +149,91 @@ std::expected<void, Error> write_beside(const std::string& target, std::string_v
 
 std::expected<std::string, Error> random_temporary_name() { return temporary_file_name(); }
 
+// What a path names for same_file: a device by its full name, an existing file by its volume and
+// index, a missing one by the deepest existing directory on its way and the names below it.
+struct Place {
+  std::wstring device;
+  DWORD volume = 0;
+  DWORD index_high = 0;
+  DWORD index_low = 0;
+  std::vector<std::wstring> names;
+};
+
+bool equal_ignoring_case(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool operator==(const Place& a, const Place& b) {
+  if (!equal_ignoring_case(a.device, b.device)) return false;
+  if (a.volume != b.volume || a.index_high != b.index_high || a.index_low != b.index_low) {
+    return false;
+  }
+  if (a.names.size() != b.names.size()) return false;
+  for (std::size_t i = 0; i < a.names.size(); ++i) {
+    if (!equal_ignoring_case(a.names[i], b.names[i])) return false;
+  }
+  return true;
+}
+
+std::expected<std::wstring, Error> full_path(const std::string& path) {
+  const std::wstring wide = to_utf16(path);
+  std::vector<wchar_t> buffer(MAX_PATH);
+  while (true) {
+    const DWORD length =
+        GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (length == 0) return failure("look up '" + path + "'", GetLastError());
+    if (length < buffer.size()) return std::wstring(buffer.data(), length);
+    buffer.resize(length);
+  }
+}
+
+// A full path in its parent and its final name; a root ("C:\", "\\server\share\") has no parent.
+bool split_full_path(const std::wstring& path, std::wstring& parent, std::wstring& name) {
+  std::size_t end = path.size();
+  while (end > 0 && is_separator(path[end - 1])) --end;
+  const std::size_t slash = path.find_last_of(L"\\/", end == 0 ? 0 : end - 1);
+  if (slash == std::wstring::npos || slash + 1 >= end) return false;
+  parent = path.substr(0, slash + 1);
+  name = path.substr(slash + 1, end - slash - 1);
+  return true;
+}
+
+std::expected<Place, Error> place_of_full(const std::wstring& path, const std::string& shown) {
+  const HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    const BOOL known = GetFileInformationByHandle(handle, &info);
+    const DWORD code = GetLastError();
+    CloseHandle(handle);
+    if (known == 0) return failure("look up '" + shown + "'", code);
+    return Place{{}, info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, {}};
+  }
+  const DWORD code = GetLastError();
+  if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) {
+    return failure("look up '" + shown + "'", code);
+  }
+  std::wstring parent;
+  std::wstring name;
+  if (!split_full_path(path, parent, name)) return failure("look up '" + shown + "'", code);
+  auto place = place_of_full(parent, shown);
+  if (!place) return place;
+  place->names.push_back(name);
+  return place;
+}
+
+std::expected<Place, Error> place_of(const std::string& path) {
+  if (path.empty()) return failure("look up ''", ERROR_PATH_NOT_FOUND);
+  auto full = full_path(path);
+  if (!full) return std::unexpected(std::move(full.error()));
+  // GetFullPathNameW gives the legacy device names (NUL, CON, COM1, in any directory) and
+  // paths of the device namespace in the form \\.\NAME.
+  if (full->starts_with(L"\\\\.\\")) return Place{*full, 0, 0, 0, {}};
+  return place_of_full(*full, path);
+}
+
 }  // namespace
 
 std::expected<void, Error> write_output_file(const std::string& path, std::string_view bytes,
@@ -193,6 +280,14 @@ std::expected<std::string, Error> temporary_file_name() {
     name += digits[byte & 0xfU];
   }
   return name + ".tmp";
+}
+
+std::expected<bool, Error> same_file(const std::string& a, const std::string& b) {
+  auto first = place_of(a);
+  if (!first) return std::unexpected(std::move(first.error()));
+  auto second = place_of(b);
+  if (!second) return std::unexpected(std::move(second.error()));
+  return *first == *second;
 }
 
 std::expected<void, Error> create_empty_file(const std::string& path) {

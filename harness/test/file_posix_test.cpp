@@ -1,5 +1,5 @@
-// The report writer on POSIX: FIFOs, devices and Linux's magic links written as they are,
-// symbolic links followed and kept, links planted at temporary names, the modes of new and
+// The report writer and same_file on POSIX: FIFOs, devices and Linux's magic links written as they
+// are, symbolic links followed and kept, links planted at temporary names, the modes of new and
 // replaced files, and directories that take no new file.
 #include <fcntl.h>
 #include <grp.h>
@@ -29,6 +29,7 @@
 namespace {
 
 using harness::internal::Error;
+using harness::internal::same_file;
 using harness::internal::temporary_file_name;
 using harness::internal::TemporaryNames;
 using harness::internal::write_output_file;
@@ -422,6 +423,58 @@ TEST(WriteOutputFilePosix, AFileThatCannotBeRenamedOverIsWrittenInPlace) {
     names.push_back(entry.path().filename().string());
   }
   EXPECT_EQ(names, std::vector<std::string>{"shared.xml"}) << "the temporary file is gone";
+}
+
+TEST(SameFilePosix, LinksAreFollowedAsTheWriterFollowsThem) {
+  const ScratchDirectory dir;
+  std::filesystem::create_directories(dir.path() / "sub" / "deep");
+  put(dir.path() / "real.xml", "");
+  put(dir.path() / "other.xml", "");
+  put(dir.path() / "sub" / "x.xml", "");
+  put(dir.path() / "x.xml", "");
+  const std::pair<const char*, const char*> links[] = {
+      {"link.xml", "real.xml"},        {"chain.xml", "link.xml"},
+      {"dangling.xml", "made.xml"},    {"sub/up-dangling.xml", "../made.xml"},
+      {"linkdir", "sub/deep"},         {"null", "/dev/null"},
+      {"loop", "loop"},
+  };
+  for (const auto& [link, text] : links) std::filesystem::create_symlink(text, dir.path() / link);
+  const std::string d = dir.path().string();
+  struct Case {
+    std::string first;
+    std::string second;
+    bool same;
+  };
+  const Case cases[] = {
+      {d + "/link.xml", d + "/real.xml", true},
+      {d + "/chain.xml", d + "/real.xml", true},
+      {d + "/chain.xml", d + "/other.xml", false},
+      {d + "/dangling.xml", d + "/made.xml", true},
+      {d + "/sub/up-dangling.xml", d + "/made.xml", true},
+      {d + "/dangling.xml", d + "/sub/up-dangling.xml", true},
+      {d + "/dangling.xml", d + "/other-made.xml", false},
+      {d + "/dangling.xml", d + "/link.xml", false},
+      // ".." after a linked directory is the parent of the directory it leads to.
+      {d + "/linkdir/../x.xml", d + "/sub/x.xml", true},
+      {d + "/linkdir/../x.xml", d + "/x.xml", false},
+      {d + "/linkdir/../new.xml", d + "/sub/new.xml", true},
+      {"/dev/null", "/dev/null", true},
+      {"/dev/null", d + "/null", true},
+      {"/dev/null", "/dev/zero", false},
+      {"/dev/null", d + "/real.xml", false},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [one, other] : {std::pair{c.first, c.second}, std::pair{c.second, c.first}}) {
+      const auto same = same_file(one, other);
+      ASSERT_TRUE(same) << one << " / " << other << ": " << same.error().doing << ": "
+                        << same.error().description;
+      EXPECT_EQ(*same, c.same) << one << " / " << other;
+    }
+  }
+  const auto loop = same_file(d + "/loop", d + "/real.xml");
+  ASSERT_FALSE(loop);
+  EXPECT_EQ(loop.error().description, system_text(ELOOP));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "made.xml")) << "looking makes nothing";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The report writer on both platforms: new and replaced files, the temporary file's name, files
-// planted at the names it tries, and failures that leave nothing behind. The platform's own cases
-// are in file_posix_test.cpp and file_windows_test.cpp.
+// The report writer and same_file on both platforms: new and replaced files, the temporary file's
+// name, files planted at the names it tries, failures that leave nothing behind, and which
+// spellings of a path name one file. The platform's own cases are in file_posix_test.cpp and
+// file_windows_test.cpp.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 namespace {
 
 using harness::internal::Error;
+using harness::internal::same_file;
 using harness::internal::temporary_file_name;
 using harness::internal::TemporaryNames;
 using harness::internal::write_output_file;
@@ -156,6 +158,60 @@ TEST(WriteOutputFile, AFailureSaysWhatWasBeingDoneAndLeavesNothing) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"a-directory", "a-file"}));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "a-directory"));
   EXPECT_EQ(read_file(dir.path() / "a-file"), "kept");
+}
+
+TEST(SameFile, SpellingsOfOneFileAreOneAndDifferentFilesAreNot) {
+  const ScratchDirectory dir;
+  std::filesystem::create_directory(dir.path() / "sub");
+  put(dir.path() / "a.xml", "a");
+  put(dir.path() / "b.xml", "b");
+  std::filesystem::create_hard_link(dir.path() / "a.xml", dir.path() / "hard.xml");
+  const std::string d = dir.path().string();
+  struct Case {
+    std::string first;
+    std::string second;
+    bool same;
+  };
+  const Case cases[] = {
+      {d + "/a.xml", d + "/a.xml", true},
+      {d + "/a.xml", d + "/./a.xml", true},
+      {d + "/a.xml", d + "/sub/../a.xml", true},
+      {d + "/a.xml", d + "//a.xml", true},
+      {d + "/a.xml", d + "/hard.xml", true},
+      {d + "/a.xml", d + "/b.xml", false},
+      {d + "/a.xml", d + "/sub", false},
+      // Missing files: one directory and one name is one file.
+      {d + "/new.xml", d + "/new.xml", true},
+      {d + "/new.xml", d + "/sub/../new.xml", true},
+      {d + "/new.xml", d + "/./new.xml", true},
+      {d + "/new.xml", d + "/other.xml", false},
+      {d + "/new.xml", d + "/sub/new.xml", false},
+      {d + "/new/deeper.xml", d + "/./new/deeper.xml", true},
+      {d + "/new/deeper.xml", d + "/new/other.xml", false},
+      // One that exists is not one that is missing.
+      {d + "/a.xml", d + "/sub/a.xml", false},
+      {d + "/sub", d + "/sub/new.xml", false},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [one, other] : {std::pair{c.first, c.second}, std::pair{c.second, c.first}}) {
+      const auto same = same_file(one, other);
+      ASSERT_TRUE(same) << one << " / " << other << ": " << same.error().doing << ": "
+                        << same.error().description;
+      EXPECT_EQ(*same, c.same) << one << " / " << other;
+    }
+  }
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.xml", "b.xml", "hard.xml", "sub"}))
+      << "looking makes nothing";
+}
+
+TEST(SameFile, APathThatCannotNameAFileIsAnError) {
+  const ScratchDirectory dir;
+  put(dir.path() / "a-file", "");
+  const auto through_file = same_file(dir.file("a-file") + "/x.xml", dir.file("a-file"));
+  ASSERT_FALSE(through_file);
+  EXPECT_NE(through_file.error().doing.find(dir.file("a-file")), std::string::npos)
+      << through_file.error().doing;
+  EXPECT_FALSE(same_file("", dir.file("a-file")));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The report writer on Windows: device names are written as they are, never replaced by a file.
+// The report writer and same_file on Windows: device names are written as they are, never
+// replaced by a file, and compare by name.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 namespace {
 
 using harness::internal::Error;
+using harness::internal::same_file;
 using harness::internal::write_output_file;
 using harness::test::ScratchDirectory;
 
@@ -26,6 +28,26 @@ TEST(WriteOutputFileWindows, TheNullDeviceIsWrittenToAndNoFileMade) {
     EXPECT_EQ(described(write_output_file(path, "to nowhere")), "written") << path;
   }
   EXPECT_TRUE(dir.names().empty());
+}
+
+TEST(SameFileWindows, DeviceNamesCompareIgnoringCase) {
+  const ScratchDirectory dir;
+  struct Case {
+    std::string first;
+    std::string second;
+    bool same;
+  };
+  const Case cases[] = {
+      {"NUL", "nul", true},
+      {"NUL", "\\\\.\\NUL", true},
+      {"NUL", dir.file("missing.xml"), false},
+      {"NUL", "CON", false},
+  };
+  for (const Case& c : cases) {
+    const auto same = same_file(c.first, c.second);
+    ASSERT_TRUE(same) << c.first << " / " << c.second << ": " << same.error().description;
+    EXPECT_EQ(*same, c.same) << c.first << " / " << c.second;
+  }
 }
 
 }  // namespace
