@@ -1,25 +1,35 @@
 // POSIX files: open(2) with O_CLOEXEC so that no tool started by a test inherits them, write(2)
 // retried on EINTR and short writes, rename(2), which replaces the target atomically.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 #include "file.hpp"
 
 namespace harness::internal {
 namespace {
 
+// Linux's own limit on the links it follows in one lookup.
+constexpr int max_link_hops = 40;
+// Every name is random, so a clash means someone else's file; a few clashes in a row mean that
+// something makes them on purpose.
+constexpr int temporary_name_attempts = 8;
+
 std::unexpected<Error> failure(std::string doing, int error) {
   return std::unexpected(Error{std::move(doing), std::system_category().message(error)});
 }
 
-int open_for_writing(const std::string& path) {
+int open_retrying(const std::string& path, int flags, mode_t mode = 0) {
   int fd = -1;
   do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), flags, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -36,24 +46,202 @@ std::expected<void, Error> write_all(int fd, std::string_view bytes, const std::
   return {};
 }
 
-}  // namespace
-
-std::expected<void, Error> replace_file(const std::string& path, std::string_view bytes) {
-  const std::string partial = path + ".partial-" + std::to_string(::getpid());
-  const int fd = open_for_writing(partial);
-  if (fd < 0) return failure("create '" + partial + "'", errno);
-  auto written = write_all(fd, bytes, partial);
-  // close(2) reports a write that the system could not complete (on NFS, a full quota).
-  if (::close(fd) != 0 && written) written = failure("write '" + partial + "'", errno);
-  if (written && ::rename(partial.c_str(), path.c_str()) != 0) {
-    written = failure("rename '" + partial + "' to '" + path + "'", errno);
-  }
-  if (!written) ::unlink(partial.c_str());
+// Writes the bytes through the open descriptor and closes it. close(2) reports a write that the
+// system could not complete (on NFS, a full quota).
+std::expected<void, Error> write_and_close(int fd, std::string_view bytes, const std::string& path) {
+  auto written = write_all(fd, bytes, path);
+  if (::close(fd) != 0 && written) written = failure("write '" + path + "'", errno);
   return written;
 }
 
+// Opens what the path names as it stands and writes to it, as `>` does to an existing file:
+// devices and FIFOs as they are (Linux ignores O_TRUNC for anything but a regular file), a
+// regular file emptied first. O_NOCTTY: a terminal must not become the controlling one.
+std::expected<void, Error> write_directly(const std::string& path, std::string_view bytes) {
+  const int fd = open_retrying(path, O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return failure("open '" + path + "' for writing", errno);
+  return write_and_close(fd, bytes, path);
+}
+
+struct SplitPath {
+  std::string directory;
+  std::string name;
+};
+
+// The directory that the final name is looked up in, as the system does it: "a/b" is "a" and
+// "b", "b" is "." and "b", "/b" is "/" and "b"; "a/" is "a" and "".
+SplitPath split_path(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+std::string join(const std::string& directory, const std::string& name) {
+  return directory.ends_with('/') ? directory + name : directory + "/" + name;
+}
+
+std::expected<std::string, Error> read_link(const std::string& path) {
+  std::vector<char> buffer(256);
+  while (true) {
+    const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (length < 0) return failure("read the link '" + path + "'", errno);
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      return std::string(buffer.data(), static_cast<std::size_t>(length));
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// Follows symbolic links at the final name until it names something else or nothing: the path
+// that a rename must replace so that the links stay. A relative link is read from the link's own
+// directory.
+std::expected<std::string, Error> resolve_final_link(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop <= max_link_hops; ++hop) {
+    struct stat status{};
+    if (::lstat(current.c_str(), &status) != 0) {
+      if (errno == ENOENT) return current;
+      return failure("look up '" + current + "'", errno);
+    }
+    if (!S_ISLNK(status.st_mode)) return current;
+    auto target = read_link(current);
+    if (!target) return std::unexpected(std::move(target.error()));
+    current = target->starts_with('/') ? *target : join(split_path(current).directory, *target);
+  }
+  return failure("resolve the link '" + path + "'", ELOOP);
+}
+
+bool may_write_in_place(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == EBUSY;
+}
+
+// Writes the bytes to a new file beside the target and renames it over the target. `replaced`
+// is the status of the regular file there, if there is one.
+std::expected<void, Error> write_beside(const std::string& target, std::string_view bytes,
+                                        const std::optional<struct stat>& replaced,
+                                        const TemporaryNames& names) {
+  const SplitPath split = split_path(target);
+  if (split.name.empty() || split.name == "." || split.name == "..") {
+    return failure("write '" + target + "'", EISDIR);
+  }
+  std::string temporary;
+  int fd = -1;
+  int create_error = EEXIST;
+  for (int attempt = 0; attempt < temporary_name_attempts && create_error == EEXIST; ++attempt) {
+    auto name = names();
+    if (!name) return std::unexpected(std::move(name.error()));
+    temporary = join(split.directory, *name);
+    // O_EXCL fails on any name that exists, a symbolic link included, so that nothing planted
+    // there is written through; O_NOFOLLOW says so again. A replaced file's mode is set below,
+    // before any byte is written; until then the file is the owner's alone.
+    fd = open_retrying(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       replaced ? 0600 : 0666);
+    create_error = fd < 0 ? errno : 0;
+  }
+  if (fd < 0) {
+    if (replaced && may_write_in_place(create_error)) return write_directly(target, bytes);
+    return failure("create '" + temporary + "'", create_error);
+  }
+
+  std::expected<void, Error> written;
+  // Only the permission bits: a set-user-ID bit copied onto a file of ours would give a program
+  // of someone else's our rights, and a write by anyone else clears those bits anyway.
+  if (replaced && ::fchmod(fd, replaced->st_mode & 0777) != 0) {
+    written = failure("set the mode of '" + temporary + "'", errno);
+    ::close(fd);
+  } else {
+    written = write_and_close(fd, bytes, temporary);
+  }
+  if (written && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    // A sticky directory refuses to replace another user's file, a mount point cannot be
+    // renamed over; the file itself may still take the bytes.
+    if (replaced && may_write_in_place(error)) return write_directly(target, bytes);
+    return failure("rename '" + temporary + "' to '" + target + "'", error);
+  }
+  if (!written) ::unlink(temporary.c_str());
+  return written;
+}
+
+std::expected<std::string, Error> random_temporary_name() { return temporary_file_name(); }
+
+// Where a missing path would be made: the identity of the deepest directory on its way that
+// exists, and the names below it. An existing path has no names.
+struct Place {
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::vector<std::string> names;
+  bool operator==(const Place&) const = default;
+};
+
+std::expected<Place, Error> place_of(const std::string& path, int depth) {
+  if (path.empty()) return failure("look up ''", ENOENT);
+  struct stat status{};
+  if (::stat(path.c_str(), &status) == 0) return Place{status.st_dev, status.st_ino, {}};
+  if (errno != ENOENT) return failure("look up '" + path + "'", errno);
+  auto target = resolve_final_link(path);
+  if (!target) return std::unexpected(std::move(target.error()));
+  if (depth == max_link_hops) return failure("look up '" + path + "'", ELOOP);
+  const SplitPath split = split_path(*target);
+  auto place = place_of(split.directory, depth + 1);
+  if (!place) return place;
+  // "missing/" and "missing/." are "missing".
+  if (!split.name.empty() && split.name != ".") place->names.push_back(split.name);
+  return place;
+}
+
+}  // namespace
+
+std::expected<void, Error> write_output_file(const std::string& path, std::string_view bytes,
+                                             const TemporaryNames& names) {
+  // Decided by the object that the path reaches, links followed: a Linux magic link such as
+  // /proc/self/fd/1 reaches a pipe or a terminal that its link text ("pipe:[123]") does not name.
+  struct stat found{};
+  const bool exists = ::stat(path.c_str(), &found) == 0;
+  if (exists && !S_ISREG(found.st_mode)) return write_directly(path, bytes);
+
+  auto target = resolve_final_link(path);
+  if (!target) return std::unexpected(std::move(target.error()));
+  if (!exists) return write_beside(*target, bytes, std::nullopt, names);
+  struct stat resolved{};
+  if (::lstat(target->c_str(), &resolved) != 0 || resolved.st_dev != found.st_dev ||
+      resolved.st_ino != found.st_ino) {
+    // The links lead to a file that no path names (a magic link to a deleted file) or the file
+    // moved meanwhile: the only way to it is through the path.
+    return write_directly(path, bytes);
+  }
+  return write_beside(*target, bytes, resolved, names);
+}
+
+std::expected<void, Error> write_output_file(const std::string& path, std::string_view bytes) {
+  return write_output_file(path, bytes, random_temporary_name);
+}
+
+std::expected<std::string, Error> temporary_file_name() {
+  std::array<unsigned char, 8> random{};
+  if (::getentropy(random.data(), random.size()) != 0) {
+    return failure("get random bits for a temporary file name", errno);
+  }
+  constexpr std::string_view digits = "0123456789abcdef";
+  std::string name = ".";
+  for (const unsigned char byte : random) {
+    name += digits[byte >> 4U];
+    name += digits[byte & 0xfU];
+  }
+  return name + ".tmp";
+}
+
+std::expected<bool, Error> same_file(const std::string& a, const std::string& b) {
+  auto first = place_of(a, 0);
+  if (!first) return std::unexpected(std::move(first.error()));
+  auto second = place_of(b, 0);
+  if (!second) return std::unexpected(std::move(second.error()));
+  return *first == *second;
+}
+
 std::expected<void, Error> create_empty_file(const std::string& path) {
-  const int fd = open_for_writing(path);
+  const int fd = open_retrying(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return failure("create '" + path + "'", errno);
   if (::close(fd) != 0) return failure("create '" + path + "'", errno);
   return {};

@@ -1,12 +1,20 @@
 // Windows files: CreateFileW on the UTF-16 path, with handles that no started program inherits,
 // and MoveFileExW, which replaces the target in one step.
 #include <windows.h>
+#include <bcrypt.h>
+
+#include <array>
+#include <vector>
 
 #include "file.hpp"
 #include "windows_text.hpp"
 
 namespace harness::internal {
 namespace {
+
+// Every name is random, so a clash means someone else's file; a few clashes in a row mean that
+// something makes them on purpose.
+constexpr int temporary_name_attempts = 8;
 
 std::unexpected<Error> failure(std::string doing, DWORD code) {
   return std::unexpected(Error{std::move(doing), windows_error_text(code)});
@@ -34,29 +42,252 @@ std::expected<void, Error> write_all(HANDLE handle, std::string_view bytes,
   return {};
 }
 
-}  // namespace
+// Writes the bytes through the handle and closes it; closing reports a write that the system
+// could not complete.
+std::expected<void, Error> write_and_close(HANDLE handle, std::string_view bytes,
+                                           const std::string& path) {
+  auto written = write_all(handle, bytes, path);
+  if (CloseHandle(handle) == 0 && written) written = failure("write '" + path + "'", GetLastError());
+  return written;
+}
 
-std::expected<void, Error> replace_file(const std::string& path, std::string_view bytes) {
-  const std::string partial = path + ".partial-" + std::to_string(GetCurrentProcessId());
-  const HANDLE handle = open_for_writing(partial);
-  if (handle == INVALID_HANDLE_VALUE) return failure("create '" + partial + "'", GetLastError());
-  auto written = write_all(handle, bytes, partial);
-  if (CloseHandle(handle) == 0 && written) {
-    written = failure("write '" + partial + "'", GetLastError());
+// Rewrites an existing file where it stands (`disposition` TRUNCATE_EXISTING) or through a
+// link to a missing file (CREATE_ALWAYS, which makes the link's target).
+std::expected<void, Error> write_in_place(const std::string& path, std::string_view bytes,
+                                          DWORD disposition) {
+  const std::wstring wide = to_utf16(path);
+  const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return failure("open '" + path + "' for writing", GetLastError());
   }
+  return write_and_close(handle, bytes, path);
+}
+
+bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// The directory part of a path with its separator ("C:\dir\", "dir/", "C:", ""), and the name.
+struct SplitPath {
+  std::string directory;
+  std::string name;
+};
+
+SplitPath split_path(const std::string& path) {
+  const std::size_t slash = path.find_last_of("\\/");
+  if (slash != std::string::npos) return {path.substr(0, slash + 1), path.substr(slash + 1)};
+  if (path.size() >= 2 && path[1] == ':') return {path.substr(0, 2), path.substr(2)};
+  return {"", path};
+}
+
+bool is_reparse_point(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// The path of the file that an open handle reaches, links resolved ("\\?\C:\dir\name").
+std::expected<std::string, Error> final_path(HANDLE handle, const std::string& path) {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  while (true) {
+    const DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(),
+                                                   static_cast<DWORD>(buffer.size()), 0);
+    if (length == 0) return failure("resolve the link '" + path + "'", GetLastError());
+    if (length < buffer.size()) return to_utf8(std::wstring_view(buffer.data(), length));
+    buffer.resize(length + 1);
+  }
+}
+
+bool may_write_in_place(DWORD code) {
+  return code == ERROR_ACCESS_DENIED || code == ERROR_WRITE_PROTECT || code == ERROR_SHARING_VIOLATION;
+}
+
+// Writes the bytes to a new file beside the target and renames it over the target, which exists
+// when `replaces` says so.
+std::expected<void, Error> write_beside(const std::string& target, std::string_view bytes,
+                                        bool replaces, const TemporaryNames& names) {
+  const SplitPath split = split_path(target);
+  std::string temporary;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  DWORD create_error = ERROR_FILE_EXISTS;
+  for (int attempt = 0; attempt < temporary_name_attempts && create_error == ERROR_FILE_EXISTS;
+       ++attempt) {
+    auto name = names();
+    if (!name) return std::unexpected(std::move(name.error()));
+    temporary = split.directory + *name;
+    const std::wstring wide = to_utf16(temporary);
+    // CREATE_NEW fails on any name that exists, a link included, so that nothing planted there
+    // is written through.
+    handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    create_error = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    if (create_error == ERROR_ALREADY_EXISTS) create_error = ERROR_FILE_EXISTS;
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (replaces && may_write_in_place(create_error)) {
+      return write_in_place(target, bytes, TRUNCATE_EXISTING);
+    }
+    return failure("create '" + temporary + "'", create_error);
+  }
+  auto written = write_and_close(handle, bytes, temporary);
+  const std::wstring from = to_utf16(temporary);
   if (written) {
-    const std::wstring from = to_utf16(partial);
-    const std::wstring to = to_utf16(path);
+    const std::wstring to = to_utf16(target);
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ==
         0) {
-      written = failure("rename '" + partial + "' to '" + path + "'", GetLastError());
+      const DWORD code = GetLastError();
+      DeleteFileW(from.c_str());
+      // A file that another program holds open without sharing its deletion cannot be renamed
+      // over, but may still take the bytes.
+      if (replaces && may_write_in_place(code)) {
+        return write_in_place(target, bytes, TRUNCATE_EXISTING);
+      }
+      return failure("rename '" + temporary + "' to '" + target + "'", code);
     }
   }
-  if (!written) {
-    const std::wstring wide = to_utf16(partial);
-    DeleteFileW(wide.c_str());
-  }
+  if (!written) DeleteFileW(from.c_str());
   return written;
+}
+
+std::expected<std::string, Error> random_temporary_name() { return temporary_file_name(); }
+
+// What a path names for same_file: a device by its full name, an existing file by its volume and
+// index, a missing one by the deepest existing directory on its way and the names below it.
+struct Place {
+  std::wstring device;
+  DWORD volume = 0;
+  DWORD index_high = 0;
+  DWORD index_low = 0;
+  std::vector<std::wstring> names;
+};
+
+bool equal_ignoring_case(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+bool operator==(const Place& a, const Place& b) {
+  if (!equal_ignoring_case(a.device, b.device)) return false;
+  if (a.volume != b.volume || a.index_high != b.index_high || a.index_low != b.index_low) {
+    return false;
+  }
+  if (a.names.size() != b.names.size()) return false;
+  for (std::size_t i = 0; i < a.names.size(); ++i) {
+    if (!equal_ignoring_case(a.names[i], b.names[i])) return false;
+  }
+  return true;
+}
+
+std::expected<std::wstring, Error> full_path(const std::string& path) {
+  const std::wstring wide = to_utf16(path);
+  std::vector<wchar_t> buffer(MAX_PATH);
+  while (true) {
+    const DWORD length =
+        GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+    if (length == 0) return failure("look up '" + path + "'", GetLastError());
+    if (length < buffer.size()) return std::wstring(buffer.data(), length);
+    buffer.resize(length);
+  }
+}
+
+// A full path in its parent and its final name; a root ("C:\", "\\server\share\") has no parent.
+bool split_full_path(const std::wstring& path, std::wstring& parent, std::wstring& name) {
+  std::size_t end = path.size();
+  while (end > 0 && is_separator(path[end - 1])) --end;
+  const std::size_t slash = path.find_last_of(L"\\/", end == 0 ? 0 : end - 1);
+  if (slash == std::wstring::npos || slash + 1 >= end) return false;
+  parent = path.substr(0, slash + 1);
+  name = path.substr(slash + 1, end - slash - 1);
+  return true;
+}
+
+std::expected<Place, Error> place_of_full(const std::wstring& path, const std::string& shown) {
+  const HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle != INVALID_HANDLE_VALUE) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    const BOOL known = GetFileInformationByHandle(handle, &info);
+    const DWORD code = GetLastError();
+    CloseHandle(handle);
+    if (known == 0) return failure("look up '" + shown + "'", code);
+    return Place{{}, info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, {}};
+  }
+  const DWORD code = GetLastError();
+  if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) {
+    return failure("look up '" + shown + "'", code);
+  }
+  std::wstring parent;
+  std::wstring name;
+  if (!split_full_path(path, parent, name)) return failure("look up '" + shown + "'", code);
+  auto place = place_of_full(parent, shown);
+  if (!place) return place;
+  place->names.push_back(name);
+  return place;
+}
+
+std::expected<Place, Error> place_of(const std::string& path) {
+  if (path.empty()) return failure("look up ''", ERROR_PATH_NOT_FOUND);
+  auto full = full_path(path);
+  if (!full) return std::unexpected(std::move(full.error()));
+  // GetFullPathNameW gives the legacy device names (NUL, CON, COM1, in any directory) and
+  // paths of the device namespace in the form \\.\NAME.
+  if (full->starts_with(L"\\\\.\\")) return Place{*full, 0, 0, 0, {}};
+  return place_of_full(*full, path);
+}
+
+}  // namespace
+
+std::expected<void, Error> write_output_file(const std::string& path, std::string_view bytes,
+                                             const TemporaryNames& names) {
+  const std::wstring wide = to_utf16(path);
+  // Opening what exists, without changing it, tells a device (NUL, CON, a pipe, \\.\...) from a
+  // file on a disk. The sharing modes let anyone else keep it open.
+  const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    const bool missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+    // A link to a missing file: writing through it makes its target, and the link stays.
+    if (missing && is_reparse_point(wide)) return write_in_place(path, bytes, CREATE_ALWAYS);
+    // A directory, a read-only or locked file: the rename says why it cannot be replaced.
+    return write_beside(path, bytes, !missing, names);
+  }
+  if (GetFileType(handle) != FILE_TYPE_DISK) return write_and_close(handle, bytes, path);
+  std::expected<std::string, Error> target = path;
+  // The rename goes to the file that a link leads to, so that the link stays.
+  if (is_reparse_point(wide)) target = final_path(handle, path);
+  CloseHandle(handle);
+  if (!target) return std::unexpected(std::move(target.error()));
+  return write_beside(*target, bytes, true, names);
+}
+
+std::expected<void, Error> write_output_file(const std::string& path, std::string_view bytes) {
+  return write_output_file(path, bytes, random_temporary_name);
+}
+
+std::expected<std::string, Error> temporary_file_name() {
+  std::array<unsigned char, 8> random{};
+  const NTSTATUS status = BCryptGenRandom(nullptr, random.data(), static_cast<ULONG>(random.size()),
+                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+  if (!BCRYPT_SUCCESS(status)) {
+    return std::unexpected(Error{"get random bits for a temporary file name",
+                                 "BCryptGenRandom failed with status " + std::to_string(status)});
+  }
+  constexpr std::string_view digits = "0123456789abcdef";
+  std::string name = ".";
+  for (const unsigned char byte : random) {
+    name += digits[byte >> 4U];
+    name += digits[byte & 0xfU];
+  }
+  return name + ".tmp";
+}
+
+std::expected<bool, Error> same_file(const std::string& a, const std::string& b) {
+  auto first = place_of(a);
+  if (!first) return std::unexpected(std::move(first.error()));
+  auto second = place_of(b);
+  if (!second) return std::unexpected(std::move(second.error()));
+  return *first == *second;
 }
 
 std::expected<void, Error> create_empty_file(const std::string& path) {

@@ -169,7 +169,7 @@ void JunitReporter::run_interrupted(std::string_view cause) {
 
 void JunitReporter::write(std::chrono::duration<double> elapsed, std::string_view stopped_by) {
   if (auto written =
-          replace_file(path_, junit_document(suite_, cases_, elapsed, started_, stopped_by));
+          write_output_file(path_, junit_document(suite_, cases_, elapsed, started_, stopped_by));
       !written) {
     error_ = std::move(written.error());
   }

@@ -1,0 +1,480 @@
+// The report writer and same_file on POSIX: FIFOs, devices and Linux's magic links written as they
+// are, symbolic links followed and kept, links planted at temporary names, the modes of new and
+// replaced files, and directories that take no new file.
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "file.hpp"
+#include "scratch_directory.hpp"
+
+namespace {
+
+using harness::internal::Error;
+using harness::internal::same_file;
+using harness::internal::temporary_file_name;
+using harness::internal::TemporaryNames;
+using harness::internal::write_output_file;
+using harness::test::read_file;
+using harness::test::ScratchDirectory;
+
+void put(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+struct stat lstat_of(const std::filesystem::path& path) {
+  struct stat status{};
+  EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path << ": " << std::strerror(errno);
+  return status;
+}
+
+std::string link_text(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+  return error ? "not a link: " + error.message() : target.string();
+}
+
+std::string described(const std::expected<void, Error>& written) {
+  return written ? "written" : written.error().doing + ": " + written.error().description;
+}
+
+std::string system_text(int error) { return std::system_category().message(error); }
+
+TEST(WriteOutputFilePosix, AFifoIsWrittenToAndStaysAFifo) {
+  const ScratchDirectory dir;
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  // A reader that is there before the writer, without blocking this thread in open(2).
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0) << std::strerror(errno);
+  std::string bytes;
+  for (int i = 0; bytes.size() < 300000; ++i) bytes += "line " + std::to_string(i) + "\n";
+
+  std::expected<void, Error> written;
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    written = write_output_file(fifo, bytes);
+    done = true;
+  });
+  std::string got;
+  std::array<char, 65536> buffer{};
+  while (true) {
+    pollfd ready{reader, POLLIN, 0};
+    const bool was_done = done;
+    const int polled = ::poll(&ready, 1, 100);
+    if (polled < 0 && errno == EINTR) continue;
+    // A writer that has finished and left nothing to read never wrote to this FIFO.
+    if (polled == 0 && was_done) break;
+    if (polled <= 0) continue;
+    const ssize_t count = ::read(reader, buffer.data(), buffer.size());
+    if (count < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (count <= 0) break;
+    got.append(buffer.data(), static_cast<std::size_t>(count));
+  }
+  writer.join();
+  ::close(reader);
+  EXPECT_EQ(described(written), "written");
+  EXPECT_EQ(got.size(), bytes.size());
+  EXPECT_TRUE(got == bytes);
+  EXPECT_TRUE(S_ISFIFO(lstat_of(fifo).st_mode));
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"fifo"});
+}
+
+TEST(WriteOutputFilePosix, ACharacterDeviceIsWrittenToAndStaysADevice) {
+  if (::geteuid() != 0) GTEST_SKIP() << "making a device node needs root";
+  const ScratchDirectory dir;
+  const dev_t null_device = makedev(1, 3);
+  const dev_t full_device = makedev(1, 7);
+  ASSERT_EQ(::mknod(dir.file("null").c_str(), S_IFCHR | 0666, null_device), 0) << std::strerror(errno);
+  ASSERT_EQ(::mknod(dir.file("full").c_str(), S_IFCHR | 0666, full_device), 0) << std::strerror(errno);
+  std::filesystem::create_symlink("null", dir.path() / "link-to-null");
+
+  EXPECT_EQ(described(write_output_file(dir.file("null"), "to nowhere")), "written");
+  EXPECT_EQ(described(write_output_file(dir.file("link-to-null"), "to nowhere")), "written");
+  // The full device takes no byte: the error is the write's, and the device stays.
+  EXPECT_EQ(described(write_output_file(dir.file("full"), "to a full disk")),
+            "write '" + dir.file("full") + "': " + system_text(ENOSPC));
+
+  for (const auto& [name, device] : {std::pair{"null", null_device}, std::pair{"full", full_device}}) {
+    const struct stat status = lstat_of(dir.path() / name);
+    EXPECT_TRUE(S_ISCHR(status.st_mode)) << name;
+    EXPECT_EQ(status.st_rdev, device) << name;
+  }
+  EXPECT_EQ(link_text(dir.path() / "link-to-null"), "null");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"full", "link-to-null", "null"}));
+}
+
+// /proc/self/fd/N is a link whose text ("pipe:[123]") names no file; the pipe is written as it is.
+TEST(WriteOutputFilePosix, AMagicLinkToAPipeWritesThePipe) {
+  if (!std::filesystem::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd here";
+  const ScratchDirectory dir;
+  std::array<int, 2> pipe_fds{};
+  ASSERT_EQ(::pipe2(pipe_fds.data(), O_CLOEXEC), 0);
+  const std::string magic = "/proc/self/fd/" + std::to_string(pipe_fds[1]);
+  std::filesystem::create_symlink(magic, dir.path() / "stdout-like");
+  EXPECT_EQ(described(write_output_file(magic, "first ")), "written");
+  EXPECT_EQ(described(write_output_file(dir.file("stdout-like"), "second")), "written");
+  ::close(pipe_fds[1]);
+  std::string got;
+  std::array<char, 256> buffer{};
+  ssize_t count = 0;
+  while ((count = ::read(pipe_fds[0], buffer.data(), buffer.size())) > 0) {
+    got.append(buffer.data(), static_cast<std::size_t>(count));
+  }
+  ::close(pipe_fds[0]);
+  EXPECT_EQ(got, "first second");
+  EXPECT_EQ(link_text(dir.path() / "stdout-like"), magic);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"stdout-like"});
+}
+
+// A magic link to a file that has been removed reads "/path (deleted)": no such file may be made.
+TEST(WriteOutputFilePosix, AMagicLinkToARemovedFileWritesThatFile) {
+  if (!std::filesystem::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd here";
+  const ScratchDirectory dir;
+  const int fd = ::open(dir.file("gone.xml").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "an old and longer report", 24), 24);
+  ASSERT_EQ(::unlink(dir.file("gone.xml").c_str()), 0);
+  EXPECT_EQ(described(write_output_file("/proc/self/fd/" + std::to_string(fd), "new")), "written");
+  std::array<char, 64> buffer{};
+  const ssize_t count = ::pread(fd, buffer.data(), buffer.size(), 0);
+  ::close(fd);
+  EXPECT_EQ(std::string(buffer.data(), static_cast<std::size_t>(std::max<ssize_t>(count, 0))), "new");
+  EXPECT_TRUE(dir.names().empty()) << dir.names().front();
+}
+
+TEST(WriteOutputFilePosix, ALinkToAFileReplacesTheFileAndStaysALink) {
+  const ScratchDirectory dir;
+  std::filesystem::create_directory(dir.path() / "sub");
+  put(dir.path() / "real.xml", "old report");
+  ASSERT_EQ(::chmod(dir.file("real.xml").c_str(), 0640), 0);
+  const std::string absolute = dir.file("real.xml");
+  // Each link and its text: the second is read from its own directory, the third leads through
+  // it, the fourth is absolute.
+  const std::pair<std::string, std::string> links[] = {
+      {"link.xml", "real.xml"},
+      {"sub/up.xml", "../real.xml"},
+      {"chain.xml", "sub/up.xml"},
+      {"absolute.xml", absolute},
+  };
+  for (const auto& [link, text] : links) std::filesystem::create_symlink(text, dir.path() / link);
+  for (const auto& [link, text] : links) {
+    const std::string report = "written through " + link;
+    EXPECT_EQ(described(write_output_file(dir.file(link), report)), "written") << link;
+    EXPECT_EQ(read_file(dir.path() / "real.xml"), report) << link;
+    EXPECT_EQ(lstat_of(dir.path() / "real.xml").st_mode & 07777, 0640U) << link;
+    for (const auto& [other, other_text] : links) {
+      EXPECT_EQ(link_text(dir.path() / other), other_text) << "after " << link;
+    }
+  }
+  EXPECT_EQ(dir.names(),
+            (std::vector<std::string>{"absolute.xml", "chain.xml", "link.xml", "real.xml", "sub"}));
+}
+
+TEST(WriteOutputFilePosix, ADanglingLinkMakesItsTargetAndStaysALink) {
+  const ScratchDirectory dir;
+  std::filesystem::create_directory(dir.path() / "sub");
+  const std::string absolute = dir.file("made-absolute.xml");
+  // Each link, its text and the file that writing through it makes.
+  struct Case {
+    std::string link;
+    std::string text;
+    std::string made;
+  };
+  const Case cases[] = {
+      {"dangling.xml", "made.xml", "made.xml"},
+      {"sub/dangling.xml", "../made-up.xml", "made-up.xml"},
+      {"into-sub.xml", "sub/made-below.xml", "sub/made-below.xml"},
+      {"chain.xml", "sub/chained.xml", "sub/made-by-chain.xml"},
+      {"absolute.xml", absolute, "made-absolute.xml"},
+  };
+  std::filesystem::create_symlink("made-by-chain.xml", dir.path() / "sub" / "chained.xml");
+  for (const Case& c : cases) std::filesystem::create_symlink(c.text, dir.path() / c.link);
+  for (const Case& c : cases) {
+    EXPECT_EQ(described(write_output_file(dir.file(c.link), "through " + c.link)), "written");
+    EXPECT_EQ(link_text(dir.path() / c.link), c.text);
+    EXPECT_EQ(read_file(dir.path() / c.made), "through " + c.link);
+    EXPECT_TRUE(S_ISREG(lstat_of(dir.path() / c.made).st_mode)) << c.made;
+  }
+  EXPECT_EQ(dir.names(),
+            (std::vector<std::string>{"absolute.xml", "chain.xml", "dangling.xml", "into-sub.xml",
+                                      "made-absolute.xml", "made-up.xml", "made.xml", "sub"}));
+}
+
+TEST(WriteOutputFilePosix, ALoopOfLinksIsAnErrorAndMakesNothing) {
+  const ScratchDirectory dir;
+  std::filesystem::create_symlink("loop-b", dir.path() / "loop-a");
+  std::filesystem::create_symlink("loop-a", dir.path() / "loop-b");
+  std::filesystem::create_symlink("self", dir.path() / "self");
+  for (const char* name : {"loop-a", "self"}) {
+    EXPECT_EQ(described(write_output_file(dir.file(name), "bytes")),
+              "resolve the link '" + dir.file(name) + "': " + system_text(ELOOP));
+  }
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"loop-a", "loop-b", "self"}));
+  EXPECT_EQ(link_text(dir.path() / "loop-a"), "loop-b");
+}
+
+TEST(WriteOutputFilePosix, ALinkPlantedAtATemporaryNameIsNeverWrittenThrough) {
+  const ScratchDirectory dir;
+  put(dir.path() / "victim.txt", "precious");
+  std::filesystem::create_symlink("victim.txt", dir.path() / ".planted.tmp");
+  std::filesystem::create_symlink("would-be-made.txt", dir.path() / ".planted-dangling.tmp");
+  int calls = 0;
+  const TemporaryNames names = [&calls]() -> std::expected<std::string, Error> {
+    ++calls;
+    if (calls == 1) return ".planted.tmp";
+    if (calls == 2) return ".planted-dangling.tmp";
+    return temporary_file_name();
+  };
+  EXPECT_EQ(described(write_output_file(dir.file("report.xml"), "the report", names)), "written");
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(read_file(dir.path() / "report.xml"), "the report");
+  EXPECT_EQ(read_file(dir.path() / "victim.txt"), "precious");
+  EXPECT_EQ(link_text(dir.path() / ".planted.tmp"), "victim.txt");
+  EXPECT_EQ(link_text(dir.path() / ".planted-dangling.tmp"), "would-be-made.txt");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{".planted-dangling.tmp", ".planted.tmp",
+                                                   "report.xml", "victim.txt"}));
+}
+
+// The name that the writer once derived from the report's name and its process ID.
+TEST(WriteOutputFilePosix, ALinkAtANameDerivedFromTheReportsNameChangesNothing) {
+  const ScratchDirectory dir;
+  put(dir.path() / "victim.txt", "precious");
+  const std::string derived = "report.xml.partial-" + std::to_string(::getpid());
+  std::filesystem::create_symlink("victim.txt", dir.path() / derived);
+  EXPECT_EQ(described(write_output_file(dir.file("report.xml"), "the report")), "written");
+  EXPECT_EQ(read_file(dir.path() / "victim.txt"), "precious");
+  EXPECT_TRUE(S_ISREG(lstat_of(dir.path() / "report.xml").st_mode));
+  EXPECT_EQ(read_file(dir.path() / "report.xml"), "the report");
+  EXPECT_EQ(link_text(dir.path() / derived), "victim.txt");
+}
+
+TEST(WriteOutputFilePosix, AReplacedFileKeepsItsPermissionBits) {
+  const ScratchDirectory dir;
+  // The old mode and the new file's: set-user-ID, set-group-ID and sticky bits are not carried
+  // over to a file of a new owner.
+  const std::pair<mode_t, mode_t> cases[] = {
+      {0640, 0640}, {0600, 0600}, {0644, 0644}, {0755, 0755}, {0604, 0604},
+      {0666, 0666}, {04755, 0755}, {02750, 0750}, {01644, 0644},
+  };
+  for (const auto& [old_mode, new_mode] : cases) {
+    const std::string path = dir.file("report-" + std::to_string(old_mode) + ".xml");
+    put(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), old_mode), 0);
+    EXPECT_EQ(described(write_output_file(path, "new")), "written");
+    EXPECT_EQ(read_file(path), "new");
+    EXPECT_EQ(lstat_of(path).st_mode & 07777, new_mode) << std::oct << old_mode;
+  }
+  EXPECT_EQ(dir.names().size(), std::size(cases));
+}
+
+TEST(WriteOutputFilePosix, ANewFileGets0666UnderTheUmask) {
+  const ScratchDirectory dir;
+  const std::pair<mode_t, mode_t> cases[] = {{022, 0644}, {077, 0600}, {002, 0664}, {0, 0666}};
+  const mode_t saved = ::umask(022);
+  for (const auto& [mask, mode] : cases) {
+    const std::string path = dir.file("report-" + std::to_string(mask) + ".xml");
+    ::umask(mask);
+    const std::string written = described(write_output_file(path, "new"));
+    ::umask(022);
+    EXPECT_EQ(written, "written");
+    EXPECT_EQ(lstat_of(path).st_mode & 07777, mode) << std::oct << mask;
+  }
+  ::umask(saved);
+}
+
+// Root makes files in any directory, so a test as root runs the writer in a child process as the
+// user "nobody"; any other user runs it here.
+constexpr uid_t nobody = 65534;
+
+std::string as_unprivileged_user(const std::function<std::string()>& body) {
+  if (::geteuid() != 0) return body();
+  std::array<int, 2> fds{};
+  if (::pipe2(fds.data(), O_CLOEXEC) != 0) return "pipe: " + system_text(errno);
+  const pid_t pid = ::fork();
+  if (pid < 0) return "fork: " + system_text(errno);
+  if (pid == 0) {
+    ::close(fds[0]);
+    const std::string text = ::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 ||
+                                     ::setuid(nobody) != 0
+                                 ? "cannot become nobody: " + system_text(errno)
+                                 : body();
+    std::string_view rest = text;
+    while (!rest.empty()) {
+      const ssize_t count = ::write(fds[1], rest.data(), rest.size());
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(count));
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string text;
+  std::array<char, 4096> buffer{};
+  while (true) {
+    const ssize_t count = ::read(fds[0], buffer.data(), buffer.size());
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;
+    text.append(buffer.data(), static_cast<std::size_t>(count));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) text += " (the child process failed)";
+  return text;
+}
+
+// Gives a directory its mode for the test and back a writable one when the test ends, so that
+// the scratch directory can be removed.
+class DirectoryMode {
+ public:
+  DirectoryMode(std::filesystem::path path, mode_t mode) : path_(std::move(path)) {
+    EXPECT_EQ(::chmod(path_.c_str(), mode), 0) << path_;
+  }
+  DirectoryMode(const DirectoryMode&) = delete;
+  DirectoryMode& operator=(const DirectoryMode&) = delete;
+  ~DirectoryMode() { ::chmod(path_.c_str(), 0755); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+TEST(WriteOutputFilePosix, AWritableFileInADirectoryThatTakesNoNewFileIsWrittenInPlace) {
+  const ScratchDirectory dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // the unprivileged user passes through it
+  const std::filesystem::path read_only = dir.path() / "read-only";
+  std::filesystem::create_directory(read_only);
+  put(read_only / "writable.xml", "an old report, longer than the new one");
+  put(read_only / "locked.xml", "kept");
+  ASSERT_EQ(::chmod((read_only / "writable.xml").c_str(), 0666), 0);
+  ASSERT_EQ(::chmod((read_only / "locked.xml").c_str(), 0444), 0);
+  const ino_t inode = lstat_of(read_only / "writable.xml").st_ino;
+  const DirectoryMode mode(read_only, 0555);
+
+  EXPECT_EQ(as_unprivileged_user([&] {
+              return described(write_output_file((read_only / "writable.xml").string(), "new"));
+            }),
+            "written");
+  EXPECT_EQ(read_file(read_only / "writable.xml"), "new");
+  EXPECT_EQ(lstat_of(read_only / "writable.xml").st_ino, inode) << "the same file, rewritten";
+
+  EXPECT_EQ(as_unprivileged_user([&] {
+              return described(write_output_file((read_only / "locked.xml").string(), "new"));
+            }),
+            "open '" + (read_only / "locked.xml").string() +
+                "' for writing: " + system_text(EACCES));
+  EXPECT_EQ(read_file(read_only / "locked.xml"), "kept");
+
+  const std::string made = as_unprivileged_user(
+      [&] { return described(write_output_file((read_only / "new.xml").string(), "new")); });
+  EXPECT_TRUE(made.starts_with("create '" + (read_only / ".").string())) << made;
+  EXPECT_TRUE(made.ends_with(".tmp': " + system_text(EACCES))) << made;
+  EXPECT_EQ(std::vector<std::string>({"locked.xml", "writable.xml"}), [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(read_only)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::ranges::sort(names);
+    return names;
+  }());
+}
+
+// In a sticky directory (as /tmp) nobody may rename over another user's file, but a file that
+// its owner lets anyone write still takes the report.
+TEST(WriteOutputFilePosix, AFileThatCannotBeRenamedOverIsWrittenInPlace) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a file of another user needs root to make";
+  const ScratchDirectory dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const std::filesystem::path sticky = dir.path() / "sticky";
+  std::filesystem::create_directory(sticky);
+  ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+  put(sticky / "shared.xml", "an old report, longer than the new one");
+  ASSERT_EQ(::chmod((sticky / "shared.xml").c_str(), 0666), 0);
+  const ino_t inode = lstat_of(sticky / "shared.xml").st_ino;
+
+  EXPECT_EQ(as_unprivileged_user([&] {
+              return described(write_output_file((sticky / "shared.xml").string(), "new"));
+            }),
+            "written");
+  EXPECT_EQ(read_file(sticky / "shared.xml"), "new");
+  EXPECT_EQ(lstat_of(sticky / "shared.xml").st_ino, inode);
+  EXPECT_EQ(lstat_of(sticky / "shared.xml").st_uid, 0U);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(sticky)) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"shared.xml"}) << "the temporary file is gone";
+}
+
+TEST(SameFilePosix, LinksAreFollowedAsTheWriterFollowsThem) {
+  const ScratchDirectory dir;
+  std::filesystem::create_directories(dir.path() / "sub" / "deep");
+  put(dir.path() / "real.xml", "");
+  put(dir.path() / "other.xml", "");
+  put(dir.path() / "sub" / "x.xml", "");
+  put(dir.path() / "x.xml", "");
+  const std::pair<const char*, const char*> links[] = {
+      {"link.xml", "real.xml"},        {"chain.xml", "link.xml"},
+      {"dangling.xml", "made.xml"},    {"sub/up-dangling.xml", "../made.xml"},
+      {"linkdir", "sub/deep"},         {"null", "/dev/null"},
+      {"loop", "loop"},
+  };
+  for (const auto& [link, text] : links) std::filesystem::create_symlink(text, dir.path() / link);
+  const std::string d = dir.path().string();
+  struct Case {
+    std::string first;
+    std::string second;
+    bool same;
+  };
+  const Case cases[] = {
+      {d + "/link.xml", d + "/real.xml", true},
+      {d + "/chain.xml", d + "/real.xml", true},
+      {d + "/chain.xml", d + "/other.xml", false},
+      {d + "/dangling.xml", d + "/made.xml", true},
+      {d + "/sub/up-dangling.xml", d + "/made.xml", true},
+      {d + "/dangling.xml", d + "/sub/up-dangling.xml", true},
+      {d + "/dangling.xml", d + "/other-made.xml", false},
+      {d + "/dangling.xml", d + "/link.xml", false},
+      // ".." after a linked directory is the parent of the directory it leads to.
+      {d + "/linkdir/../x.xml", d + "/sub/x.xml", true},
+      {d + "/linkdir/../x.xml", d + "/x.xml", false},
+      {d + "/linkdir/../new.xml", d + "/sub/new.xml", true},
+      {"/dev/null", "/dev/null", true},
+      {"/dev/null", d + "/null", true},
+      {"/dev/null", "/dev/zero", false},
+      {"/dev/null", d + "/real.xml", false},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [one, other] : {std::pair{c.first, c.second}, std::pair{c.second, c.first}}) {
+      const auto same = same_file(one, other);
+      ASSERT_TRUE(same) << one << " / " << other << ": " << same.error().doing << ": "
+                        << same.error().description;
+      EXPECT_EQ(*same, c.same) << one << " / " << other;
+    }
+  }
+  const auto loop = same_file(d + "/loop", d + "/real.xml");
+  ASSERT_FALSE(loop);
+  EXPECT_EQ(loop.error().description, system_text(ELOOP));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "made.xml")) << "looking makes nothing";
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// The report writer and same_file on both platforms: new and replaced files, the temporary file's
+// name, files planted at the names it tries, failures that leave nothing behind, and which
+// spellings of a path name one file. The platform's own cases are in file_posix_test.cpp and
+// file_windows_test.cpp.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "file.hpp"
+#include "scratch_directory.hpp"
+
+namespace {
+
+using harness::internal::Error;
+using harness::internal::same_file;
+using harness::internal::temporary_file_name;
+using harness::internal::TemporaryNames;
+using harness::internal::write_output_file;
+using harness::test::read_file;
+using harness::test::ScratchDirectory;
+
+void put(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Gives the names in order, then fresh random ones, and counts the calls.
+TemporaryNames names_from(std::vector<std::string> names, int& calls) {
+  return [names = std::move(names), &calls]() -> std::expected<std::string, Error> {
+    const auto at = static_cast<std::size_t>(calls++);
+    if (at < names.size()) return names[at];
+    return temporary_file_name();
+  };
+}
+
+TEST(WriteOutputFile, MakesANewFileAndReplacesAnOldOneWholeWithNothingLeftBeside) {
+  const ScratchDirectory dir;
+  const std::string path = dir.file("report.xml");
+  const std::string long_text(300000, 'x');
+  const std::vector<std::string> texts = {"first report\n", long_text, "short\n", ""};
+  for (const std::string& text : texts) {
+    ASSERT_TRUE(write_output_file(path, text)) << text.size();
+    EXPECT_EQ(read_file(path), text) << text.size();
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"report.xml"});
+  }
+}
+
+TEST(WriteOutputFile, ANameOfTheLongestLengthAFileSystemTakesWorks) {
+  const ScratchDirectory dir;
+  const std::string name(255, 'n');
+  ASSERT_TRUE(write_output_file(dir.file(name), "first"));
+  const auto replaced = write_output_file(dir.file(name), "second");
+  ASSERT_TRUE(replaced) << replaced.error().doing << ": " << replaced.error().description;
+  EXPECT_EQ(read_file(dir.file(name)), "second");
+  EXPECT_EQ(dir.names(), std::vector<std::string>{name});
+}
+
+TEST(TemporaryFileName, IsADotSixteenHexDigitsAndTmpAndDiffersEachTime) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 200; ++i) {
+    const auto name = temporary_file_name();
+    ASSERT_TRUE(name) << name.error().description;
+    ASSERT_EQ(name->size(), 21U) << *name;
+    EXPECT_TRUE(name->starts_with('.')) << *name;
+    EXPECT_TRUE(name->ends_with(".tmp")) << *name;
+    EXPECT_EQ(name->find_first_not_of("0123456789abcdef", 1), 17U) << *name;
+    seen.insert(*name);
+  }
+  EXPECT_EQ(seen.size(), 200U);
+  // Sixteen digits of independent random bits: every digit appears somewhere in 3200 of them.
+  std::set<char> digits;
+  for (const std::string& name : seen) digits.insert(name.begin() + 1, name.begin() + 17);
+  EXPECT_EQ(digits.size(), 16U);
+}
+
+TEST(WriteOutputFile, AFileOrDirectoryAtATemporaryNameIsLeftAloneAndAnotherNameTried) {
+  const ScratchDirectory dir;
+  put(dir.path() / ".planted-file.tmp", "someone else's");
+  std::filesystem::create_directory(dir.path() / ".planted-dir.tmp");
+  int calls = 0;
+  const auto written = write_output_file(
+      dir.file("report.xml"), "the report",
+      names_from({".planted-file.tmp", ".planted-dir.tmp"}, calls));
+  ASSERT_TRUE(written) << written.error().doing << ": " << written.error().description;
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(read_file(dir.path() / "report.xml"), "the report");
+  EXPECT_EQ(read_file(dir.path() / ".planted-file.tmp"), "someone else's");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / ".planted-dir.tmp"));
+  EXPECT_EQ(dir.names(),
+            (std::vector<std::string>{".planted-dir.tmp", ".planted-file.tmp", "report.xml"}));
+}
+
+TEST(WriteOutputFile, WhenEveryTemporaryNameIsTakenItFailsAndChangesNothing) {
+  const ScratchDirectory dir;
+  put(dir.path() / ".taken.tmp", "someone else's");
+  put(dir.path() / "report.xml", "old report");
+  int calls = 0;
+  const auto written = write_output_file(dir.file("report.xml"), "new report",
+                                         names_from(std::vector<std::string>(100, ".taken.tmp"), calls));
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().doing, "create '" + dir.file(".taken.tmp") + "'");
+  EXPECT_FALSE(written.error().description.empty());
+  EXPECT_GT(calls, 1) << "a taken name is tried again";
+  EXPECT_LT(calls, 100) << "but not forever";
+  EXPECT_EQ(read_file(dir.path() / "report.xml"), "old report");
+  EXPECT_EQ(read_file(dir.path() / ".taken.tmp"), "someone else's");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{".taken.tmp", "report.xml"}));
+}
+
+TEST(WriteOutputFile, AFailedNameSourceIsTheError) {
+  const ScratchDirectory dir;
+  const TemporaryNames failing = []() -> std::expected<std::string, Error> {
+    return std::unexpected(Error{"get random bits", "no entropy"});
+  };
+  const auto written = write_output_file(dir.file("report.xml"), "bytes", failing);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().doing, "get random bits");
+  EXPECT_EQ(written.error().description, "no entropy");
+  EXPECT_TRUE(dir.names().empty());
+}
+
+// A rename that fails after the temporary file was written: here a directory appears at the
+// target's name while the writer works, as another program could make one.
+TEST(WriteOutputFile, AFailedRenameRemovesTheTemporaryFileAndSaysWhatItRenamed) {
+  const ScratchDirectory dir;
+  const std::string target = dir.file("report.xml");
+  const TemporaryNames racing = [&]() -> std::expected<std::string, Error> {
+    std::filesystem::create_directories(dir.path() / "report.xml" / "inside");
+    return ".racing.tmp";
+  };
+  const auto written = write_output_file(target, "bytes", racing);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().doing, "rename '" + dir.file(".racing.tmp") + "' to '" + target + "'");
+  EXPECT_FALSE(written.error().description.empty());
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"report.xml"});
+}
+
+TEST(WriteOutputFile, AFailureSaysWhatWasBeingDoneAndLeavesNothing) {
+  const ScratchDirectory dir;
+  std::filesystem::create_directory(dir.path() / "a-directory");
+  put(dir.path() / "a-file", "kept");
+  // Each path, and the part of it that the error must name.
+  const std::pair<std::string, std::string> cases[] = {
+      {dir.file("no-such-dir") + "/report.xml", dir.file("no-such-dir")},
+      {dir.file("a-file") + "/report.xml", dir.file("a-file")},
+      {dir.file("a-directory"), dir.file("a-directory")},
+  };
+  for (const auto& [path, named] : cases) {
+    const auto written = write_output_file(path, "bytes");
+    ASSERT_FALSE(written) << path;
+    EXPECT_NE(written.error().doing.find("'" + named), std::string::npos)
+        << path << ": " << written.error().doing;
+    EXPECT_FALSE(written.error().description.empty()) << path;
+  }
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"a-directory", "a-file"}));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "a-directory"));
+  EXPECT_EQ(read_file(dir.path() / "a-file"), "kept");
+}
+
+TEST(SameFile, SpellingsOfOneFileAreOneAndDifferentFilesAreNot) {
+  const ScratchDirectory dir;
+  std::filesystem::create_directory(dir.path() / "sub");
+  put(dir.path() / "a.xml", "a");
+  put(dir.path() / "b.xml", "b");
+  std::filesystem::create_hard_link(dir.path() / "a.xml", dir.path() / "hard.xml");
+  const std::string d = dir.path().string();
+  struct Case {
+    std::string first;
+    std::string second;
+    bool same;
+  };
+  const Case cases[] = {
+      {d + "/a.xml", d + "/a.xml", true},
+      {d + "/a.xml", d + "/./a.xml", true},
+      {d + "/a.xml", d + "/sub/../a.xml", true},
+      {d + "/a.xml", d + "//a.xml", true},
+      {d + "/a.xml", d + "/hard.xml", true},
+      {d + "/a.xml", d + "/b.xml", false},
+      {d + "/a.xml", d + "/sub", false},
+      // Missing files: one directory and one name is one file.
+      {d + "/new.xml", d + "/new.xml", true},
+      {d + "/new.xml", d + "/sub/../new.xml", true},
+      {d + "/new.xml", d + "/./new.xml", true},
+      {d + "/new.xml", d + "/other.xml", false},
+      {d + "/new.xml", d + "/sub/new.xml", false},
+      {d + "/new/deeper.xml", d + "/./new/deeper.xml", true},
+      {d + "/new/deeper.xml", d + "/new/other.xml", false},
+      // One that exists is not one that is missing.
+      {d + "/a.xml", d + "/sub/a.xml", false},
+      {d + "/sub", d + "/sub/new.xml", false},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [one, other] : {std::pair{c.first, c.second}, std::pair{c.second, c.first}}) {
+      const auto same = same_file(one, other);
+      ASSERT_TRUE(same) << one << " / " << other << ": " << same.error().doing << ": "
+                        << same.error().description;
+      EXPECT_EQ(*same, c.same) << one << " / " << other;
+    }
+  }
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.xml", "b.xml", "hard.xml", "sub"}))
+      << "looking makes nothing";
+}
+
+TEST(SameFile, APathThatCannotNameAFileIsAnError) {
+  const ScratchDirectory dir;
+  put(dir.path() / "a-file", "");
+  const auto through_file = same_file(dir.file("a-file") + "/x.xml", dir.file("a-file"));
+  ASSERT_FALSE(through_file);
+  EXPECT_NE(through_file.error().doing.find(dir.file("a-file")), std::string::npos)
+      << through_file.error().doing;
+  EXPECT_FALSE(same_file("", dir.file("a-file")));
+}
+
+}  // namespace

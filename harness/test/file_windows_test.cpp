@@ -1,0 +1,53 @@
+// The report writer and same_file on Windows: device names are written as they are, never
+// replaced by a file, and compare by name.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "file.hpp"
+#include "scratch_directory.hpp"
+
+namespace {
+
+using harness::internal::Error;
+using harness::internal::same_file;
+using harness::internal::write_output_file;
+using harness::test::ScratchDirectory;
+
+std::string described(const std::expected<void, Error>& written) {
+  return written ? "written" : written.error().doing + ": " + written.error().description;
+}
+
+TEST(WriteOutputFileWindows, TheNullDeviceIsWrittenToAndNoFileMade) {
+  const ScratchDirectory dir;
+  // NUL is the device in any directory too.
+  const std::vector<std::string> paths = {"NUL", "nul", "\\\\.\\NUL", dir.file("NUL")};
+  for (const std::string& path : paths) {
+    EXPECT_EQ(described(write_output_file(path, "to nowhere")), "written") << path;
+  }
+  EXPECT_TRUE(dir.names().empty());
+}
+
+TEST(SameFileWindows, DeviceNamesCompareIgnoringCase) {
+  const ScratchDirectory dir;
+  struct Case {
+    std::string first;
+    std::string second;
+    bool same;
+  };
+  const Case cases[] = {
+      {"NUL", "nul", true},
+      {"NUL", "\\\\.\\NUL", true},
+      {"NUL", dir.file("missing.xml"), false},
+      {"NUL", "CON", false},
+  };
+  for (const Case& c : cases) {
+    const auto same = same_file(c.first, c.second);
+    ASSERT_TRUE(same) << c.first << " / " << c.second << ": " << same.error().description;
+    EXPECT_EQ(*same, c.same) << c.first << " / " << c.second;
+  }
+}
+
+}  // namespace
