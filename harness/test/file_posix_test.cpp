@@ -161,6 +161,29 @@ TEST(WriteOutputFilePosix, AMagicLinkToARemovedFileWritesThatFile) {
   EXPECT_TRUE(dir.names().empty()) << dir.names().front();
 }
 
+// `--junit /dev/stdout >file`: the report follows what the console wrote, in the same file.
+TEST(WriteOutputFilePosix, TheFileOfStandardOutputIsAddedToNotReplaced) {
+  if (!std::filesystem::exists("/dev/stdout")) GTEST_SKIP() << "no /dev/stdout here";
+  const ScratchDirectory dir;
+  const std::string console = dir.file("console.txt");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) ::_exit(2);
+    if (::write(STDOUT_FILENO, "console line\n", 13) != 13) ::_exit(3);
+    ::_exit(write_output_file("/dev/stdout", "<report/>\n") ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(read_file(console), "console line\n<report/>\n");
+  struct stat after{};
+  ASSERT_EQ(::stat(console.c_str(), &after), 0);
+  EXPECT_EQ(after.st_nlink, 1U);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"console.txt"}) << "nothing renamed over it";
+}
+
 TEST(WriteOutputFilePosix, ALinkToAFileReplacesTheFileAndStaysALink) {
   const ScratchDirectory dir;
   std::filesystem::create_directory(dir.path() / "sub");
