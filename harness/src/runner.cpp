@@ -306,6 +306,7 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
     return write_whole(sink, usage_text(parsed->program, environment.processors),
                        "writing the usage text");
   }
+  const bool junit_by_option = parsed->junit.has_value();
   const auto completed = with_environment(std::move(*parsed), environment);
   if (!completed) {
     write_error_line(sink, completed.error());
@@ -348,6 +349,28 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
     return "error: cannot " + std::string(doing) + " " + quote_text(path, '\'') + ", named by " +
            std::string(setting) + ": " + error.description;
   };
+  // Two outputs that name one file would overwrite or remove each other: the report would be
+  // removed as the premature-exit file, or emptied as the status file.
+  std::vector<std::pair<std::string_view, std::string>> outputs;
+  if (options.junit) outputs.emplace_back(junit_by_option ? "--junit" : "XML_OUTPUT_FILE", *options.junit);
+  if (const auto file = file_setting(environment.test_premature_exit_file)) {
+    outputs.emplace_back("TEST_PREMATURE_EXIT_FILE", *file);
+  }
+  if (const auto file = file_setting(environment.test_shard_status_file)) {
+    outputs.emplace_back("TEST_SHARD_STATUS_FILE", *file);
+  }
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+      // A path that cannot be looked at fails later, where it is written, with its own message.
+      if (same_file(outputs[i].second, outputs[j].second).value_or(false)) {
+        write_error_line(sink, "error: " + std::string(outputs[i].first) + " " +
+                                   quote_text(outputs[i].second, '\'') + " and " +
+                                   std::string(outputs[j].first) + " " +
+                                   quote_text(outputs[j].second, '\'') + " name the same file");
+        return exit_status(refused, false);
+      }
+    }
+  }
   if (const auto status_file = file_setting(environment.test_shard_status_file)) {
     if (auto created = create_empty_file(*status_file); !created) {
       write_error_line(sink,

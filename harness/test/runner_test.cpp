@@ -758,6 +758,53 @@ TEST_F(RunMain, ThePrematureExitFileExistsOnlyWhileTheRunIsUnderWay) {
   EXPECT_EQ(bodies_run, 0);
 }
 
+TEST_F(RunMain, RefusesTwoOutputsThatNameOneFileBeforeAnythingRuns) {
+  const ScratchDirectory dir;
+  const std::string report = (dir.path() / "s.xml").string();
+  const std::string same_report = (dir.path() / "." / "s.xml").string();
+  const std::string other = (dir.path() / "other").string();
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::optional<std::string> xml_output_file, premature_exit_file, shard_status_file;
+    std::string message;  // empty: accepted
+  };
+  const auto both = [](std::string_view first, const std::string& a, std::string_view second,
+                       const std::string& b) {
+    return "error: " + std::string(first) + " " + quote_text(a, '\'') + " and " +
+           std::string(second) + " " + quote_text(b, '\'') + " name the same file\n";
+  };
+  const Case cases[] = {
+      {"--junit and the premature-exit file", {"--junit", report}, std::nullopt, report,
+       std::nullopt, both("--junit", report, "TEST_PREMATURE_EXIT_FILE", report)},
+      {"another spelling of one file", {"--junit", report}, std::nullopt, std::nullopt,
+       same_report, both("--junit", report, "TEST_SHARD_STATUS_FILE", same_report)},
+      {"XML_OUTPUT_FILE and the status file", {}, report, std::nullopt, report,
+       both("XML_OUTPUT_FILE", report, "TEST_SHARD_STATUS_FILE", report)},
+      {"the premature-exit and status files", {}, std::nullopt, report, report,
+       both("TEST_PREMATURE_EXIT_FILE", report, "TEST_SHARD_STATUS_FILE", report)},
+      {"three different files", {"--junit", report}, std::nullopt, other, other + "2", ""},
+  };
+  for (const Case& c : cases) {
+    reset_state();
+    RunSetup setup;
+    setup.environment.xml_output_file = c.xml_output_file;
+    setup.environment.test_premature_exit_file = c.premature_exit_file;
+    setup.environment.test_shard_status_file = c.shard_status_file;
+    const RunResult result = run_with(c.args, three_passing, setup);
+    if (c.message.empty()) {
+      EXPECT_EQ(result.status, 0) << c.what << "\n" << result.err;
+      EXPECT_NE(read_file(report).find("tests=\"3\""), std::string::npos) << c.what;
+      continue;
+    }
+    EXPECT_EQ(result.status, 101) << c.what;
+    EXPECT_EQ(result.err, c.message) << c.what;
+    EXPECT_EQ(result.out, "") << c.what;
+    EXPECT_EQ(bodies_run, 0) << c.what;
+    EXPECT_TRUE(dir.names().empty()) << c.what << ": nothing is created";
+  }
+}
+
 // --- JSON event stream --------------------------------------------------------------------------
 
 // Every line of the stream as a value; a line that a strict reader refuses fails the test.
