@@ -63,25 +63,20 @@ std::expected<void, Error> write_directly(const std::string& path, std::string_v
   return write_and_close(fd, bytes, path);
 }
 
-// Whether the file is where this process's standard output or error goes, as with
-// `--junit /dev/stdout >report.txt`: a new file renamed over it would leave the console writing
-// to a file that no name reaches, and emptying it would lose what the console wrote.
-bool is_standard_output(const struct stat& file) {
+// The standard descriptor, output or error, that writes to the file, as with
+// `--junit /dev/stdout >report.txt`. A new file renamed over it would leave the console writing
+// to a file that no name reaches, emptying it would lose what the console wrote, and a descriptor
+// of its own would write where the console goes on writing; so the report goes through the
+// console's own descriptor, after what it wrote.
+std::optional<int> standard_descriptor_of(const struct stat& file) {
   for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
     struct stat standard{};
     if (::fstat(fd, &standard) == 0 && standard.st_dev == file.st_dev &&
         standard.st_ino == file.st_ino) {
-      return true;
+      return fd;
     }
   }
-  return false;
-}
-
-// Adds the bytes at the end of the file, after what the console has written there.
-std::expected<void, Error> append_to(const std::string& path, std::string_view bytes) {
-  const int fd = open_retrying(path, O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return failure("open '" + path + "' for writing", errno);
-  return write_and_close(fd, bytes, path);
+  return std::nullopt;
 }
 
 struct SplitPath {
@@ -221,7 +216,9 @@ std::expected<void, Error> write_output_file(const std::string& path, std::strin
   struct stat found{};
   const bool exists = ::stat(path.c_str(), &found) == 0;
   if (exists && !S_ISREG(found.st_mode)) return write_directly(path, bytes);
-  if (exists && is_standard_output(found)) return append_to(path, bytes);
+  if (exists) {
+    if (const auto fd = standard_descriptor_of(found)) return write_all(*fd, bytes, path);
+  }
 
   auto target = resolve_final_link(path);
   if (!target) return std::unexpected(std::move(target.error()));

@@ -172,12 +172,14 @@ TEST(WriteOutputFilePosix, TheFileOfStandardOutputIsAddedToNotReplaced) {
     const int fd = ::open(console.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) ::_exit(2);
     if (::write(STDOUT_FILENO, "console line\n", 13) != 13) ::_exit(3);
-    ::_exit(write_output_file("/dev/stdout", "<report/>\n") ? 0 : 1);
+    if (!write_output_file("/dev/stdout", "<report/>\n")) ::_exit(1);
+    // The console goes on where it was, after the report, not over it.
+    ::_exit(::write(STDOUT_FILENO, "closing line\n", 13) == 13 ? 0 : 4);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(read_file(console), "console line\n<report/>\n");
+  EXPECT_EQ(read_file(console), "console line\n<report/>\nclosing line\n");
   struct stat after{};
   ASSERT_EQ(::stat(console.c_str(), &after), 0);
   EXPECT_EQ(after.st_nlink, 1U);
