@@ -1,8 +1,11 @@
 // Time limits per kind of test: the defaults and the setting that changes them.
 #include "time_limits.hpp"
 
-#include <charconv>
+#include <cstdint>
+#include <limits>
 #include <optional>
+
+#include "number.hpp"
 
 namespace harness::internal {
 namespace {
@@ -23,14 +26,11 @@ std::optional<TestKind> kind_named(std::string_view name) {
 }
 
 std::optional<std::chrono::milliseconds> milliseconds_of(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  std::chrono::milliseconds::rep count = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return std::chrono::milliseconds(count);
+  using Rep = std::chrono::milliseconds::rep;
+  const auto count =
+      parse_whole_number(text, static_cast<std::uint64_t>(std::numeric_limits<Rep>::max()));
+  if (!count) return std::nullopt;
+  return std::chrono::milliseconds(static_cast<Rep>(*count));
 }
 
 }  // namespace

@@ -70,6 +70,14 @@ TEST(TimeLimits, RefusesAMalformedSettingWithTheReason) {
   }
 }
 
+TEST(TimeLimits, TakesLeadingZeros) {
+  const auto limits = parse_time_limits("unit=007:0010,doc=00:00");
+  ASSERT_TRUE(limits) << limits.error();
+  EXPECT_EQ(limits->of(TestKind::unit).warning, 7ms);
+  EXPECT_EQ(limits->of(TestKind::unit).critical, 10ms);
+  EXPECT_EQ(limits->of(TestKind::doc_example).critical, 0ms);
+}
+
 TEST(TimeLimits, OnlyATimeStrictlyPastALimitCounts) {
   const TimeLimit limit{10ms, 20ms};
   const std::pair<std::chrono::nanoseconds, Pace> cases[] = {
