@@ -2,7 +2,6 @@
 #include "time_limits.hpp"
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 
 #include "number.hpp"
@@ -25,12 +24,11 @@ std::optional<TestKind> kind_named(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<std::chrono::milliseconds> milliseconds_of(std::string_view text) {
-  using Rep = std::chrono::milliseconds::rep;
+std::expected<std::chrono::milliseconds, NumberError> milliseconds_of(std::string_view text) {
   const auto count =
-      parse_whole_number(text, static_cast<std::uint64_t>(std::numeric_limits<Rep>::max()));
-  if (!count) return std::nullopt;
-  return std::chrono::milliseconds(static_cast<Rep>(*count));
+      parse_whole_number(text, static_cast<std::uint64_t>(longest_time_limit.count()));
+  if (!count) return std::unexpected(count.error());
+  return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(*count));
 }
 
 }  // namespace
@@ -98,7 +96,15 @@ std::expected<TimeLimits, std::string> parse_time_limits(std::string_view text) 
     if (!kind) return std::unexpected("unknown kind '" + std::string(name) + "'; " + form);
     const auto warning = milliseconds_of(entry.substr(equals + 1, colon - equals - 1));
     const auto critical = milliseconds_of(entry.substr(colon + 1));
-    if (!warning || !critical) return std::unexpected(form);
+    if (!warning || !critical) {
+      const auto malformed = [](const auto& limit) {
+        return !limit && limit.error().kind == NumberError::Kind::malformed;
+      };
+      if (malformed(warning) || malformed(critical)) return std::unexpected(form);
+      return std::unexpected("the " + std::string(warning ? "critical" : "warning") + " limit of " +
+                             std::string(name) + " is larger than " +
+                             std::to_string(longest_time_limit.count()) + " milliseconds");
+    }
     if (*warning > *critical) {
       return std::unexpected("the warning limit of " + std::string(name) +
                              " is above its critical limit");

@@ -532,6 +532,15 @@ TEST(DemoRun, DurationsAndTimeLimitsFromOptionAndSetting) {
        101, ", longer than the critical limit of 0.000000s for unit tests\n"},
       {{"--exact", "passes_and_prints"}, {{"TEST_TIME_LIMITS", "unit=5"}}, 101,
        "error: invalid value 'unit=5' for the setting TEST_TIME_LIMITS: expected "},
+      // A limit whose nanoseconds do not fit is refused before it could wrap around to a
+      // negative one that every test is past.
+      {{"--fail-slow", "--exact", "passes_and_prints"},
+       {{"TEST_TIME_LIMITS", "unit=1000:10000000000000"}}, 101,
+       "error: invalid value 'unit=1000:10000000000000' for the setting TEST_TIME_LIMITS: the "
+       "critical limit of unit is larger than 9223372036854 milliseconds\n"},
+      {{"--fail-slow", "--exact", "passes_and_prints"},
+       {{"TEST_TIME_LIMITS", "unit=9223372036854:9223372036854"}}, 0,
+       "test passes_and_prints ... ok ("},
   };
   for (const Case& c : cases) {
     const ChildRun run = run_demo(c.args, c.env);

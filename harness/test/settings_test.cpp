@@ -82,6 +82,13 @@ TEST(ResolveTimeLimits, DefaultsUnlessTheSettingSaysOtherwise) {
   const auto set = harness::internal::resolve_time_limits(environment);
   ASSERT_TRUE(set);
   EXPECT_EQ(set->of(harness::TestKind::unit).critical, std::chrono::milliseconds(2));
+  environment.test_time_limits = "integration=1000:10000000000000";
+  const auto too_long = harness::internal::resolve_time_limits(environment);
+  ASSERT_FALSE(too_long);
+  EXPECT_EQ(too_long.error(),
+            "error: invalid value 'integration=1000:10000000000000' for the setting "
+            "TEST_TIME_LIMITS: the critical limit of integration is larger than 9223372036854 "
+            "milliseconds");
   environment.test_time_limits = "unit=1:2\n";
   const auto bad = harness::internal::resolve_time_limits(environment);
   ASSERT_FALSE(bad);
