@@ -3,10 +3,10 @@
 #include "harness/options.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 #include <vector>
 
+#include "number.hpp"
 #include "option_table.hpp"
 #include "text.hpp"
 
@@ -34,30 +34,32 @@ std::unexpected<CommandLineError> fault(std::string message) {
 
 std::expected<std::size_t, std::string> parse_worker_count(std::string_view text) {
   const std::string_view expected = "expected a whole number greater than 0";
-  if (text.empty()) return std::unexpected(std::string(expected));
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::unexpected(std::string(expected));
-  }
-  std::size_t count = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-  if (error == std::errc::result_out_of_range) {
-    return std::unexpected("the number is larger than " +
-                           std::to_string(std::numeric_limits<std::size_t>::max()));
-  }
-  if (error != std::errc{} || end != text.data() + text.size() || count == 0) {
+  const auto count = internal::parse_whole_number(text, std::numeric_limits<std::size_t>::max());
+  if (!count) {
+    if (count.error().kind == internal::NumberError::Kind::too_large) {
+      return std::unexpected(count.error().reason);
+    }
     return std::unexpected(std::string(expected));
   }
-  return count;
+  if (*count == 0) return std::unexpected(std::string(expected));
+  return static_cast<std::size_t>(*count);
 }
 
 std::expected<Shard, std::string> parse_shard(std::string_view text) {
   const std::string_view expected = "expected K/N, whole numbers with 1 <= K <= N";
   const std::size_t slash = text.find('/');
   if (slash == std::string_view::npos) return std::unexpected(std::string(expected));
-  const auto part = parse_worker_count(text.substr(0, slash));
-  const auto count = parse_worker_count(text.substr(slash + 1));
-  if (!part || !count || *part > *count) return std::unexpected(std::string(expected));
-  return Shard{*part - 1, *count};
+  constexpr auto max = std::numeric_limits<std::size_t>::max();
+  const auto part = internal::parse_whole_number(text.substr(0, slash), max);
+  const auto count = internal::parse_whole_number(text.substr(slash + 1), max);
+  // A number too large for any count says so; every other fault gets the form.
+  for (const auto* number : {&part, &count}) {
+    if (!number->has_value() && number->error().kind == internal::NumberError::Kind::too_large) {
+      return std::unexpected(number->error().reason);
+    }
+  }
+  if (!part || !count || *part == 0 || *part > *count) return std::unexpected(std::string(expected));
+  return Shard{static_cast<std::size_t>(*part - 1), static_cast<std::size_t>(*count)};
 }
 
 std::expected<Options, CommandLineError> parse_command_line(std::span<const std::string> args) {

@@ -1,6 +1,6 @@
-// What the harness asks of the system at start: the command line, settings in the environment
-// and the processor count. One implementation file per platform (platform_posix.cpp,
-// platform_windows.cpp).
+// What the harness asks of the system at start: standard streams to write to, the command line,
+// settings in the environment and the processor count. One implementation file per platform
+// (platform_posix.cpp, platform_windows.cpp).
 #pragma once
 
 #include <optional>
@@ -8,6 +8,12 @@
 #include <vector>
 
 namespace harness::internal {
+
+// Opens the null device on each of standard input, output and error that the process was
+// started without. Called before anything else opens a descriptor: otherwise the next one opened
+// (a pipe, a file) would take the free number, and what the program writes to standard error
+// would go into it. Standard output opened this way makes the report go nowhere, as >/dev/null.
+void open_missing_standard_streams();
 
 // The command line in UTF-8, the program's path first. POSIX takes argv as it is; Windows reads
 // the UTF-16 command line of the process and ignores argv, which holds it in the ANSI code page.

@@ -1,13 +1,36 @@
-// POSIX: argv as given, getenv, and the processors in the process's affinity mask (which
-// honours taskset and container limits), else the online processor count.
+// POSIX: the null device on closed standard descriptors, argv as given, getenv, and the
+// processors in the process's affinity mask (which honours taskset and container limits), else
+// the online processor count.
+#include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform.hpp"
 
 namespace harness::internal {
+
+void open_missing_standard_streams() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // Not close-on-exec: these are the standard descriptors, which the program's children may
+    // inherit as any others. The lower ones are open by now, so open gives this very number.
+    const int flags = fd == STDIN_FILENO ? O_RDONLY : O_WRONLY;
+    int opened = -1;
+    do {
+      opened = ::open("/dev/null", flags);  // NOLINT(android-cloexec-open)
+    } while (opened < 0 && errno == EINTR);
+    if (opened < 0) return;  // no null device: the program goes on as it was started
+    if (opened != fd) {
+      // Only if something opened a descriptor at the same time; put the device where it belongs.
+      while (::dup2(opened, fd) < 0 && errno == EINTR) {
+      }
+      ::close(opened);
+    }
+  }
+}
 
 std::vector<std::string> process_arguments(int argc, char** argv) {
   std::vector<std::string> args;

@@ -1,5 +1,6 @@
-// Windows: the UTF-16 command line split by CommandLineToArgvW, environment variables read as
-// UTF-16, and the active processors of all processor groups.
+// Windows: nothing for missing standard handles, the UTF-16 command line split by
+// CommandLineToArgvW, environment variables read as UTF-16, and the active processors of all
+// processor groups.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -7,6 +8,9 @@
 #include "windows_text.hpp"
 
 namespace harness::internal {
+
+// Handles are not numbered slots that a later open can take, so a missing one stays missing.
+void open_missing_standard_streams() {}
 
 std::vector<std::string> process_arguments(int /*argc*/, char** /*argv*/) {
   std::vector<std::string> args;

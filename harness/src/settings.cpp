@@ -2,6 +2,7 @@
 #include "settings.hpp"
 
 #include "console.hpp"
+#include "number.hpp"
 #include "platform.hpp"
 #include "text.hpp"
 
@@ -69,17 +70,14 @@ std::expected<Shard, std::string> shard_from(const Environment& environment) {
   const auto count = parse_worker_count(*environment.test_total_shards);
   if (!count) return std::unexpected(invalid_setting("TEST_TOTAL_SHARDS", *environment.test_total_shards, count.error()));
   const std::string& index_text = *environment.test_shard_index;
-  const std::string reason = "expected a whole number less than TEST_TOTAL_SHARDS (" +
-                             std::to_string(*count) + ")";
-  // The index counts from 0, so "0" is the one text that parse_worker_count refuses and we take.
-  std::size_t index = 0;
-  if (index_text != "0") {
-    const auto parsed = parse_worker_count(index_text);
-    if (!parsed) return std::unexpected(invalid_setting("TEST_SHARD_INDEX", index_text, reason));
-    index = *parsed;
+  // The index counts from 0, so the largest one a count of shards has is one less than it.
+  const auto index = parse_whole_number(index_text, *count - 1);
+  if (!index) {
+    return std::unexpected(invalid_setting("TEST_SHARD_INDEX", index_text,
+                                           "expected a whole number less than TEST_TOTAL_SHARDS (" +
+                                               std::to_string(*count) + ")"));
   }
-  if (index >= *count) return std::unexpected(invalid_setting("TEST_SHARD_INDEX", index_text, reason));
-  return Shard{index, *count};
+  return Shard{static_cast<std::size_t>(*index), *count};
 }
 
 bool given(const std::optional<std::string>& setting) { return setting && !setting->empty(); }

@@ -1,8 +1,10 @@
 // Time limits per kind of test: the defaults and the setting that changes them.
 #include "time_limits.hpp"
 
-#include <charconv>
+#include <cstdint>
 #include <optional>
+
+#include "number.hpp"
 
 namespace harness::internal {
 namespace {
@@ -22,15 +24,11 @@ std::optional<TestKind> kind_named(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<std::chrono::milliseconds> milliseconds_of(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  std::chrono::milliseconds::rep count = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return std::chrono::milliseconds(count);
+std::expected<std::chrono::milliseconds, NumberError> milliseconds_of(std::string_view text) {
+  const auto count =
+      parse_whole_number(text, static_cast<std::uint64_t>(longest_time_limit.count()));
+  if (!count) return std::unexpected(count.error());
+  return std::chrono::milliseconds(static_cast<std::chrono::milliseconds::rep>(*count));
 }
 
 }  // namespace
@@ -98,7 +96,15 @@ std::expected<TimeLimits, std::string> parse_time_limits(std::string_view text) 
     if (!kind) return std::unexpected("unknown kind '" + std::string(name) + "'; " + form);
     const auto warning = milliseconds_of(entry.substr(equals + 1, colon - equals - 1));
     const auto critical = milliseconds_of(entry.substr(colon + 1));
-    if (!warning || !critical) return std::unexpected(form);
+    if (!warning || !critical) {
+      const auto malformed = [](const auto& limit) {
+        return !limit && limit.error().kind == NumberError::Kind::malformed;
+      };
+      if (malformed(warning) || malformed(critical)) return std::unexpected(form);
+      return std::unexpected("the " + std::string(warning ? "critical" : "warning") + " limit of " +
+                             std::string(name) + " is larger than " +
+                             std::to_string(longest_time_limit.count()) + " milliseconds");
+    }
     if (*warning > *critical) {
       return std::unexpected("the warning limit of " + std::string(name) +
                              " is above its critical limit");

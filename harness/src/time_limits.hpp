@@ -14,6 +14,11 @@
 
 namespace harness::internal {
 
+// The longest limit the setting takes: durations are compared in nanoseconds, so a limit must
+// fit a count of them (about 292 years).
+inline constexpr std::chrono::milliseconds longest_time_limit =
+    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds::max());
+
 struct TimeLimit {
   std::chrono::milliseconds warning{};
   std::chrono::milliseconds critical{};
@@ -33,8 +38,9 @@ TimeLimits default_time_limits();
 // The defaults in the setting's own form, for the usage text.
 std::string time_limits_text(const TimeLimits& limits);
 
-// Entries KIND=WARNING:CRITICAL (milliseconds, whole numbers, WARNING <= CRITICAL) separated by
-// commas; a kind left out keeps its default. The error says what is wrong with the text.
+// Entries KIND=WARNING:CRITICAL (milliseconds, whole numbers up to longest_time_limit, WARNING <=
+// CRITICAL) separated by commas; a kind left out keeps its default. The error says what is wrong
+// with the text.
 std::expected<TimeLimits, std::string> parse_time_limits(std::string_view text);
 
 // Strictly longer than a limit is past it.

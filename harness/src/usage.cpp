@@ -110,8 +110,10 @@ Settings (environment):
   TEST_TIME_LIMITS     the warning and critical time limits of each kind of
                        test for --durations and --fail-slow, in milliseconds:
                        KIND=WARNING:CRITICAL,... with KIND unit, integration,
-                       doc or other; a kind left out keeps its default
+                       doc or other; a kind left out keeps its default;
 )";
+  text += std::string(help_column, ' ') + "each limit is at most " +
+          std::to_string(longest_time_limit.count()) + "\n";
   text += default_limits_lines();
   text += R"(  Build systems that run tests remotely or in shards set these; the command
   line wins over them:

@@ -22,6 +22,10 @@ struct ChildRequest {
   std::vector<std::pair<std::string, std::string>> set_env;  // added to the inherited environment
   std::vector<std::string> unset_env;                        // removed from it
   StdoutTarget stdout_target = StdoutTarget::file;
+  // Started without standard input or without standard error (closed; on Windows no handle).
+  // Without standard error ChildRun::err stays empty.
+  bool stdin_closed = false;
+  bool stderr_closed = false;
 };
 
 struct ChildRun {
@@ -36,5 +40,10 @@ ChildRun run_child(const ChildRequest& request);
 
 // Whether StdoutTarget::full_device exists on this platform.
 bool full_device_available();
+
+// Whether a program built on the harness puts the null device in place of a standard stream it
+// was started without (POSIX, where the next open would take the free number) or goes on
+// without it (Windows, where a handle is no numbered slot).
+bool missing_streams_get_null_device();
 
 }  // namespace harness_test

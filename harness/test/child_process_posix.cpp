@@ -104,7 +104,11 @@ ChildRun run_child(const ChildRequest& request) {
   TempFile err;
   FileActions actions;
   std::array<int, 2> dead_pipe{-1, -1};
-  ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (request.stdin_closed) {
+    ::posix_spawn_file_actions_addclose(actions.get(), STDIN_FILENO);
+  } else {
+    ::posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  }
   switch (request.stdout_target) {
     case StdoutTarget::file:
       ::posix_spawn_file_actions_adddup2(actions.get(), out.fd(), STDOUT_FILENO);
@@ -121,7 +125,11 @@ ChildRun run_child(const ChildRequest& request) {
       ::posix_spawn_file_actions_adddup2(actions.get(), dead_pipe[1], STDOUT_FILENO);
       break;
   }
-  ::posix_spawn_file_actions_adddup2(actions.get(), err.fd(), STDERR_FILENO);
+  if (request.stderr_closed) {
+    ::posix_spawn_file_actions_addclose(actions.get(), STDERR_FILENO);
+  } else {
+    ::posix_spawn_file_actions_adddup2(actions.get(), err.fd(), STDERR_FILENO);
+  }
 
   std::vector<std::string> argv_texts{request.program};
   argv_texts.insert(argv_texts.end(), request.args.begin(), request.args.end());
@@ -150,5 +158,7 @@ ChildRun run_child(const ChildRequest& request) {
 }
 
 bool full_device_available() { return true; }
+
+bool missing_streams_get_null_device() { return true; }
 
 }  // namespace harness_test

@@ -161,7 +161,7 @@ ChildRun run_child(const ChildRequest& request) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input.get();
+  startup.hStdInput = request.stdin_closed ? nullptr : input.get();
   HANDLE dead_pipe = nullptr;
   if (request.stdout_target == StdoutTarget::pipe_without_reader) {
     SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
@@ -173,7 +173,7 @@ ChildRun run_child(const ChildRequest& request) {
   startup.hStdOutput = request.stdout_target == StdoutTarget::file                  ? out.handle()
                        : request.stdout_target == StdoutTarget::pipe_without_reader ? dead_pipe
                                                                                     : nullptr;
-  startup.hStdError = err.handle();
+  startup.hStdError = request.stderr_closed ? nullptr : err.handle();
   PROCESS_INFORMATION process{};
   if (CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                      CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup,
@@ -196,5 +196,7 @@ ChildRun run_child(const ChildRequest& request) {
 }
 
 bool full_device_available() { return false; }
+
+bool missing_streams_get_null_device() { return false; }
 
 }  // namespace harness_test

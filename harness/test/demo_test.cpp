@@ -28,8 +28,8 @@ using Env = std::vector<std::pair<std::string, std::string>>;
 
 // Runs the demo with the harness's settings cleared unless the test sets them, so that the
 // environment the tests run in cannot change what they see.
-ChildRun run_demo(std::vector<std::string> args, Env env = {},
-                  StdoutTarget target = StdoutTarget::file) {
+ChildRequest demo_request(std::vector<std::string> args, Env env = {},
+                          StdoutTarget target = StdoutTarget::file) {
   ChildRequest request;
   request.program = HARNESS_DEMO_PATH;
   request.args = std::move(args);
@@ -39,7 +39,12 @@ ChildRun run_demo(std::vector<std::string> args, Env env = {},
                        "TEST_PREMATURE_EXIT_FILE", "TESTBRIDGE_TEST_ONLY"};
   request.set_env = std::move(env);
   request.stdout_target = target;
-  return harness_test::run_child(request);
+  return request;
+}
+
+ChildRun run_demo(std::vector<std::string> args, Env env = {},
+                  StdoutTarget target = StdoutTarget::file) {
+  return harness_test::run_child(demo_request(std::move(args), std::move(env), target));
 }
 
 std::size_t occurrences(const std::string& text, std::string_view part) {
@@ -466,7 +471,52 @@ TEST(DemoRun, AReportToAFullDeviceIsAnErrorAndStatus101) {
   }
 }
 
-TEST(DemoRun, AReportToAClosedStandardOutputIsAnErrorAndStatus101) {
+// Where a program started without a standard stream gets the null device in its place, the run
+// goes as with >/dev/null (or 2>/dev/null, <&-): the report of a closed standard output goes
+// nowhere and is no failed write, and standard error is no pipe or file opened later.
+TEST(DemoRun, AClosedStandardStreamIsTheNullDevice) {
+  if (!harness_test::missing_streams_get_null_device()) {
+    GTEST_SKIP() << "here a missing standard stream stays missing";
+  }
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool stdin_closed;
+    StdoutTarget stdout_target;
+    bool stderr_closed;
+    int status;
+  };
+  // passes_and_prints prints to both streams, so with --nocapture it writes to each.
+  const Case cases[] = {
+      {"standard output", {"passes_and_prints"}, false, StdoutTarget::closed, false, 0},
+      {"standard output, a listing", {"--list"}, false, StdoutTarget::closed, false, 0},
+      {"standard output, a failing test", {"equality_check_fails"}, false, StdoutTarget::closed,
+       false, 101},
+      {"input and error", {"--nocapture", "passes_and_prints"}, true, StdoutTarget::file, true, 0},
+      {"all three", {"--nocapture", "passes_and_prints"}, true, StdoutTarget::closed, true, 0},
+  };
+  for (const Case& c : cases) {
+    ChildRequest request = demo_request(c.args, {}, c.stdout_target);
+    request.stdin_closed = c.stdin_closed;
+    request.stderr_closed = c.stderr_closed;
+    const ChildRun run = harness_test::run_child(request);
+    EXPECT_EQ(run.exit_code, c.status) << c.what << "\n" << describe(c.args, run);
+    EXPECT_EQ(run.err, "") << c.what;
+    if (c.stdout_target == StdoutTarget::file) {
+      EXPECT_TRUE(run.out.starts_with("running 1 test\n")) << c.what << "\n" << run.out;
+      EXPECT_TRUE(contains(run.out, "hello from passes_and_prints\n")) << c.what << "\n"
+                                                                       << run.out;
+      EXPECT_TRUE(contains(run.out, "\nresult: ok | 1 passed, 0 failed")) << c.what << "\n"
+                                                                          << run.out;
+    }
+  }
+}
+
+// Where a missing standard output stays missing, writing the report fails.
+TEST(DemoRun, AReportWithoutAStandardOutputIsAnErrorAndStatus101) {
+  if (harness_test::missing_streams_get_null_device()) {
+    GTEST_SKIP() << "here a missing standard output is the null device";
+  }
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"passes_and_prints"}, "error: io error when writing the report: "},
       {{"--list"}, "error: io error when listing tests: "},
@@ -533,6 +583,15 @@ TEST(DemoRun, DurationsAndTimeLimitsFromOptionAndSetting) {
        101, ", longer than the critical limit of 0.000000s for unit tests\n"},
       {{"--exact", "passes_and_prints"}, {{"TEST_TIME_LIMITS", "unit=5"}}, 101,
        "error: invalid value 'unit=5' for the setting TEST_TIME_LIMITS: expected "},
+      // A limit whose nanoseconds do not fit is refused before it could wrap around to a
+      // negative one that every test is past.
+      {{"--fail-slow", "--exact", "passes_and_prints"},
+       {{"TEST_TIME_LIMITS", "unit=1000:10000000000000"}}, 101,
+       "error: invalid value 'unit=1000:10000000000000' for the setting TEST_TIME_LIMITS: the "
+       "critical limit of unit is larger than 9223372036854 milliseconds\n"},
+      {{"--fail-slow", "--exact", "passes_and_prints"},
+       {{"TEST_TIME_LIMITS", "unit=9223372036854:9223372036854"}}, 0,
+       "test passes_and_prints ... ok ("},
   };
   for (const Case& c : cases) {
     const ChildRun run = run_demo(c.args, c.env);

@@ -102,6 +102,10 @@ TEST(ParseCommandLine, AcceptsEveryOption) {
        [](const Options& o) { return o.shard == harness::Shard{0, 1}; }, "--shard 1/1"},
       {line({"--shard=3/4"}),
        [](const Options& o) { return o.shard == harness::Shard{2, 4}; }, "--shard=3/4"},
+      {line({"--shard", "01/02"}),
+       [](const Options& o) { return o.shard == harness::Shard{0, 2}; }, "--shard with zeros"},
+      {line({"--shard", "003/0004"}),
+       [](const Options& o) { return o.shard == harness::Shard{2, 4}; }, "--shard with zeros"},
       {line({"-h"}), [](const Options& o) { return o.help; }, "-h"},
       {line({"--help"}), [](const Options& o) { return o.help; }, "--help"},
       {line({"json", "prompt"}),
@@ -218,6 +222,18 @@ TEST(ParseCommandLine, RejectsEachFaultWithOneLineThatNamesIt) {
       {line({"--shard", " 1/2"}),
        "error: invalid value ' 1/2' for option '--shard': expected K/N, whole numbers with 1 <= K "
        "<= N"},
+      {line({"--shard", "00/2"}),
+       "error: invalid value '00/2' for option '--shard': expected K/N, whole numbers with 1 <= K "
+       "<= N"},
+      {line({"--shard", "1/+2"}),
+       "error: invalid value '1/+2' for option '--shard': expected K/N, whole numbers with 1 <= K "
+       "<= N"},
+      {line({"--shard", "1/99999999999999999999999"}),
+       "error: invalid value '1/99999999999999999999999' for option '--shard': the number is "
+       "larger than 18446744073709551615"},
+      {line({"--test-threads", "00"}),
+       "error: invalid value '00' for option '--test-threads': expected a whole number greater "
+       "than 0"},
   };
   for (const Rejected& c : cases) {
     const auto options = parse_command_line(c.args);
@@ -231,6 +247,9 @@ TEST(ParseWorkerCount, TakesOnlyWholeNumbersAboveZero) {
   EXPECT_EQ(harness::parse_worker_count("1"), 1U);
   EXPECT_EQ(harness::parse_worker_count("64"), 64U);
   EXPECT_EQ(harness::parse_worker_count("18446744073709551615"),
+            std::size_t{18446744073709551615ULL});
+  EXPECT_EQ(harness::parse_worker_count("007"), 7U);
+  EXPECT_EQ(harness::parse_worker_count("0018446744073709551615"),
             std::size_t{18446744073709551615ULL});
   for (const char* bad : {"", "0", "00", "-3", "3.5", "3 ", "0x10", "1e3", "\xd9\xa3"}) {
     EXPECT_FALSE(harness::parse_worker_count(bad)) << bad;

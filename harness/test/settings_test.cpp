@@ -34,6 +34,7 @@ TEST(ResolveWorkerCount, OptionThenSettingThenProcessors) {
       {std::nullopt, std::nullopt, 8, 8},
       {std::nullopt, std::nullopt, 0, 1},  // the system reports no processors
       {std::nullopt, "3", 8, 3},
+      {std::nullopt, "007", 8, 7},
       {5, "3", 8, 5},
       {5, "not a number", 8, 5},  // the option wins, so the setting is never read
       {1, std::nullopt, 0, 1},
@@ -81,6 +82,13 @@ TEST(ResolveTimeLimits, DefaultsUnlessTheSettingSaysOtherwise) {
   const auto set = harness::internal::resolve_time_limits(environment);
   ASSERT_TRUE(set);
   EXPECT_EQ(set->of(harness::TestKind::unit).critical, std::chrono::milliseconds(2));
+  environment.test_time_limits = "integration=1000:10000000000000";
+  const auto too_long = harness::internal::resolve_time_limits(environment);
+  ASSERT_FALSE(too_long);
+  EXPECT_EQ(too_long.error(),
+            "error: invalid value 'integration=1000:10000000000000' for the setting "
+            "TEST_TIME_LIMITS: the critical limit of integration is larger than 9223372036854 "
+            "milliseconds");
   environment.test_time_limits = "unit=1:2\n";
   const auto bad = harness::internal::resolve_time_limits(environment);
   ASSERT_FALSE(bad);
@@ -117,6 +125,13 @@ TEST(WithEnvironment, TheBuildSystemsSettingsFillWhatTheCommandLineLeavesOpen) {
        {"prompt"}},
       {"last shard", {}, environment("4", "3", std::nullopt, std::nullopt), harness::Shard{3, 4},
        std::nullopt, {}},
+      // Leading zeros count for nothing, in the index as in the count.
+      {"zeros before the first index", {}, environment("03", "00", std::nullopt, std::nullopt),
+       harness::Shard{0, 3}, std::nullopt, {}},
+      {"zeros before another index", {}, environment("03", "02", std::nullopt, std::nullopt),
+       harness::Shard{2, 3}, std::nullopt, {}},
+      {"one shard, index with zeros", {}, environment("1", "000", std::nullopt, std::nullopt),
+       harness::Shard{0, 1}, std::nullopt, {}},
       {"empty values", {}, environment(std::nullopt, std::nullopt, "", ""), std::nullopt,
        std::nullopt, {}},
       {"the command line wins", given, environment("bad", "worse", "out.xml", "prompt"),
@@ -148,6 +163,21 @@ TEST(WithEnvironment, RefusesBadShardSettingsNamingThem) {
       {"2", "",
        "error: invalid value '' for the setting TEST_SHARD_INDEX: expected a whole number less "
        "than TEST_TOTAL_SHARDS (2)"},
+      {"2", "002",
+       "error: invalid value '002' for the setting TEST_SHARD_INDEX: expected a whole number less "
+       "than TEST_TOTAL_SHARDS (2)"},
+      {"2", " 0",
+       "error: invalid value ' 0' for the setting TEST_SHARD_INDEX: expected a whole number less "
+       "than TEST_TOTAL_SHARDS (2)"},
+      {"2", "99999999999999999999999",
+       "error: invalid value '99999999999999999999999' for the setting TEST_SHARD_INDEX: expected "
+       "a whole number less than TEST_TOTAL_SHARDS (2)"},
+      {"00", "0",
+       "error: invalid value '00' for the setting TEST_TOTAL_SHARDS: expected a whole number "
+       "greater than 0"},
+      {"99999999999999999999999", "0",
+       "error: invalid value '99999999999999999999999' for the setting TEST_TOTAL_SHARDS: the "
+       "number is larger than 18446744073709551615"},
       {"2", std::nullopt, "error: the setting TEST_TOTAL_SHARDS is set, but TEST_SHARD_INDEX is not"},
       {std::nullopt, "1", "error: the setting TEST_SHARD_INDEX is set, but TEST_TOTAL_SHARDS is not"},
   };

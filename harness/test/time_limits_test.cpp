@@ -61,13 +61,41 @@ TEST(TimeLimits, RefusesAMalformedSettingWithTheReason) {
       {"doc_example=1:5", "unknown kind 'doc_example'"},
       {"unit=9:5", "the warning limit of unit is above its critical limit"},
       {"unit=1:5,unit=2:6", "the kind unit is given more than once"},
-      {"unit=99999999999999999999999:1", "expected KIND=WARNING:CRITICAL"},
+      {"unit=x:99999999999999999999999", "expected KIND=WARNING:CRITICAL"},
+      {"unit=99999999999999999999999:1",
+       "the warning limit of unit is larger than 9223372036854 milliseconds"},
+      {"integration=1000:10000000000000",
+       "the critical limit of integration is larger than 9223372036854 milliseconds"},
+      {"doc=9223372036855:9223372036855",
+       "the warning limit of doc is larger than 9223372036854 milliseconds"},
+      {"unit=1:2,other=1:9223372036855",
+       "the critical limit of other is larger than 9223372036854 milliseconds"},
   };
   for (const auto& [text, reason] : cases) {
     const auto limits = parse_time_limits(text);
     ASSERT_FALSE(limits) << text;
     EXPECT_TRUE(limits.error().starts_with(reason)) << text << ": " << limits.error();
   }
+}
+
+TEST(TimeLimits, TakesLeadingZeros) {
+  const auto limits = parse_time_limits("unit=007:0010,doc=00:00");
+  ASSERT_TRUE(limits) << limits.error();
+  EXPECT_EQ(limits->of(TestKind::unit).warning, 7ms);
+  EXPECT_EQ(limits->of(TestKind::unit).critical, 10ms);
+  EXPECT_EQ(limits->of(TestKind::doc_example).critical, 0ms);
+}
+
+// The longest limit is the longest whose nanoseconds fit a signed 64-bit count.
+TEST(TimeLimits, TakesLimitsUpToTheLongestWithoutWrappingAround) {
+  EXPECT_EQ(harness::internal::longest_time_limit, 9223372036854ms);
+  const auto longest = parse_time_limits("integration=1000:9223372036854");
+  ASSERT_TRUE(longest) << longest.error();
+  const TimeLimit& limit = longest->of(TestKind::integration);
+  EXPECT_EQ(limit.critical, harness::internal::longest_time_limit);
+  // Compared in nanoseconds without wrapping around: an hour is past the warning limit only.
+  EXPECT_EQ(pace_of(1h, limit), Pace::slow);
+  EXPECT_EQ(pace_of(std::chrono::nanoseconds::max(), limit), Pace::very_slow);
 }
 
 TEST(TimeLimits, OnlyATimeStrictlyPastALimitCounts) {

@@ -67,6 +67,18 @@ TEST(UsageText, DefaultWorkerCountIsOneWithoutProcessors) {
   EXPECT_NE(text.find("on this machine it is 1."), std::string::npos);
 }
 
+// The largest limit the setting takes is said with the setting, as the number it is.
+TEST(UsageText, SaysTheLongestTimeLimitUnderItsSetting) {
+  const std::string text = harness::internal::usage_text("p", 2);
+  const std::size_t setting = text.find("  TEST_TIME_LIMITS ");
+  const std::size_t longest = text.find(" each limit is at most 9223372036854\n");
+  const std::size_t defaults = text.find(" defaults: unit=");
+  ASSERT_NE(setting, std::string::npos) << text;
+  ASSERT_NE(longest, std::string::npos) << text;
+  EXPECT_LT(setting, longest) << text;
+  EXPECT_LT(longest, defaults) << text;
+}
+
 TEST(UsageText, EveryLineFitsAnEightyColumnTerminal) {
   const std::string text = harness::internal::usage_text("p", 2);
   std::size_t start = 0;

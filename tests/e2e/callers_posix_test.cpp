@@ -1,5 +1,6 @@
 // The review program started the ways that shells, CI agents and containers start test runs: with
-// SIGCHLD ignored, with a descriptor left open, and cancelled by a signal while its tools run. The
+// SIGCHLD ignored, with a descriptor left open, with standard descriptors closed, and cancelled by
+// a signal while its tools run. The
 // program is started with fork and exec, so that the child can take on what such a caller leaves
 // it before it becomes the program.
 #include <fcntl.h>
@@ -32,9 +33,10 @@ namespace {
 // What the caller leaves the program.
 struct Caller {
   bool ignores_sigchld = false;
-  int leaves_open = -1;            // a descriptor, open without close-on-exec
-  bool new_pid_namespace = false;  // the program is process 1 of a namespace of its own
-  std::vector<std::string> arguments{};
+  int leaves_open = -1;             // a descriptor, open without close-on-exec
+  bool new_pid_namespace = false;   // the program is process 1 of a namespace of its own
+  std::vector<int> closes{};        // standard descriptors closed, as `<&- 2>&-` closes them
+  std::vector<std::string> args{};  // the program's arguments
 };
 
 class Callers : public ReviewProgram {
@@ -56,20 +58,21 @@ class Callers : public ReviewProgram {
     const std::string err_text = err_file().native();
     const std::string open_text = program.native();
     std::vector<char*> argv{const_cast<char*>(program_text.c_str())};
-    std::vector<std::string> arguments = caller.arguments;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
+    for (const std::string& arg : caller.args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     const auto child_side = [&]() -> int {
       if (::chdir(dir_text.c_str()) != 0) return 1;
-      const int in = ::open("/dev/null", O_RDONLY);
-      const int out = ::open(out_text.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = ::open(err_text.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      // Close-on-exec, so that only the copies below reach the program.
+      const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      const int out = ::open(out_text.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      const int err = ::open(err_text.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       if (in < 0 || out < 0 || err < 0) return 2;
       if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) return 3;
       if (caller.leaves_open >= 0) {
-        const int file = ::open(open_text.c_str(), O_RDONLY);
+        const int file = ::open(open_text.c_str(), O_RDONLY | O_CLOEXEC);
         if (file < 0 || ::dup2(file, caller.leaves_open) < 0) return 4;
       }
+      for (const int fd : caller.closes) ::close(fd);
       // A caller that does not ignore the interrupting signals, whatever this test inherited.
       for (const int number : {SIGINT, SIGTERM, SIGHUP}) ::signal(number, SIG_DFL);
       ::signal(SIGCHLD, caller.ignores_sigchld ? SIG_IGN : SIG_DFL);
@@ -157,6 +160,61 @@ TEST_F(Callers, DescriptorLeftOpenByTheCallerDoesNotReachTheTool) {
   EXPECT_EQ(read_file(dir / "tool-fds"), "0\n1\n2\n");
 }
 
+struct ClosedStreams {
+  const char* name;
+  std::vector<int> closed;
+  bool tools_fail;          // the fake tool prints nothing, so both tests fail
+  int status;
+  std::string_view counts;  // in the closing line
+};
+
+void PrintTo(const ClosedStreams& streams, std::ostream* out) { *out << streams.name; }
+
+class ClosedStandardStreams : public Callers,
+                              public ::testing::WithParamInterface<ClosedStreams> {};
+
+// A caller that closes standard input and error (`<&- 2>&-`), or standard output too: the program
+// runs as with the null device there. Were the numbers left free, the pipe that watches for an
+// interruption would take them, and what the program writes to standard error (under --nocapture
+// a failure message) would be read back as a signal that ends it halfway through the report.
+TEST_P(ClosedStandardStreams, RunAsWithTheNullDeviceAndTheReportIsWhole) {
+  const ClosedStreams& streams = GetParam();
+  std::filesystem::path program = review_program();
+  if (streams.tools_fail) {
+    set_fake_tool("", 0);
+    program = review_against_fake_tool();
+  }
+  const pid_t child = start(program, Caller{.closes = streams.closed, .args = {"--nocapture"}});
+  ASSERT_GT(child, 0);
+  const int status = wait_status(child);
+  const std::string out = read_file(out_file());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == streams.status)
+      << "status " << status << "\n" << out;
+  if (std::ranges::find(streams.closed, STDOUT_FILENO) != streams.closed.end()) {
+    EXPECT_EQ(out, "");
+    return;
+  }
+  EXPECT_TRUE(out.starts_with("running 2 tests\n")) << out;
+  // The closing line comes last, whole: "result: <verdict> | <counts> | <seconds>s".
+  const std::size_t last = out.rfind('\n', out.size() >= 2 ? out.size() - 2 : 0);
+  ASSERT_NE(last, std::string::npos) << out;
+  const std::string closing = out.substr(last + 1);
+  EXPECT_TRUE(closing.starts_with("result: " + std::string(streams.counts) + " | ")) << out;
+  EXPECT_TRUE(closing.ends_with("s\n")) << out;
+}
+
+constexpr std::string_view both_passed =
+    "ok | 2 passed, 0 failed, 0 ignored, 0 measured, 0 filtered out";
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptors, ClosedStandardStreams,
+    ::testing::Values(
+        ClosedStreams{"InputAndError", {0, 2}, false, 0, both_passed},
+        ClosedStreams{"InputAndErrorWithFailures", {0, 2}, true, 101,
+                      "FAILED | 0 passed, 2 failed, 0 ignored, 0 measured, 0 filtered out"},
+        ClosedStreams{"AllThree", {0, 1, 2}, false, 0, both_passed}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
 struct Interruption {
   int number;
   const char* name;
@@ -211,7 +269,7 @@ TEST_F(Callers, AnInterruptedRunEndsItsStreamAndItsJunitReport) {
   set_waiting_fake_tool(60000);
   const std::filesystem::path report = dir / "report.xml";
   set_environment("XML_OUTPUT_FILE", path_to_utf8(report));
-  const pid_t program = start(review_against_fake_tool(), Caller{.arguments = {"--json"}});
+  const pid_t program = start(review_against_fake_tool(), Caller{.args = {"--json"}});
   set_environment("XML_OUTPUT_FILE", "");
   ASSERT_GT(program, 0);
   ASSERT_EQ(started_tools(2).size(), 2u) << "the tools did not start";

@@ -56,6 +56,8 @@ using Registry = std::span<const TestEntry* const>;
 // the usage text or a listing; in every other case it ends the process with status 101.
 // On Windows argv is ignored: the command line is read as UTF-16 from the system and turned
 // into UTF-8, so that no argument is lost to the ANSI code page.
+// On POSIX a standard descriptor that the process was started without (0, 1 or 2 closed) gets
+// the null device first, so that nothing opened later can take its number.
 void run(int argc, char** argv, Registry registry);
 
 // The same with the arguments already in UTF-8, the program's path first.

@@ -7,6 +7,8 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "support/error.hpp"
@@ -14,6 +16,13 @@
 namespace review {
 
 std::expected<void, Error> make_directories(const std::filesystem::path& path);
+
+// The same for a directory that is to be the caller's own, at a name that others can know in
+// advance (a scratch root): when the directory was there already, it is taken only when it is
+// this user's alone, since another user who made it first could have planted files or links in
+// it, and could change it while the tool runs there. A directory this call made is taken
+// whatever its mode. Only the path itself is held to this, not its ancestors.
+std::expected<void, Error> make_own_directory(const std::filesystem::path& path);
 
 // One attempt at one directory, made by the platform file (mkdir, CreateDirectoryW).
 struct DirectoryAttempt {
@@ -29,5 +38,14 @@ PathKind path_kind(const std::filesystem::path& path);
 
 // The description of the failure for a name that exists as a link.
 std::string_view link_refusal();
+
+// What the path itself names, and for a directory why it is not this user's alone, when it is
+// not: another user owns it, or users besides its owner can write to it (lstat). Told from one
+// look at the name, so that the two agree.
+struct ExistingPath {
+  PathKind kind = PathKind::other;
+  std::optional<std::string> not_own;  // the description of the failure; directories only
+};
+ExistingPath existing_path(const std::filesystem::path& path);
 
 }  // namespace review

@@ -1,5 +1,5 @@
 // Windows: one CreateDirectoryW with default security, and the attributes of the name itself
-// (GetFileAttributesW does not follow a reparse point) for what is there.
+// (GetFileAttributesW does not follow a reparse point) for what is there; no owner is looked at.
 #include <windows.h>
 
 #include "support/directories.hpp"
@@ -24,6 +24,11 @@ PathKind path_kind(const std::filesystem::path& path) {
 
 std::string_view link_refusal() {
   return "it exists as a reparse point (a symbolic link or junction), which is not followed";
+}
+
+// Left as it is: %TEMP% is each user's own, not shared with other users as /tmp is.
+ExistingPath existing_path(const std::filesystem::path& path) {
+  return {path_kind(path), std::nullopt};
 }
 
 }  // namespace review

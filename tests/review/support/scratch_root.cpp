@@ -21,8 +21,10 @@ std::expected<std::filesystem::path, Error> make_scratch_root_from(const Scratch
 
 std::expected<std::filesystem::path, Error> try_make_scratch_root() {
   static UniqueNanos unique_nanos(clock_step());
+  // The name can be known in advance, so a directory already there is taken only when it is
+  // this user's alone.
   const ScratchSources sources{&current_process_id, &clock_nanos_since_epoch, &temp_directory,
-                               &make_directories, &unique_nanos};
+                               &make_own_directory, &unique_nanos};
   return make_scratch_root_from(sources);
 }
 

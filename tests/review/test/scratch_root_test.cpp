@@ -119,13 +119,15 @@ class ScratchRootOnDisk : public ::testing::Test {
   ScratchSources sources() {
     return ScratchSources{[] { return std::uint32_t{42}; }, [] { return std::expected<U128, Error>(900); },
                           [this] { return std::expected<std::filesystem::path, Error>(temp.path()); },
-                          &make_directories, nullptr};
+                          &make_own_directory, nullptr};
   }
 };
 
 TEST_F(ScratchRootOnDisk, TakesOverAnExistingDirectoryUnchanged) {
   const std::filesystem::path taken = temp.path() / "mg-review-int-42-900";
   std::filesystem::create_directory(taken);
+  // This user's alone, whatever the umask: only such a directory is taken over.
+  std::filesystem::permissions(taken, std::filesystem::perms::owner_all);
   std::ofstream(taken / "left-over") << "kept";
   const auto root = make_scratch_root_from(sources());
   ASSERT_TRUE(root.has_value()) << root.error().message();

@@ -1,0 +1,26 @@
+// Whole numbers as the harness reads them from its command line and settings: one parser, so
+// that every number is taken by the same rules and too large a one is refused in the same words.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace harness::internal {
+
+struct NumberError {
+  enum class Kind : std::uint8_t { malformed, too_large };
+  Kind kind = Kind::malformed;
+  // "expected a whole number", or "the number is larger than MAX". A caller with a better word
+  // for a malformed text of its own (what range it wants, what form around the number) uses that.
+  std::string reason;
+};
+
+// A decimal value of ASCII digits only: no sign, no spaces, no base prefix, at least one digit.
+// Leading zeros are taken ("00" is 0, "007" is 7). A value above `max` is refused, however many
+// digits it has.
+std::expected<std::uint64_t, NumberError> parse_whole_number(std::string_view text,
+                                                             std::uint64_t max);
+
+}  // namespace harness::internal
