@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,9 @@ std::expected<void, Error> remove_file(const std::string& path);
 // It is as long whatever the target is called, so that a target with a name of the longest
 // length the system allows still has room beside it.
 std::expected<std::string, Error> temporary_file_name();
+
+// Fills the bytes from the system's source of random bits (getentropy, BCryptGenRandom).
+std::expected<void, Error> random_bytes(std::span<unsigned char> bytes);
 
 using TemporaryNames = std::function<std::expected<std::string, Error>()>;
 

@@ -237,18 +237,12 @@ std::expected<void, Error> write_output_file(const std::string& path, std::strin
   return write_output_file(path, bytes, random_temporary_name);
 }
 
-std::expected<std::string, Error> temporary_file_name() {
-  std::array<unsigned char, 8> random{};
-  if (::getentropy(random.data(), random.size()) != 0) {
+std::expected<void, Error> random_bytes(std::span<unsigned char> bytes) {
+  // getentropy gives at most 256 bytes a call; the names need far fewer.
+  if (::getentropy(bytes.data(), bytes.size()) != 0) {
     return failure("get random bits for a temporary file name", errno);
   }
-  constexpr std::string_view digits = "0123456789abcdef";
-  std::string name = ".";
-  for (const unsigned char byte : random) {
-    name += digits[byte >> 4U];
-    name += digits[byte & 0xfU];
-  }
-  return name + ".tmp";
+  return {};
 }
 
 std::expected<bool, Error> same_file(const std::string& a, const std::string& b) {

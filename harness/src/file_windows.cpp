@@ -265,21 +265,14 @@ std::expected<void, Error> write_output_file(const std::string& path, std::strin
   return write_output_file(path, bytes, random_temporary_name);
 }
 
-std::expected<std::string, Error> temporary_file_name() {
-  std::array<unsigned char, 8> random{};
-  const NTSTATUS status = BCryptGenRandom(nullptr, random.data(), static_cast<ULONG>(random.size()),
+std::expected<void, Error> random_bytes(std::span<unsigned char> bytes) {
+  const NTSTATUS status = BCryptGenRandom(nullptr, bytes.data(), static_cast<ULONG>(bytes.size()),
                                           BCRYPT_USE_SYSTEM_PREFERRED_RNG);
   if (!BCRYPT_SUCCESS(status)) {
     return std::unexpected(Error{"get random bits for a temporary file name",
                                  "BCryptGenRandom failed with status " + std::to_string(status)});
   }
-  constexpr std::string_view digits = "0123456789abcdef";
-  std::string name = ".";
-  for (const unsigned char byte : random) {
-    name += digits[byte >> 4U];
-    name += digits[byte & 0xfU];
-  }
-  return name + ".tmp";
+  return {};
 }
 
 std::expected<bool, Error> same_file(const std::string& a, const std::string& b) {

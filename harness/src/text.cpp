@@ -29,12 +29,16 @@ std::size_t utf8_sequence_length(std::string_view bytes) {
   return 0;
 }
 
-void append_hex_escape(std::string& out, unsigned char byte) {
+void append_hex_byte(std::string& out, unsigned char byte) {
   static constexpr std::array<char, 16> digits{'0', '1', '2', '3', '4', '5', '6', '7',
                                                '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
-  out += "\\x";
   out += digits[byte >> 4U];
   out += digits[byte & 0x0FU];
+}
+
+void append_hex_escape(std::string& out, unsigned char byte) {
+  out += "\\x";
+  append_hex_byte(out, byte);
 }
 
 std::string quote_text(std::string_view bytes, char quote) {

@@ -16,6 +16,9 @@ std::string quote_text(std::string_view bytes, char quote);
 // (or when there are no bytes).
 std::size_t utf8_sequence_length(std::string_view bytes);
 
+// Appends the byte as two lower-case hex digits.
+void append_hex_byte(std::string& out, unsigned char byte);
+
 // Appends the byte as "\xHH" (lower-case hex digits).
 void append_hex_escape(std::string& out, unsigned char byte);
 

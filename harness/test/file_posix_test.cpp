@@ -35,10 +35,7 @@ using harness::internal::TemporaryNames;
 using harness::internal::write_output_file;
 using harness::test::read_file;
 using harness::test::ScratchDirectory;
-
-void put(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using harness::test::write_file;
 
 struct stat lstat_of(const std::filesystem::path& path) {
   struct stat status{};
@@ -189,7 +186,7 @@ TEST(WriteOutputFilePosix, TheFileOfStandardOutputIsAddedToNotReplaced) {
 TEST(WriteOutputFilePosix, ALinkToAFileReplacesTheFileAndStaysALink) {
   const ScratchDirectory dir;
   std::filesystem::create_directory(dir.path() / "sub");
-  put(dir.path() / "real.xml", "old report");
+  write_file(dir.path() / "real.xml", "old report");
   ASSERT_EQ(::chmod(dir.file("real.xml").c_str(), 0640), 0);
   const std::string absolute = dir.file("real.xml");
   // Each link and its text: the second is read from its own directory, the third leads through
@@ -259,7 +256,7 @@ TEST(WriteOutputFilePosix, ALoopOfLinksIsAnErrorAndMakesNothing) {
 
 TEST(WriteOutputFilePosix, ALinkPlantedAtATemporaryNameIsNeverWrittenThrough) {
   const ScratchDirectory dir;
-  put(dir.path() / "victim.txt", "precious");
+  write_file(dir.path() / "victim.txt", "precious");
   std::filesystem::create_symlink("victim.txt", dir.path() / ".planted.tmp");
   std::filesystem::create_symlink("would-be-made.txt", dir.path() / ".planted-dangling.tmp");
   int calls = 0;
@@ -282,7 +279,7 @@ TEST(WriteOutputFilePosix, ALinkPlantedAtATemporaryNameIsNeverWrittenThrough) {
 // The name that the writer once derived from the report's name and its process ID.
 TEST(WriteOutputFilePosix, ALinkAtANameDerivedFromTheReportsNameChangesNothing) {
   const ScratchDirectory dir;
-  put(dir.path() / "victim.txt", "precious");
+  write_file(dir.path() / "victim.txt", "precious");
   const std::string derived = "report.xml.partial-" + std::to_string(::getpid());
   std::filesystem::create_symlink("victim.txt", dir.path() / derived);
   EXPECT_EQ(described(write_output_file(dir.file("report.xml"), "the report")), "written");
@@ -302,7 +299,7 @@ TEST(WriteOutputFilePosix, AReplacedFileKeepsItsPermissionBits) {
   };
   for (const auto& [old_mode, new_mode] : cases) {
     const std::string path = dir.file("report-" + std::to_string(old_mode) + ".xml");
-    put(path, "old");
+    write_file(path, "old");
     ASSERT_EQ(::chmod(path.c_str(), old_mode), 0);
     EXPECT_EQ(described(write_output_file(path, "new")), "written");
     EXPECT_EQ(read_file(path), "new");
@@ -388,8 +385,8 @@ TEST(WriteOutputFilePosix, AWritableFileInADirectoryThatTakesNoNewFileIsWrittenI
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // the unprivileged user passes through it
   const std::filesystem::path read_only = dir.path() / "read-only";
   std::filesystem::create_directory(read_only);
-  put(read_only / "writable.xml", "an old report, longer than the new one");
-  put(read_only / "locked.xml", "kept");
+  write_file(read_only / "writable.xml", "an old report, longer than the new one");
+  write_file(read_only / "locked.xml", "kept");
   ASSERT_EQ(::chmod((read_only / "writable.xml").c_str(), 0666), 0);
   ASSERT_EQ(::chmod((read_only / "locked.xml").c_str(), 0444), 0);
   const ino_t inode = lstat_of(read_only / "writable.xml").st_ino;
@@ -432,7 +429,7 @@ TEST(WriteOutputFilePosix, AFileThatCannotBeRenamedOverIsWrittenInPlace) {
   const std::filesystem::path sticky = dir.path() / "sticky";
   std::filesystem::create_directory(sticky);
   ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
-  put(sticky / "shared.xml", "an old report, longer than the new one");
+  write_file(sticky / "shared.xml", "an old report, longer than the new one");
   ASSERT_EQ(::chmod((sticky / "shared.xml").c_str(), 0666), 0);
   const ino_t inode = lstat_of(sticky / "shared.xml").st_ino;
 
@@ -453,10 +450,10 @@ TEST(WriteOutputFilePosix, AFileThatCannotBeRenamedOverIsWrittenInPlace) {
 TEST(SameFilePosix, LinksAreFollowedAsTheWriterFollowsThem) {
   const ScratchDirectory dir;
   std::filesystem::create_directories(dir.path() / "sub" / "deep");
-  put(dir.path() / "real.xml", "");
-  put(dir.path() / "other.xml", "");
-  put(dir.path() / "sub" / "x.xml", "");
-  put(dir.path() / "x.xml", "");
+  write_file(dir.path() / "real.xml", "");
+  write_file(dir.path() / "other.xml", "");
+  write_file(dir.path() / "sub" / "x.xml", "");
+  write_file(dir.path() / "x.xml", "");
   const std::pair<const char*, const char*> links[] = {
       {"link.xml", "real.xml"},        {"chain.xml", "link.xml"},
       {"dangling.xml", "made.xml"},    {"sub/up-dangling.xml", "../made.xml"},

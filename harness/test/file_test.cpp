@@ -22,10 +22,7 @@ using harness::internal::TemporaryNames;
 using harness::internal::write_output_file;
 using harness::test::read_file;
 using harness::test::ScratchDirectory;
-
-void put(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using harness::test::write_file;
 
 // Gives the names in order, then fresh random ones, and counts the calls.
 TemporaryNames names_from(std::vector<std::string> names, int& calls) {
@@ -78,7 +75,7 @@ TEST(TemporaryFileName, IsADotSixteenHexDigitsAndTmpAndDiffersEachTime) {
 
 TEST(WriteOutputFile, AFileOrDirectoryAtATemporaryNameIsLeftAloneAndAnotherNameTried) {
   const ScratchDirectory dir;
-  put(dir.path() / ".planted-file.tmp", "someone else's");
+  write_file(dir.path() / ".planted-file.tmp", "someone else's");
   std::filesystem::create_directory(dir.path() / ".planted-dir.tmp");
   int calls = 0;
   const auto written = write_output_file(
@@ -95,8 +92,8 @@ TEST(WriteOutputFile, AFileOrDirectoryAtATemporaryNameIsLeftAloneAndAnotherNameT
 
 TEST(WriteOutputFile, WhenEveryTemporaryNameIsTakenItFailsAndChangesNothing) {
   const ScratchDirectory dir;
-  put(dir.path() / ".taken.tmp", "someone else's");
-  put(dir.path() / "report.xml", "old report");
+  write_file(dir.path() / ".taken.tmp", "someone else's");
+  write_file(dir.path() / "report.xml", "old report");
   int calls = 0;
   const auto written = write_output_file(dir.file("report.xml"), "new report",
                                          names_from(std::vector<std::string>(100, ".taken.tmp"), calls));
@@ -141,7 +138,7 @@ TEST(WriteOutputFile, AFailedRenameRemovesTheTemporaryFileAndSaysWhatItRenamed) 
 TEST(WriteOutputFile, AFailureSaysWhatWasBeingDoneAndLeavesNothing) {
   const ScratchDirectory dir;
   std::filesystem::create_directory(dir.path() / "a-directory");
-  put(dir.path() / "a-file", "kept");
+  write_file(dir.path() / "a-file", "kept");
   // Each path, and the part of it that the error must name.
   const std::pair<std::string, std::string> cases[] = {
       {dir.file("no-such-dir") + "/report.xml", dir.file("no-such-dir")},
@@ -163,8 +160,8 @@ TEST(WriteOutputFile, AFailureSaysWhatWasBeingDoneAndLeavesNothing) {
 TEST(SameFile, SpellingsOfOneFileAreOneAndDifferentFilesAreNot) {
   const ScratchDirectory dir;
   std::filesystem::create_directory(dir.path() / "sub");
-  put(dir.path() / "a.xml", "a");
-  put(dir.path() / "b.xml", "b");
+  write_file(dir.path() / "a.xml", "a");
+  write_file(dir.path() / "b.xml", "b");
   std::filesystem::create_hard_link(dir.path() / "a.xml", dir.path() / "hard.xml");
   const std::string d = dir.path().string();
   struct Case {
@@ -206,7 +203,7 @@ TEST(SameFile, SpellingsOfOneFileAreOneAndDifferentFilesAreNot) {
 
 TEST(SameFile, APathThatCannotNameAFileIsAnError) {
   const ScratchDirectory dir;
-  put(dir.path() / "a-file", "");
+  write_file(dir.path() / "a-file", "");
   const auto through_file = same_file(dir.file("a-file") + "/x.xml", dir.file("a-file"));
   ASSERT_FALSE(through_file);
   EXPECT_NE(through_file.error().doing.find(dir.file("a-file")), std::string::npos)

@@ -1,5 +1,5 @@
 // A directory of a test's own below the system's temporary directory, removed when the test ends,
-// and the reading of a file that a run wrote there.
+// and the reading and writing of a file there.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -58,6 +58,11 @@ inline std::string read_file(const std::filesystem::path& path) {
     text.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
   }
   return text;
+}
+
+// Makes the file hold exactly the text.
+inline void write_file(const std::filesystem::path& path, std::string_view text) {
+  std::ofstream(path, std::ios::binary) << text;
 }
 
 }  // namespace harness::test
