@@ -28,8 +28,31 @@ ReporterGroup::~ReporterGroup() {
   if (active_group == this) active_group = nullptr;
 }
 
+ReporterGroup::Turn::Turn(const ReporterGroup& group,
+                          std::optional<std::chrono::milliseconds> patience)
+    : group_(group) {
+  std::unique_lock hold(group_.state_lock_);
+  const auto free = [&] { return !group_.turn_taken_; };
+  if (patience) {
+    if (!group_.turn_free_.wait_for(hold, *patience, free)) return;
+  } else {
+    group_.turn_free_.wait(hold, free);
+  }
+  group_.turn_taken_ = true;
+  held_ = true;
+}
+
+ReporterGroup::Turn::~Turn() {
+  if (!held_) return;
+  {
+    const std::lock_guard hold(group_.state_lock_);
+    group_.turn_taken_ = false;
+  }
+  group_.turn_free_.notify_all();
+}
+
 std::vector<std::string> ReporterGroup::error_lines() const {
-  const std::lock_guard hold(lock_);
+  const Turn turn(*this);
   std::vector<std::string> lines;
   for (const Reporter* reporter : reporters_) {
     if (auto line = reporter->error_line()) lines.push_back(std::move(*line));
@@ -38,7 +61,7 @@ std::vector<std::string> ReporterGroup::error_lines() const {
 }
 
 void ReporterGroup::finish(RunSummary& summary) {
-  const std::lock_guard hold(lock_);
+  const Turn turn(*this);
   if (closed_) return;
   closed_ = true;
   for (const bool at_end : {true, false}) {
@@ -52,13 +75,13 @@ void ReporterGroup::finish(RunSummary& summary) {
 }
 
 bool ReporterGroup::interrupted() const {
-  const std::lock_guard hold(lock_);
+  const Turn turn(*this);
   return interrupted_;
 }
 
 void ReporterGroup::interrupt(std::string_view cause, std::chrono::milliseconds patience) {
-  const std::unique_lock hold(lock_, patience);
-  if (!hold.owns_lock() || closed_) return;
+  const Turn turn(*this, patience);
+  if (!turn.held() || closed_) return;
   closed_ = true;
   interrupted_ = true;
   for (Reporter* reporter : reporters_) {

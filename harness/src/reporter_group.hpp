@@ -4,7 +4,9 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,8 +30,8 @@ class ReporterGroup {
   // interrupted, to none.
   template <class Event>
   void emit(const Event& event) {
-    const std::lock_guard hold(lock_);
-    if (closed_) return;
+    const Turn turn(*this);
+    if (!turn.held() || closed_) return;
     for (Reporter* reporter : reporters_) {
       if (!reporter->error_line()) event(*reporter);
     }
@@ -48,9 +50,29 @@ class ReporterGroup {
   bool interrupted() const;
 
  private:
+  // The right to talk to the reporters, held while an event is being written. It is a flag
+  // under a plain mutex rather than a timed mutex, so that the wait for it can be bounded with a
+  // condition variable, which every thread checker understands.
+  class Turn {
+   public:
+    explicit Turn(const ReporterGroup& group,
+                  std::optional<std::chrono::milliseconds> patience = std::nullopt);
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+    ~Turn();
+    bool held() const { return held_; }
+
+   private:
+    const ReporterGroup& group_;
+    bool held_ = false;
+  };
+
   std::span<Reporter* const> reporters_;
   Sink& sink_;
-  mutable std::timed_mutex lock_;
+  mutable std::mutex state_lock_;
+  mutable std::condition_variable turn_free_;
+  mutable bool turn_taken_ = false;
+  // Set and read only while a turn is held.
   bool closed_ = false;
   bool interrupted_ = false;
 };
