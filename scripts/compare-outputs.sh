@@ -75,7 +75,13 @@ normalise() {  # normalise <build dir> <source dir> <scratch dir>
     name=${place##*:}
     place=${place%:*}
     expressions+=(-e "s#$(pattern_of "$place")#<$name>#g")
-    [[ -z $exe ]] || expressions+=(-e "s#$(pattern_of "$(host_path "$place")")#<$name>#g")
+    if [[ -n $exe ]]; then
+      # The Windows form, also with its backslashes doubled as JSON and quoted texts show it.
+      local windows
+      windows=$(host_path "$place")
+      expressions+=(-e "s#$(pattern_of "${windows//\\/\\\\}")#<$name>#g")
+      expressions+=(-e "s#$(pattern_of "$windows")#<$name>#g")
+    fi
   done
   sed -E "${expressions[@]}" \
     -e 's#[0-9]+\.[0-9]+s\b#<t>s#g' \
