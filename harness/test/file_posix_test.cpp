@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "file.hpp"
+#include "same_file_cases.hpp"
 #include "scratch_directory.hpp"
 
 namespace {
@@ -34,6 +35,8 @@ using harness::internal::temporary_file_name;
 using harness::internal::TemporaryNames;
 using harness::internal::write_output_file;
 using harness::test::read_file;
+using harness::test::expect_same_file_both_ways;
+using harness::test::SameFileCase;
 using harness::test::ScratchDirectory;
 using harness::test::write_file;
 
@@ -462,12 +465,7 @@ TEST(SameFilePosix, LinksAreFollowedAsTheWriterFollowsThem) {
   };
   for (const auto& [link, text] : links) std::filesystem::create_symlink(text, dir.path() / link);
   const std::string d = dir.path().string();
-  struct Case {
-    std::string first;
-    std::string second;
-    bool same;
-  };
-  const Case cases[] = {
+  const SameFileCase cases[] = {
       {d + "/link.xml", d + "/real.xml", true},
       {d + "/chain.xml", d + "/real.xml", true},
       {d + "/chain.xml", d + "/other.xml", false},
@@ -485,14 +483,7 @@ TEST(SameFilePosix, LinksAreFollowedAsTheWriterFollowsThem) {
       {"/dev/null", "/dev/zero", false},
       {"/dev/null", d + "/real.xml", false},
   };
-  for (const Case& c : cases) {
-    for (const auto& [one, other] : {std::pair{c.first, c.second}, std::pair{c.second, c.first}}) {
-      const auto same = same_file(one, other);
-      ASSERT_TRUE(same) << one << " / " << other << ": " << same.error().doing << ": "
-                        << same.error().description;
-      EXPECT_EQ(*same, c.same) << one << " / " << other;
-    }
-  }
+  expect_same_file_both_ways(cases);
   const auto loop = same_file(d + "/loop", d + "/real.xml");
   ASSERT_FALSE(loop);
   EXPECT_EQ(loop.error().description, system_text(ELOOP));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "file.hpp"
+#include "same_file_cases.hpp"
 #include "scratch_directory.hpp"
 
 namespace {
@@ -21,6 +22,8 @@ using harness::internal::temporary_file_name;
 using harness::internal::TemporaryNames;
 using harness::internal::write_output_file;
 using harness::test::read_file;
+using harness::test::expect_same_file_both_ways;
+using harness::test::SameFileCase;
 using harness::test::ScratchDirectory;
 using harness::test::write_file;
 
@@ -164,12 +167,7 @@ TEST(SameFile, SpellingsOfOneFileAreOneAndDifferentFilesAreNot) {
   write_file(dir.path() / "b.xml", "b");
   std::filesystem::create_hard_link(dir.path() / "a.xml", dir.path() / "hard.xml");
   const std::string d = dir.path().string();
-  struct Case {
-    std::string first;
-    std::string second;
-    bool same;
-  };
-  const Case cases[] = {
+  const SameFileCase cases[] = {
       {d + "/a.xml", d + "/a.xml", true},
       {d + "/a.xml", d + "/./a.xml", true},
       {d + "/a.xml", d + "/sub/../a.xml", true},
@@ -189,14 +187,7 @@ TEST(SameFile, SpellingsOfOneFileAreOneAndDifferentFilesAreNot) {
       {d + "/a.xml", d + "/sub/a.xml", false},
       {d + "/sub", d + "/sub/new.xml", false},
   };
-  for (const Case& c : cases) {
-    for (const auto& [one, other] : {std::pair{c.first, c.second}, std::pair{c.second, c.first}}) {
-      const auto same = same_file(one, other);
-      ASSERT_TRUE(same) << one << " / " << other << ": " << same.error().doing << ": "
-                        << same.error().description;
-      EXPECT_EQ(*same, c.same) << one << " / " << other;
-    }
-  }
+  expect_same_file_both_ways(cases);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.xml", "b.xml", "hard.xml", "sub"}))
       << "looking makes nothing";
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "file.hpp"
+#include "same_file_cases.hpp"
 #include "scratch_directory.hpp"
 
 namespace {
@@ -14,6 +15,8 @@ namespace {
 using harness::internal::Error;
 using harness::internal::same_file;
 using harness::internal::write_output_file;
+using harness::test::expect_same_file_both_ways;
+using harness::test::SameFileCase;
 using harness::test::ScratchDirectory;
 
 std::string described(const std::expected<void, Error>& written) {
@@ -32,22 +35,13 @@ TEST(WriteOutputFileWindows, TheNullDeviceIsWrittenToAndNoFileMade) {
 
 TEST(SameFileWindows, DeviceNamesCompareIgnoringCase) {
   const ScratchDirectory dir;
-  struct Case {
-    std::string first;
-    std::string second;
-    bool same;
-  };
-  const Case cases[] = {
+  const SameFileCase cases[] = {
       {"NUL", "nul", true},
       {"NUL", "\\\\.\\NUL", true},
       {"NUL", dir.file("missing.xml"), false},
       {"NUL", "CON", false},
   };
-  for (const Case& c : cases) {
-    const auto same = same_file(c.first, c.second);
-    ASSERT_TRUE(same) << c.first << " / " << c.second << ": " << same.error().description;
-    EXPECT_EQ(*same, c.same) << c.first << " / " << c.second;
-  }
+  expect_same_file_both_ways(cases);
 }
 
 }  // namespace
