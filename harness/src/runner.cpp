@@ -349,16 +349,16 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
     return "error: cannot " + std::string(doing) + " " + quote_text(path, '\'') + ", named by " +
            std::string(setting) + ": " + error.description;
   };
+  const std::optional<std::string> status_file = file_setting(environment.test_shard_status_file);
+  const std::optional<std::string> premature_exit_file =
+      file_setting(environment.test_premature_exit_file);
+
   // Two outputs that name one file would overwrite or remove each other: the report would be
   // removed as the premature-exit file, or emptied as the status file.
   std::vector<std::pair<std::string_view, std::string>> outputs;
   if (options.junit) outputs.emplace_back(junit_by_option ? "--junit" : "XML_OUTPUT_FILE", *options.junit);
-  if (const auto file = file_setting(environment.test_premature_exit_file)) {
-    outputs.emplace_back("TEST_PREMATURE_EXIT_FILE", *file);
-  }
-  if (const auto file = file_setting(environment.test_shard_status_file)) {
-    outputs.emplace_back("TEST_SHARD_STATUS_FILE", *file);
-  }
+  if (premature_exit_file) outputs.emplace_back("TEST_PREMATURE_EXIT_FILE", *premature_exit_file);
+  if (status_file) outputs.emplace_back("TEST_SHARD_STATUS_FILE", *status_file);
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     for (std::size_t j = i + 1; j < outputs.size(); ++j) {
       // A path that cannot be looked at fails later, where it is written, with its own message.
@@ -371,15 +371,13 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
       }
     }
   }
-  if (const auto status_file = file_setting(environment.test_shard_status_file)) {
+  if (status_file) {
     if (auto created = create_empty_file(*status_file); !created) {
       write_error_line(sink,
                        file_error("create", *status_file, "TEST_SHARD_STATUS_FILE", created.error()));
       return exit_status(refused, false);
     }
   }
-  const std::optional<std::string> premature_exit_file =
-      file_setting(environment.test_premature_exit_file);
   if (premature_exit_file) {
     if (auto created = create_empty_file(*premature_exit_file); !created) {
       write_error_line(sink, file_error("create", *premature_exit_file, "TEST_PREMATURE_EXIT_FILE",
@@ -413,7 +411,9 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
 
   // What else can make the run fail is known before its last words, so that they can say so.
   std::vector<std::string> error_lines;
-  if (const auto error = output_scope.first_error()) {
+  // A report that failed says so itself; the output's error would only repeat the cause.
+  const bool report_failed = !group.error_lines().empty();
+  if (const auto error = output_scope.first_error(); error && !report_failed) {
     error_lines.push_back("error: io error when writing the output of a test: " +
                           error->description);
   }
@@ -424,7 +424,7 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
                                        removed.error()));
     }
   }
-  summary.report_failed = !group.error_lines().empty() || !error_lines.empty();
+  summary.report_failed = report_failed || !error_lines.empty();
   group.finish(summary);
 
   // The reports' own errors first: a report that failed during the run stopped it.

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "file.hpp"
-#include "same_file_cases.hpp"
+#include "file_test_support.hpp"
 #include "scratch_directory.hpp"
 
 namespace {
@@ -35,6 +35,7 @@ using harness::internal::temporary_file_name;
 using harness::internal::TemporaryNames;
 using harness::internal::write_output_file;
 using harness::test::read_file;
+using harness::test::described;
 using harness::test::expect_same_file_both_ways;
 using harness::test::SameFileCase;
 using harness::test::ScratchDirectory;
@@ -50,10 +51,6 @@ std::string link_text(const std::filesystem::path& path) {
   std::error_code error;
   const std::filesystem::path target = std::filesystem::read_symlink(path, error);
   return error ? "not a link: " + error.message() : target.string();
-}
-
-std::string described(const std::expected<void, Error>& written) {
-  return written ? "written" : written.error().doing + ": " + written.error().description;
 }
 
 std::string system_text(int error) { return std::system_category().message(error); }

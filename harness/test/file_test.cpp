@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "file.hpp"
-#include "same_file_cases.hpp"
+#include "file_test_support.hpp"
 #include "scratch_directory.hpp"
 
 namespace {

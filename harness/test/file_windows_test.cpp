@@ -7,21 +7,16 @@
 #include <vector>
 
 #include "file.hpp"
-#include "same_file_cases.hpp"
+#include "file_test_support.hpp"
 #include "scratch_directory.hpp"
 
 namespace {
 
-using harness::internal::Error;
-using harness::internal::same_file;
 using harness::internal::write_output_file;
+using harness::test::described;
 using harness::test::expect_same_file_both_ways;
 using harness::test::SameFileCase;
 using harness::test::ScratchDirectory;
-
-std::string described(const std::expected<void, Error>& written) {
-  return written ? "written" : written.error().doing + ": " + written.error().description;
-}
 
 TEST(WriteOutputFileWindows, TheNullDeviceIsWrittenToAndNoFileMade) {
   const ScratchDirectory dir;

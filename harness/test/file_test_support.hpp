@@ -1,9 +1,10 @@
-// A table of path pairs and whether each names one file, checked both ways round: the file
-// tests of every platform share it.
+// What the file tests of every platform share: a write's result as one comparable text, and a
+// table of path pairs checked both ways round for whether each names one file.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <expected>
 #include <span>
 #include <string>
 #include <utility>
@@ -11,6 +12,11 @@
 #include "file.hpp"
 
 namespace harness::test {
+
+// "written", or what was being done and why it failed.
+inline std::string described(const std::expected<void, harness::internal::Error>& written) {
+  return written ? "written" : written.error().doing + ": " + written.error().description;
+}
 
 struct SameFileCase {
   std::string first;
