@@ -11,12 +11,13 @@ set(MG_PACKAGE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/mossgate-review")
 
 install(TARGETS review mossgate RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
-# One export set per namespace: the targets are harness::harness and json::json, as in the build.
-install(TARGETS harness EXPORT mossgate-review-harness
+# One export set per namespace: the targets are harness::harness and json::json, as in the build;
+# the lowest layer beneath them both comes with the harness, as harness::base.
+install(TARGETS base harness EXPORT mossgate-review-harness
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
 install(TARGETS json EXPORT mossgate-review-json
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
-install(DIRECTORY harness/include/harness json/include/json
+install(DIRECTORY base/include/base harness/include/harness json/include/json
   DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" FILES_MATCHING PATTERN "*.hpp")
 install(EXPORT mossgate-review-harness NAMESPACE harness:: FILE harness-targets.cmake
   DESTINATION "${MG_PACKAGE_DIR}")

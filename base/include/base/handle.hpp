@@ -1,0 +1,50 @@
+// Windows only: the owner of one kernel handle (a file, pipe, process, thread, job or event),
+// closed when the owner goes.
+#pragma once
+
+#include <windows.h>
+
+#include <expected>
+#include <string>
+
+#include "base/error.hpp"
+
+namespace base {
+
+class Handle {
+ public:
+  Handle() noexcept = default;
+  // Both null and INVALID_HANDLE_VALUE stand for no handle, as the system's calls return either.
+  explicit Handle(HANDLE handle) noexcept : handle_(handle) {}
+  Handle(Handle&& other) noexcept : handle_(other.release()) {}
+  Handle& operator=(Handle&& other) noexcept {
+    reset(other.release());
+    return *this;
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { reset(); }
+
+  HANDLE get() const noexcept { return handle_; }
+  explicit operator bool() const noexcept {
+    return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE;
+  }
+
+  // Gives the handle up without closing it.
+  HANDLE release() noexcept {
+    HANDLE handle = handle_;
+    handle_ = nullptr;
+    return handle;
+  }
+
+  // Closes the handle held, if any, without a word on failure, and holds `handle` instead.
+  void reset(HANDLE handle = nullptr) noexcept;
+
+  // Closes the handle and reports what the system says. The owner is empty afterwards either way.
+  std::expected<void, Error> close(std::string operation);
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+}  // namespace base

@@ -1,0 +1,134 @@
+// UTF-8: well-formed lengths, cutting on a character boundary, C1 controls, and the decoding
+// that substitutes each maximal ill-formed subpart with one U+FFFD.
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "base/utf8.hpp"
+
+namespace base {
+namespace {
+
+constexpr std::string_view fffd = "\xEF\xBF\xBD";
+
+struct DecodeCase {
+  const char* what;
+  std::string_view bytes;
+  std::string expected;
+};
+
+// The expected text with each '~' standing for one U+FFFD (no case holds a real '~').
+std::string r(std::string_view pattern) {
+  std::string text;
+  for (const char c : pattern) {
+    if (c == '~') {
+      text.append(fffd);
+    } else {
+      text.push_back(c);
+    }
+  }
+  return text;
+}
+
+using namespace std::string_view_literals;
+
+const DecodeCase decode_cases[] = {
+    {"empty", ""sv, ""},
+    {"ascii", "Tag placement review\n"sv, "Tag placement review\n"},
+    {"nul byte", "a\0b"sv, std::string("a\0b", 3)},
+    {"two, three and four byte forms", "\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x99\x82"sv,
+     "\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x99\x82"},
+    {"edges of the ranges", "\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"sv,
+     "\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"},
+    {"a byte that starts nothing", "\x66\xFF\x6F"sv, r("f~o")},
+    {"three-byte sequence cut short", "\xE2\x82\x41"sv, r("~A")},
+    {"cut short at the end", "ok\xF0\x9F\x99"sv, r("ok~")},
+    {"lone continuation bytes", "\x80\xBF"sv, r("~~")},
+    {"overlong two-byte form", "\xC0\xAF"sv, r("~~")},
+    {"overlong three-byte form", "\xE0\x80\xAF"sv, r("~~~")},
+    {"overlong four-byte form", "\xF0\x8F\xBF\xBF"sv, r("~~~~")},
+    {"surrogate", "\xED\xA0\x80"sv, r("~~~")},
+    {"above U+10FFFF", "\xF4\x90\x80\x80"sv, r("~~~~")},
+    {"bytes above F4", "\xF5\x80\xF8\xFE"sv, r("~~~~")},
+    {"lead then a new lead", "\xE2\xE2\x80\x94"sv, r("~\xE2\x80\x94")},
+    {"em dash in a single-byte code page", "REQ-A-001 \x97 Authenticate"sv,
+     r("REQ-A-001 ~ Authenticate")},
+    // The Unicode Standard's own example of maximal subparts (section 3.9).
+    {"standard example", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64"sv,
+     r("a~~~b~c~~d")},
+};
+
+void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.what; }
+
+class Decode : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(Decode, SubstitutesMaximalSubparts) {
+  EXPECT_EQ(decode_utf8_lossy(GetParam().bytes), GetParam().expected) << GetParam().what;
+}
+
+std::string case_name(const ::testing::TestParamInfo<DecodeCase>& info) {
+  std::string name;
+  for (const char* c = info.param.what; *c != '\0'; ++c) {
+    name.push_back(std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_');
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Vectors, Decode, ::testing::ValuesIn(decode_cases), case_name);
+
+struct LengthCase {
+  std::string_view bytes;
+  std::size_t length;
+};
+
+// The length of the sequence at the start follows the same table as the decoding.
+TEST(Utf8SequenceLength, WellFormedLengthOrZero) {
+  const LengthCase cases[] = {
+      {""sv, 0},          {"a"sv, 1},           {"\0"sv, 1},
+      {"\xC3\xBC!"sv, 2}, {"\xE2\x80\x94"sv, 3}, {"\xF0\x9F\x99\x82"sv, 4},
+      {"\x80"sv, 0},      {"\xC3"sv, 0},        {"\xE2\x80"sv, 0},
+      {"\xE2\x80" "A"sv, 0}, {"\xC0\x80"sv, 0},    {"\xE0\x80\x80"sv, 0},
+      {"\xED\xA0\x80"sv, 0}, {"\xF4\x90\x80\x80"sv, 0}, {"\xFF"sv, 0},
+  };
+  for (const LengthCase& c : cases) {
+    EXPECT_EQ(utf8_sequence_length(c.bytes), c.length) << ::testing::PrintToString(std::string(c.bytes));
+  }
+}
+
+struct PrefixCase {
+  std::string_view input;
+  std::size_t max;
+  std::string_view expected;
+};
+
+TEST(Utf8Prefix, NeverEndsInsideACharacter) {
+  const PrefixCase cases[] = {
+      {"short", 15, "short"},
+      {"exactly_fifteen", 15, "exactly_fifteen"},
+      {"sixteen_bytes_xx", 15, "sixteen_bytes_x"},
+      {"", 0, ""},
+      {"abc", 0, ""},
+      {"ab\xc3\xa9", 3, "ab"},          // é would be cut after its first byte
+      {"ab\xc3\xa9", 4, "ab\xc3\xa9"},  // fits whole
+      {"a\xe2\x80\x94z", 2, "a"},
+      {"a\xe2\x80\x94z", 3, "a"},
+      {"a\xe2\x80\x94z", 4, "a\xe2\x80\x94"},
+      {"\xf0\x9f\x98\x80\xf0\x9f\x98\x80", 7, "\xf0\x9f\x98\x80"},
+  };
+  for (const PrefixCase& c : cases) {
+    EXPECT_EQ(utf8_prefix(c.input, c.max), c.expected) << c.input << " / " << c.max;
+  }
+}
+
+TEST(StartsWithC1Control, OnlyU0080ToU009F) {
+  EXPECT_TRUE(starts_with_c1_control("\xC2\x80"sv));
+  EXPECT_TRUE(starts_with_c1_control("\xC2\x9B" "31m"sv));
+  EXPECT_TRUE(starts_with_c1_control("\xC2\x9F"sv));
+  EXPECT_FALSE(starts_with_c1_control("\xC2\xA0"sv));  // no-break space
+  EXPECT_FALSE(starts_with_c1_control("\xC2"sv));
+  EXPECT_FALSE(starts_with_c1_control("\x9B"sv));  // a lone continuation byte is no character
+  EXPECT_FALSE(starts_with_c1_control(""sv));
+}
+
+}  // namespace
+}  // namespace base
