@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
+#include "base/eintr.hpp"
 #include "console.hpp"
 
 namespace harness::internal {
@@ -38,8 +38,8 @@ class PipeSignalBlocked {
   void discard_raised() {
     if (was_pending_) return;
     const timespec no_wait{};
-    while (::sigtimedwait(&pipe_, nullptr, &no_wait) < 0 && errno == EINTR) {
-    }
+    static_cast<void>(
+        base::retry_on_eintr([&] { return ::sigtimedwait(&pipe_, nullptr, &no_wait); }));
   }
 
  private:
@@ -54,12 +54,12 @@ std::expected<void, Error> write_console(Stream stream, std::string_view bytes) 
   const int fd = descriptor(stream);
   PipeSignalBlocked blocked;
   while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t written =
+        base::retry_on_eintr([&] { return ::write(fd, bytes.data(), bytes.size()); });
     if (written < 0) {
-      if (errno == EINTR) continue;
       const int error = errno;
       if (error == EPIPE) blocked.discard_raised();
-      return std::unexpected(Error{stream_name(stream), std::system_category().message(error)});
+      return std::unexpected(base::system_error(stream_name(stream), error));
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }

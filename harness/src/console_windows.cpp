@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "console.hpp"
-#include "windows_text.hpp"
+#include "base/utf16.hpp"
 
 namespace harness::internal {
 namespace {
@@ -17,7 +17,7 @@ const char* stream_name(Stream stream) {
 }
 
 std::unexpected<Error> failure(Stream stream, DWORD code) {
-  return std::unexpected(Error{stream_name(stream), windows_error_text(code)});
+  return std::unexpected(base::system_error(stream_name(stream), code));
 }
 
 constexpr DWORD max_chunk = 1U << 20U;
@@ -31,7 +31,7 @@ std::expected<void, Error> write_console(Stream stream, std::string_view bytes) 
   }
   DWORD mode = 0;
   if (GetConsoleMode(handle, &mode) != 0) {
-    const std::wstring wide = to_utf16(bytes);
+    const std::wstring wide = base::to_utf16(bytes);
     std::wstring_view rest = wide;
     while (!rest.empty()) {
       const DWORD chunk = rest.size() < max_chunk ? static_cast<DWORD>(rest.size()) : max_chunk;

@@ -1,14 +1,10 @@
-// The error that the harness's operating-system layer returns: what was being done and the
-// system's own description of why it failed.
+// The harness's operating-system calls fail with the lowest layer's Error.
 #pragma once
 
-#include <string>
+#include "base/error.hpp"
 
 namespace harness::internal {
 
-struct Error {
-  std::string doing;        // e.g. "write to standard output"
-  std::string description;  // the system's text, e.g. "No space left on device"
-};
+using Error = base::Error;
 
 }  // namespace harness::internal

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "base/eintr.hpp"
 #include "platform.hpp"
 
 namespace harness::internal {
@@ -18,15 +19,12 @@ void open_missing_standard_streams() {
     // Not close-on-exec: these are the standard descriptors, which the program's children may
     // inherit as any others. The lower ones are open by now, so open gives this very number.
     const int flags = fd == STDIN_FILENO ? O_RDONLY : O_WRONLY;
-    int opened = -1;
-    do {
-      opened = ::open("/dev/null", flags);  // NOLINT(android-cloexec-open)
-    } while (opened < 0 && errno == EINTR);
+    const int opened = base::retry_on_eintr(
+        [&] { return ::open("/dev/null", flags); });  // NOLINT(android-cloexec-open)
     if (opened < 0) return;  // no null device: the program goes on as it was started
     if (opened != fd) {
       // Only if something opened a descriptor at the same time; put the device where it belongs.
-      while (::dup2(opened, fd) < 0 && errno == EINTR) {
-      }
+      static_cast<void>(base::retry_on_eintr([&] { return ::dup2(opened, fd); }));
       ::close(opened);
     }
   }

@@ -5,7 +5,7 @@
 #include <shellapi.h>
 
 #include "platform.hpp"
-#include "windows_text.hpp"
+#include "base/utf16.hpp"
 
 namespace harness::internal {
 
@@ -17,13 +17,13 @@ std::vector<std::string> process_arguments(int /*argc*/, char** /*argv*/) {
   int count = 0;
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return args;
-  for (int i = 0; i < count; ++i) args.push_back(to_utf8(wide[i]));
+  for (int i = 0; i < count; ++i) args.push_back(base::to_utf8(wide[i]));
   LocalFree(static_cast<HLOCAL>(wide));
   return args;
 }
 
 std::optional<std::string> environment_variable(const char* name) {
-  const std::wstring wide_name = to_utf16(name);
+  const std::wstring wide_name = base::to_utf16(name);
   // The first call gives the size with the terminating NUL (1 for a variable set to the empty
   // text), or 0 when the variable is not set.
   const DWORD needed = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
@@ -32,7 +32,7 @@ std::optional<std::string> environment_variable(const char* name) {
   const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), value.data(), needed);
   if (length >= needed) return std::nullopt;  // it changed in between; the harness reads once
   value.resize(length);
-  return to_utf8(value);
+  return base::to_utf8(value);
 }
 
 unsigned processor_count() {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "thread_name.hpp"
-#include "windows_text.hpp"
+#include "base/utf16.hpp"
 
 namespace harness::internal {
 namespace {
@@ -29,7 +29,7 @@ void set_current_thread_name(std::string_view name) {
   static const auto set_description = kernel_function<SetDescription>("SetThreadDescription");
   const std::string full_name = shorten_thread_name(name, thread_name_limit());
   if (set_description == nullptr || full_name.empty()) return;
-  const std::wstring wide = to_utf16(full_name);
+  const std::wstring wide = base::to_utf16(full_name);
   set_description(GetCurrentThread(), wide.c_str());
 }
 
@@ -40,7 +40,7 @@ std::optional<std::string> current_thread_name() {
   if (FAILED(get_description(GetCurrentThread(), &description)) || description == nullptr) {
     return std::nullopt;
   }
-  std::string name = to_utf8(description);
+  std::string name = base::to_utf8(description);
   LocalFree(description);
   return name;
 }

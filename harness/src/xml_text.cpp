@@ -1,7 +1,8 @@
 // Escaping bytes for XML 1.0.
 #include "xml_text.hpp"
 
-#include "text.hpp"
+#include "base/escape.hpp"
+#include "base/utf8.hpp"
 
 namespace harness::internal {
 namespace {
@@ -22,10 +23,12 @@ std::string xml_text(std::string_view bytes, XmlPlace place) {
     const char c = bytes[i];
     const auto u = static_cast<unsigned char>(c);
     if (u >= 0x80) {
-      const std::size_t length = utf8_sequence_length(bytes.substr(i));
+      const std::size_t length = base::utf8_sequence_length(bytes.substr(i));
       const std::string_view sequence = bytes.substr(i, length == 0 ? 1 : length);
       if (length == 0 || is_xml_noncharacter(sequence)) {
-        for (const char byte : sequence) append_hex_escape(out, static_cast<unsigned char>(byte));
+        for (const char byte : sequence) {
+          base::append_hex_escape(out, static_cast<unsigned char>(byte));
+        }
       } else {
         out.append(sequence);
       }
@@ -56,7 +59,7 @@ std::string xml_text(std::string_view bytes, XmlPlace place) {
         break;
       default:
         if (u < 0x20 || u == 0x7F) {
-          append_hex_escape(out, u);
+          base::append_hex_escape(out, u);
         } else {
           out += c;
         }

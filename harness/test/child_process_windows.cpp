@@ -7,16 +7,14 @@
 #include <stdexcept>
 
 #include "child_process.hpp"
-#include "windows_text.hpp"
+#include "base/utf16.hpp"
 
 namespace harness_test {
 namespace {
 
-using harness::internal::to_utf16;
-using harness::internal::windows_error_text;
 
 [[noreturn]] void throw_last_error(const std::string& doing) {
-  throw std::runtime_error(doing + ": " + windows_error_text(GetLastError()));
+  throw std::runtime_error(doing + ": " + base::system_error_text(GetLastError()));
 }
 
 class Handle {
@@ -128,14 +126,14 @@ std::wstring environment_block(const ChildRequest& request) {
       const std::wstring name = text.substr(0, text.find(L'=', 1));
       bool replaced = false;
       for (const auto& unset : request.unset_env)
-        replaced = replaced || same_name(to_utf16(unset), name);
+        replaced = replaced || same_name(base::to_utf16(unset), name);
       for (const auto& [set, value] : request.set_env)
-        replaced = replaced || same_name(to_utf16(set), name);
+        replaced = replaced || same_name(base::to_utf16(set), name);
       if (!replaced) entries.push_back(text);
     }
     FreeEnvironmentStringsW(strings);
   }
-  for (const auto& [name, value] : request.set_env) entries.push_back(to_utf16(name + "=" + value));
+  for (const auto& [name, value] : request.set_env) entries.push_back(base::to_utf16(name + "=" + value));
   std::wstring block;
   for (const std::wstring& entry : entries) {
     block += entry;
@@ -152,11 +150,11 @@ ChildRun run_child(const ChildRequest& request) {
   TempFile err;
   const Handle input(inheritable_file(L"NUL", GENERIC_READ, OPEN_EXISTING));
 
-  std::wstring command_line = quote_argument(to_utf16(request.program));
+  std::wstring command_line = quote_argument(base::to_utf16(request.program));
   for (const std::string& argument : request.args)
-    command_line += L" " + quote_argument(to_utf16(argument));
+    command_line += L" " + quote_argument(base::to_utf16(argument));
   std::wstring environment = environment_block(request);
-  const std::wstring program = to_utf16(request.program);
+  const std::wstring program = base::to_utf16(request.program);
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;

@@ -23,17 +23,17 @@
 #include <thread>
 #include <vector>
 
-#include "file.hpp"
+#include "base/files.hpp"
 #include "file_test_support.hpp"
 #include "scratch_directory.hpp"
 
 namespace {
 
-using harness::internal::Error;
-using harness::internal::same_file;
-using harness::internal::temporary_file_name;
-using harness::internal::TemporaryNames;
-using harness::internal::write_output_file;
+using base::Error;
+using base::same_file;
+using base::temporary_file_name;
+using base::TemporaryNames;
+using base::write_output_file;
 using harness::test::read_file;
 using harness::test::described;
 using harness::test::expect_same_file_both_ways;

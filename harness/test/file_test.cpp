@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "file.hpp"
+#include "base/files.hpp"
 #include "file_test_support.hpp"
 #include "scratch_directory.hpp"
 
 namespace {
 
-using harness::internal::Error;
-using harness::internal::same_file;
-using harness::internal::temporary_file_name;
-using harness::internal::TemporaryNames;
-using harness::internal::write_output_file;
+using base::Error;
+using base::same_file;
+using base::temporary_file_name;
+using base::TemporaryNames;
+using base::write_output_file;
 using harness::test::read_file;
 using harness::test::expect_same_file_both_ways;
 using harness::test::SameFileCase;
@@ -53,7 +53,7 @@ TEST(WriteOutputFile, ANameOfTheLongestLengthAFileSystemTakesWorks) {
   const std::string name(255, 'n');
   ASSERT_TRUE(write_output_file(dir.file(name), "first"));
   const auto replaced = write_output_file(dir.file(name), "second");
-  ASSERT_TRUE(replaced) << replaced.error().doing << ": " << replaced.error().description;
+  ASSERT_TRUE(replaced) << replaced.error().operation << ": " << replaced.error().description;
   EXPECT_EQ(read_file(dir.file(name)), "second");
   EXPECT_EQ(dir.names(), std::vector<std::string>{name});
 }
@@ -84,7 +84,7 @@ TEST(WriteOutputFile, AFileOrDirectoryAtATemporaryNameIsLeftAloneAndAnotherNameT
   const auto written = write_output_file(
       dir.file("report.xml"), "the report",
       names_from({".planted-file.tmp", ".planted-dir.tmp"}, calls));
-  ASSERT_TRUE(written) << written.error().doing << ": " << written.error().description;
+  ASSERT_TRUE(written) << written.error().operation << ": " << written.error().description;
   EXPECT_EQ(calls, 3);
   EXPECT_EQ(read_file(dir.path() / "report.xml"), "the report");
   EXPECT_EQ(read_file(dir.path() / ".planted-file.tmp"), "someone else's");
@@ -101,7 +101,7 @@ TEST(WriteOutputFile, WhenEveryTemporaryNameIsTakenItFailsAndChangesNothing) {
   const auto written = write_output_file(dir.file("report.xml"), "new report",
                                          names_from(std::vector<std::string>(100, ".taken.tmp"), calls));
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().doing, "create '" + dir.file(".taken.tmp") + "'");
+  EXPECT_EQ(written.error().operation, "create '" + dir.file(".taken.tmp") + "'");
   EXPECT_FALSE(written.error().description.empty());
   EXPECT_GT(calls, 1) << "a taken name is tried again";
   EXPECT_LT(calls, 100) << "but not forever";
@@ -117,7 +117,7 @@ TEST(WriteOutputFile, AFailedNameSourceIsTheError) {
   };
   const auto written = write_output_file(dir.file("report.xml"), "bytes", failing);
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().doing, "get random bits");
+  EXPECT_EQ(written.error().operation, "get random bits");
   EXPECT_EQ(written.error().description, "no entropy");
   EXPECT_TRUE(dir.names().empty());
 }
@@ -133,7 +133,7 @@ TEST(WriteOutputFile, AFailedRenameRemovesTheTemporaryFileAndSaysWhatItRenamed) 
   };
   const auto written = write_output_file(target, "bytes", racing);
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().doing, "rename '" + dir.file(".racing.tmp") + "' to '" + target + "'");
+  EXPECT_EQ(written.error().operation, "rename '" + dir.file(".racing.tmp") + "' to '" + target + "'");
   EXPECT_FALSE(written.error().description.empty());
   EXPECT_EQ(dir.names(), std::vector<std::string>{"report.xml"});
 }
@@ -151,8 +151,8 @@ TEST(WriteOutputFile, AFailureSaysWhatWasBeingDoneAndLeavesNothing) {
   for (const auto& [path, named] : cases) {
     const auto written = write_output_file(path, "bytes");
     ASSERT_FALSE(written) << path;
-    EXPECT_NE(written.error().doing.find("'" + named), std::string::npos)
-        << path << ": " << written.error().doing;
+    EXPECT_NE(written.error().operation.find("'" + named), std::string::npos)
+        << path << ": " << written.error().operation;
     EXPECT_FALSE(written.error().description.empty()) << path;
   }
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"a-directory", "a-file"}));
@@ -197,8 +197,8 @@ TEST(SameFile, APathThatCannotNameAFileIsAnError) {
   write_file(dir.path() / "a-file", "");
   const auto through_file = same_file(dir.file("a-file") + "/x.xml", dir.file("a-file"));
   ASSERT_FALSE(through_file);
-  EXPECT_NE(through_file.error().doing.find(dir.file("a-file")), std::string::npos)
-      << through_file.error().doing;
+  EXPECT_NE(through_file.error().operation.find(dir.file("a-file")), std::string::npos)
+      << through_file.error().operation;
   EXPECT_FALSE(same_file("", dir.file("a-file")));
 }
 

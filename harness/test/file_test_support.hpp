@@ -9,13 +9,13 @@
 #include <string>
 #include <utility>
 
-#include "file.hpp"
+#include "base/files.hpp"
 
 namespace harness::test {
 
 // "written", or what was being done and why it failed.
-inline std::string described(const std::expected<void, harness::internal::Error>& written) {
-  return written ? "written" : written.error().doing + ": " + written.error().description;
+inline std::string described(const std::expected<void, base::Error>& written) {
+  return written ? "written" : written.error().operation + ": " + written.error().description;
 }
 
 struct SameFileCase {
@@ -27,8 +27,8 @@ struct SameFileCase {
 inline void expect_same_file_both_ways(std::span<const SameFileCase> cases) {
   for (const SameFileCase& c : cases) {
     for (const auto& [one, other] : {std::pair{c.first, c.second}, std::pair{c.second, c.first}}) {
-      const auto same = harness::internal::same_file(one, other);
-      ASSERT_TRUE(same) << one << " / " << other << ": " << same.error().doing << ": "
+      const auto same = base::same_file(one, other);
+      ASSERT_TRUE(same) << one << " / " << other << ": " << same.error().operation << ": "
                         << same.error().description;
       EXPECT_EQ(*same, c.same) << one << " / " << other;
     }

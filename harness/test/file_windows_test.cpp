@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "file.hpp"
+#include "base/files.hpp"
 #include "file_test_support.hpp"
 #include "scratch_directory.hpp"
 
 namespace {
 
-using harness::internal::write_output_file;
+using base::write_output_file;
 using harness::test::described;
 using harness::test::expect_same_file_both_ways;
 using harness::test::SameFileCase;

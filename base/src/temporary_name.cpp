@@ -2,10 +2,10 @@
 // target: random, so that nobody can plant a file or link there beforehand, and of one length.
 #include <array>
 
-#include "file.hpp"
-#include "text.hpp"
+#include "base/escape.hpp"
+#include "base/files.hpp"
 
-namespace harness::internal {
+namespace base {
 
 std::expected<std::string, Error> temporary_file_name() {
   std::array<unsigned char, 8> random{};
@@ -15,4 +15,4 @@ std::expected<std::string, Error> temporary_file_name() {
   return name + ".tmp";
 }
 
-}  // namespace harness::internal
+}  // namespace base

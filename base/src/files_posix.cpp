@@ -8,12 +8,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
-#include <system_error>
 #include <vector>
 
-#include "file.hpp"
+#include "base/eintr.hpp"
+#include "base/file_descriptor.hpp"
+#include "base/files.hpp"
 
-namespace harness::internal {
+namespace base {
 namespace {
 
 // Linux's own limit on the links it follows in one lookup.
@@ -22,25 +23,18 @@ constexpr int max_link_hops = 40;
 // something makes them on purpose.
 constexpr int temporary_name_attempts = 8;
 
-std::unexpected<Error> failure(std::string doing, int error) {
-  return std::unexpected(Error{std::move(doing), std::system_category().message(error)});
+std::unexpected<Error> failure(std::string operation, int error) {
+  return std::unexpected(system_error(std::move(operation), error));
 }
 
-int open_retrying(const std::string& path, int flags, mode_t mode = 0) {
-  int fd = -1;
-  do {
-    fd = ::open(path.c_str(), flags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+FileDescriptor open_retrying(const std::string& path, int flags, mode_t mode = 0) {
+  return FileDescriptor(retry_on_eintr([&] { return ::open(path.c_str(), flags, mode); }));
 }
 
 std::expected<void, Error> write_all(int fd, std::string_view bytes, const std::string& path) {
   while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return failure("write '" + path + "'", errno);
-    }
+    const ssize_t written = retry_on_eintr([&] { return ::write(fd, bytes.data(), bytes.size()); });
+    if (written < 0) return failure("write '" + path + "'", errno);
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return {};
@@ -48,9 +42,11 @@ std::expected<void, Error> write_all(int fd, std::string_view bytes, const std::
 
 // Writes the bytes through the open descriptor and closes it. close(2) reports a write that the
 // system could not complete (on NFS, a full quota).
-std::expected<void, Error> write_and_close(int fd, std::string_view bytes, const std::string& path) {
-  auto written = write_all(fd, bytes, path);
-  if (::close(fd) != 0 && written) written = failure("write '" + path + "'", errno);
+std::expected<void, Error> write_and_close(FileDescriptor fd, std::string_view bytes,
+                                           const std::string& path) {
+  auto written = write_all(fd.get(), bytes, path);
+  auto closed = fd.close("write '" + path + "'");
+  if (!closed && written) return std::unexpected(std::move(closed.error()));
   return written;
 }
 
@@ -58,9 +54,9 @@ std::expected<void, Error> write_and_close(int fd, std::string_view bytes, const
 // devices and FIFOs as they are (Linux ignores O_TRUNC for anything but a regular file), a
 // regular file emptied first. O_NOCTTY: a terminal must not become the controlling one.
 std::expected<void, Error> write_directly(const std::string& path, std::string_view bytes) {
-  const int fd = open_retrying(path, O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return failure("open '" + path + "' for writing", errno);
-  return write_and_close(fd, bytes, path);
+  FileDescriptor fd = open_retrying(path, O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
+  if (!fd) return failure("open '" + path + "' for writing", errno);
+  return write_and_close(std::move(fd), bytes, path);
 }
 
 // The standard descriptor, output or error, that writes to the file, as with
@@ -141,7 +137,7 @@ std::expected<void, Error> write_beside(const std::string& target, std::string_v
     return failure("write '" + target + "'", EISDIR);
   }
   std::string temporary;
-  int fd = -1;
+  FileDescriptor fd;
   int create_error = EEXIST;
   for (int attempt = 0; attempt < temporary_name_attempts && create_error == EEXIST; ++attempt) {
     auto name = names();
@@ -152,9 +148,9 @@ std::expected<void, Error> write_beside(const std::string& target, std::string_v
     // before any byte is written; until then the file is the owner's alone.
     fd = open_retrying(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                        replaced ? 0600 : 0666);
-    create_error = fd < 0 ? errno : 0;
+    create_error = fd ? 0 : errno;
   }
-  if (fd < 0) {
+  if (!fd) {
     if (replaced && may_write_in_place(create_error)) return write_directly(target, bytes);
     return failure("create '" + temporary + "'", create_error);
   }
@@ -162,11 +158,10 @@ std::expected<void, Error> write_beside(const std::string& target, std::string_v
   std::expected<void, Error> written;
   // Only the permission bits: a set-user-ID bit copied onto a file of ours would give a program
   // of someone else's our rights, and a write by anyone else clears those bits anyway.
-  if (replaced && ::fchmod(fd, replaced->st_mode & 0777) != 0) {
+  if (replaced && ::fchmod(fd.get(), replaced->st_mode & 0777) != 0) {
     written = failure("set the mode of '" + temporary + "'", errno);
-    ::close(fd);
   } else {
-    written = write_and_close(fd, bytes, temporary);
+    written = write_and_close(std::move(fd), bytes, temporary);
   }
   if (written && ::rename(temporary.c_str(), target.c_str()) != 0) {
     const int error = errno;
@@ -254,10 +249,9 @@ std::expected<bool, Error> same_file(const std::string& a, const std::string& b)
 }
 
 std::expected<void, Error> create_empty_file(const std::string& path) {
-  const int fd = open_retrying(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return failure("create '" + path + "'", errno);
-  if (::close(fd) != 0) return failure("create '" + path + "'", errno);
-  return {};
+  FileDescriptor fd = open_retrying(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (!fd) return failure("create '" + path + "'", errno);
+  return fd.close("create '" + path + "'");
 }
 
 std::expected<void, Error> remove_file(const std::string& path) {
@@ -265,4 +259,4 @@ std::expected<void, Error> remove_file(const std::string& path) {
   return {};
 }
 
-}  // namespace harness::internal
+}  // namespace base

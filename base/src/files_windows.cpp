@@ -6,24 +6,25 @@
 #include <array>
 #include <vector>
 
-#include "file.hpp"
-#include "windows_text.hpp"
+#include "base/files.hpp"
+#include "base/handle.hpp"
+#include "base/utf16.hpp"
 
-namespace harness::internal {
+namespace base {
 namespace {
 
 // Every name is random, so a clash means someone else's file; a few clashes in a row mean that
 // something makes them on purpose.
 constexpr int temporary_name_attempts = 8;
 
-std::unexpected<Error> failure(std::string doing, DWORD code) {
-  return std::unexpected(Error{std::move(doing), windows_error_text(code)});
+std::unexpected<Error> failure(std::string operation, DWORD code) {
+  return std::unexpected(system_error(std::move(operation), code));
 }
 
-HANDLE open_for_writing(const std::string& path) {
+Handle open_for_writing(const std::string& path) {
   const std::wstring wide = to_utf16(path);
-  return CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  return Handle(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 constexpr DWORD max_chunk = 1U << 20U;
@@ -44,10 +45,11 @@ std::expected<void, Error> write_all(HANDLE handle, std::string_view bytes,
 
 // Writes the bytes through the handle and closes it; closing reports a write that the system
 // could not complete.
-std::expected<void, Error> write_and_close(HANDLE handle, std::string_view bytes,
+std::expected<void, Error> write_and_close(Handle handle, std::string_view bytes,
                                            const std::string& path) {
-  auto written = write_all(handle, bytes, path);
-  if (CloseHandle(handle) == 0 && written) written = failure("write '" + path + "'", GetLastError());
+  auto written = write_all(handle.get(), bytes, path);
+  auto closed = handle.close("write '" + path + "'");
+  if (!closed && written) return std::unexpected(std::move(closed.error()));
   return written;
 }
 
@@ -56,12 +58,10 @@ std::expected<void, Error> write_and_close(HANDLE handle, std::string_view bytes
 std::expected<void, Error> write_in_place(const std::string& path, std::string_view bytes,
                                           DWORD disposition) {
   const std::wstring wide = to_utf16(path);
-  const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                    disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    return failure("open '" + path + "' for writing", GetLastError());
-  }
-  return write_and_close(handle, bytes, path);
+  Handle handle(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle) return failure("open '" + path + "' for writing", GetLastError());
+  return write_and_close(std::move(handle), bytes, path);
 }
 
 bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
@@ -106,7 +106,7 @@ std::expected<void, Error> write_beside(const std::string& target, std::string_v
                                         bool replaces, const TemporaryNames& names) {
   const SplitPath split = split_path(target);
   std::string temporary;
-  HANDLE handle = INVALID_HANDLE_VALUE;
+  Handle handle;
   DWORD create_error = ERROR_FILE_EXISTS;
   for (int attempt = 0; attempt < temporary_name_attempts && create_error == ERROR_FILE_EXISTS;
        ++attempt) {
@@ -116,18 +116,18 @@ std::expected<void, Error> write_beside(const std::string& target, std::string_v
     const std::wstring wide = to_utf16(temporary);
     // CREATE_NEW fails on any name that exists, a link included, so that nothing planted there
     // is written through.
-    handle = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-    create_error = handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    handle = Handle(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    create_error = handle ? ERROR_SUCCESS : GetLastError();
     if (create_error == ERROR_ALREADY_EXISTS) create_error = ERROR_FILE_EXISTS;
   }
-  if (handle == INVALID_HANDLE_VALUE) {
+  if (!handle) {
     if (replaces && may_write_in_place(create_error)) {
       return write_in_place(target, bytes, TRUNCATE_EXISTING);
     }
     return failure("create '" + temporary + "'", create_error);
   }
-  auto written = write_and_close(handle, bytes, temporary);
+  auto written = write_and_close(std::move(handle), bytes, temporary);
   const std::wstring from = to_utf16(temporary);
   if (written) {
     const std::wstring to = to_utf16(target);
@@ -200,14 +200,14 @@ bool split_full_path(const std::wstring& path, std::wstring& parent, std::wstrin
 }
 
 std::expected<Place, Error> place_of_full(const std::wstring& path, const std::string& shown) {
-  const HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle != INVALID_HANDLE_VALUE) {
+  Handle handle(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (handle) {
     BY_HANDLE_FILE_INFORMATION info{};
-    const BOOL known = GetFileInformationByHandle(handle, &info);
+    const BOOL known = GetFileInformationByHandle(handle.get(), &info);
     const DWORD code = GetLastError();
-    CloseHandle(handle);
+    handle.reset();
     if (known == 0) return failure("look up '" + shown + "'", code);
     return Place{{}, info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, {}};
   }
@@ -241,10 +241,10 @@ std::expected<void, Error> write_output_file(const std::string& path, std::strin
   const std::wstring wide = to_utf16(path);
   // Opening what exists, without changing it, tells a device (NUL, CON, a pipe, \\.\...) from a
   // file on a disk. The sharing modes let anyone else keep it open.
-  const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
+  Handle handle(CreateFileW(wide.c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!handle) {
     const DWORD code = GetLastError();
     const bool missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
     // A link to a missing file: writing through it makes its target, and the link stays.
@@ -252,11 +252,13 @@ std::expected<void, Error> write_output_file(const std::string& path, std::strin
     // A directory, a read-only or locked file: the rename says why it cannot be replaced.
     return write_beside(path, bytes, !missing, names);
   }
-  if (GetFileType(handle) != FILE_TYPE_DISK) return write_and_close(handle, bytes, path);
+  if (GetFileType(handle.get()) != FILE_TYPE_DISK) {
+    return write_and_close(std::move(handle), bytes, path);
+  }
   std::expected<std::string, Error> target = path;
   // The rename goes to the file that a link leads to, so that the link stays.
-  if (is_reparse_point(wide)) target = final_path(handle, path);
-  CloseHandle(handle);
+  if (is_reparse_point(wide)) target = final_path(handle.get(), path);
+  handle.reset();
   if (!target) return std::unexpected(std::move(target.error()));
   return write_beside(*target, bytes, true, names);
 }
@@ -270,7 +272,8 @@ std::expected<void, Error> random_bytes(std::span<unsigned char> bytes) {
                                           BCRYPT_USE_SYSTEM_PREFERRED_RNG);
   if (!BCRYPT_SUCCESS(status)) {
     return std::unexpected(Error{"get random bits for a temporary file name",
-                                 "BCryptGenRandom failed with status " + std::to_string(status)});
+                                 "BCryptGenRandom failed with status " + std::to_string(status),
+                                 status});
   }
   return {};
 }
@@ -284,10 +287,9 @@ std::expected<bool, Error> same_file(const std::string& a, const std::string& b)
 }
 
 std::expected<void, Error> create_empty_file(const std::string& path) {
-  const HANDLE handle = open_for_writing(path);
-  if (handle == INVALID_HANDLE_VALUE) return failure("create '" + path + "'", GetLastError());
-  CloseHandle(handle);
-  return {};
+  Handle handle = open_for_writing(path);
+  if (!handle) return failure("create '" + path + "'", GetLastError());
+  return handle.close("create '" + path + "'");
 }
 
 std::expected<void, Error> remove_file(const std::string& path) {
@@ -301,4 +303,4 @@ std::expected<void, Error> remove_file(const std::string& path) {
   return {};
 }
 
-}  // namespace harness::internal
+}  // namespace base
