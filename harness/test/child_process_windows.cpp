@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "child_process.hpp"
+#include "base/error.hpp"
 #include "base/utf16.hpp"
 
 namespace harness_test {
