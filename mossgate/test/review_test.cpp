@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "prompt.hpp"
+#include "report_json.hpp"
 #include "review.hpp"
 #include "review_fixture.hpp"
 #include "scratch_directory.hpp"
