@@ -26,8 +26,7 @@ TEST(ScratchDirectory, IsAFreshDirectoryOfItsOwnBelowTheTemporaryDirectory) {
     for (const ScratchDirectory* dir : {&first, &second}) {
       EXPECT_TRUE(fs::is_directory(dir->path())) << dir->path();
       EXPECT_TRUE(fs::is_empty(dir->path())) << dir->path();
-      EXPECT_TRUE(fs::equivalent(dir->path().parent_path(), fs::temp_directory_path()))
-          << dir->path();
+      EXPECT_EQ(fs::temp_directory_path() / dir->path().filename(), dir->path());
       EXPECT_TRUE(dir->path().filename().string().contains("ScratchDirectory.IsAFresh"))
           << dir->path();
     }
