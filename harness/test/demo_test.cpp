@@ -546,8 +546,8 @@ TEST(DemoRun, AReportToAPipeWithoutAReaderIsAnErrorAndStatus101) {
 
 // --- Reports for programs: durations, JUnit, JSON, shards ---------------------------------------
 
-using harness::test::ScratchDirectory;
-using harness::test::read_file;
+using test_scratch::ScratchDirectory;
+using test_scratch::read_file;
 
 std::vector<nlohmann::json> json_lines(const std::string& out) {
   std::vector<nlohmann::json> lines;

@@ -34,12 +34,12 @@ using base::same_file;
 using base::temporary_file_name;
 using base::TemporaryNames;
 using base::write_output_file;
-using harness::test::read_file;
+using test_scratch::read_file;
 using harness::test::described;
 using harness::test::expect_same_file_both_ways;
 using harness::test::SameFileCase;
-using harness::test::ScratchDirectory;
-using harness::test::write_file;
+using test_scratch::ScratchDirectory;
+using test_scratch::write_file;
 
 struct stat lstat_of(const std::filesystem::path& path) {
   struct stat status{};

@@ -16,7 +16,7 @@ using base::write_output_file;
 using harness::test::described;
 using harness::test::expect_same_file_both_ways;
 using harness::test::SameFileCase;
-using harness::test::ScratchDirectory;
+using test_scratch::ScratchDirectory;
 
 TEST(WriteOutputFileWindows, TheNullDeviceIsWrittenToAndNoFileMade) {
   const ScratchDirectory dir;

@@ -612,8 +612,8 @@ TEST_F(RunMain, AMalformedTimeLimitSettingRunsNothing) {
 
 // --- JUnit report -------------------------------------------------------------------------------
 
-using harness::test::ScratchDirectory;
-using harness::test::read_file;
+using test_scratch::ScratchDirectory;
+using test_scratch::read_file;
 
 TEST_F(RunMain, WritesTheJunitReportWhenTheRunEnds) {
   const ScratchDirectory dir;

@@ -1,8 +1,9 @@
 // The deterministic findings: what can be judged without reading the code a tag sits on.
+#include "findings.hpp"
+
 #include <algorithm>
 
 #include "config.hpp"
-#include "review.hpp"
 
 namespace mossgate {
 
@@ -57,18 +58,6 @@ std::vector<Finding> find_findings(const Config& config, const std::vector<Tag>&
     }
   }
   return findings;
-}
-
-std::expected<Review, ReviewError> review_project(const std::filesystem::path& project_dir) {
-  auto config = load_config(project_dir);
-  if (!config) return std::unexpected(ReviewError{config.error().text});
-  auto scanned = scan(project_dir, config->roots);
-  if (!scanned) return std::unexpected(ReviewError{scanned.error().text});
-  Review review;
-  review.findings = find_findings(*config, scanned->tags, scanned->missing_roots);
-  review.config = std::move(*config);
-  review.tags = std::move(scanned->tags);
-  return review;
 }
 
 }  // namespace mossgate

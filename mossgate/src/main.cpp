@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform.hpp"
+#include "prompt.hpp"
+#include "report_json.hpp"
 #include "review.hpp"
 
 namespace {

@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "config.hpp"
-#include "project_dir.hpp"
+#include "review_fixture.hpp"
+#include "scratch_directory.hpp"
 
 namespace mossgate {
 namespace {
@@ -53,7 +54,7 @@ TEST(Config, ReadsTheReviewFixture) {
 }
 
 TEST(Config, MissingFileIsAnErrorNamingIt) {
-  const test::ProjectDir project;
+  const test_scratch::ScratchDirectory project;
   const auto config = load_config(project.path());
   ASSERT_FALSE(config.has_value());
   EXPECT_EQ(config.error().text.rfind("mossgate.toml: ", 0), 0u) << config.error().text;

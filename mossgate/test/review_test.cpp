@@ -3,13 +3,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "project_dir.hpp"
+#include "prompt.hpp"
+#include "report_json.hpp"
 #include "review.hpp"
+#include "review_fixture.hpp"
+#include "scratch_directory.hpp"
 
 namespace mossgate {
 namespace {
 
-Review review_of(const test::ProjectDir& project) {
+Review review_of(const test_scratch::ScratchDirectory& project) {
   auto review = review_project(project.path());
   EXPECT_TRUE(review.has_value()) << (review ? "" : review.error().text);
   return review ? std::move(*review) : Review{};
@@ -25,7 +28,7 @@ std::vector<std::string> describe(const std::vector<Finding>& findings) {
 }
 
 TEST(Review, FixtureHasNoFindingsAndOneTag) {
-  const test::ProjectDir project;
+  const test_scratch::ScratchDirectory project;
   project.write("mossgate.toml", test::fixture_config);
   project.write("src/auth.rs", test::fixture_source);
   const auto review = review_of(project);
@@ -51,7 +54,7 @@ TEST(Review, FixtureHasNoFindingsAndOneTag) {
 }
 
 TEST(Review, FindsEachKind) {
-  const test::ProjectDir project;
+  const test_scratch::ScratchDirectory project;
   project.write("mossgate.toml",
                 "[scan]\nroots = [\"src\", \"docs\"]\n"
                 "[[requirements]]\nid = \"REQ-1\"\ntitle = \"One\"\nrequired_stages = [\"impl\", \"test\"]\n");
@@ -79,7 +82,7 @@ TEST(Review, FindsEachKind) {
 }
 
 TEST(Review, RequirementWithoutTagsIsListedAsSuch) {
-  const test::ProjectDir project;
+  const test_scratch::ScratchDirectory project;
   project.write("mossgate.toml",
                 "[scan]\nroots = [\"src\"]\n[[requirements]]\nid = \"R\"\ntitle = \"T\"\nrequired_stages = []\n");
   project.write("src/a.rs", "nothing\n");
@@ -89,7 +92,7 @@ TEST(Review, RequirementWithoutTagsIsListedAsSuch) {
 }
 
 TEST(Review, PathsThatAreNotUtf8StillGiveValidJson) {
-  const test::ProjectDir project;
+  const test_scratch::ScratchDirectory project;
   project.write("mossgate.toml",
                 "[scan]\nroots = [\"src\"]\n[[requirements]]\nid = \"R\"\ntitle = \"T\"\nrequired_stages = [\"impl\"]\n");
   project.write("src/a.rs", "[impl->R]\n");

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "fault_programs.hpp"
 #include "programs.hpp"
 #include "review_program_fixture.hpp"
+#include "scratch_directory.hpp"
 #include "support/path_text.hpp"
 #include "support/run_tool.hpp"
 
@@ -29,37 +29,21 @@ std::size_t count_of(std::string_view text, std::string_view part) {
   return count;
 }
 
-// A fresh directory of the test's own, which also serves the program as its temporary directory
-// unless a test points that elsewhere.
+// A fresh directory of the test's own, kept when the test fails, which also serves the program as
+// its temporary directory unless a test points that elsewhere.
 class ProgramFault : public ::testing::Test {
  protected:
-  // The system's temporary directory before any test pointed it elsewhere.
-  static const std::filesystem::path& original_temp() {
-    static const std::filesystem::path original = std::filesystem::temp_directory_path();
-    return original;
-  }
-
-  std::filesystem::path dir;
-  std::filesystem::path temp;
+  // The system's temporary directory before this test points it elsewhere.
+  const std::filesystem::path original_temp = std::filesystem::temp_directory_path();
+  const test_scratch::ScratchDirectory scratch{test_scratch::ScratchDirectory::Keep::on_failure};
+  std::filesystem::path dir = scratch.path();
+  std::filesystem::path temp = dir / "tmp";
 
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    std::replace(name.begin(), name.end(), '/', '-');
-    dir = original_temp() /
-          ("mg-review-fault-" +
-           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" + name);
-    temp = dir / "tmp";
     std::filesystem::create_directories(temp);
     set_temp_directory(temp);
   }
-  void TearDown() override {
-    set_temp_directory(original_temp());
-    std::error_code ignored;
-    std::filesystem::permissions(dir / "read-only", std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    if (!HasFailure()) std::filesystem::remove_all(dir, ignored);
-  }
+  void TearDown() override { set_temp_directory(original_temp); }
 
   ToolRun run(const std::filesystem::path& program, const std::vector<std::string>& args = {}) {
     auto got = try_run_tool(program, dir, args);

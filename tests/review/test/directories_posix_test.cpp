@@ -11,7 +11,7 @@
 
 #include "support/directories.hpp"
 #include "support/quoted_text.hpp"
-#include "temp_dir.hpp"
+#include "scratch_directory.hpp"
 
 namespace review {
 namespace {
@@ -56,7 +56,7 @@ TEST(MakeOwnDirectory, TakesAnExistingDirectoryOnlyWhenItIsThisUsersAlone) {
   };
   const bool root = ::geteuid() == 0;
   bool skipped = false;
-  test::TempDir temp;
+  test_scratch::ScratchDirectory temp;
   for (const Planted& c : cases) {
     if (c.other_owner && !root) {
       skipped = true;
@@ -98,7 +98,7 @@ class NoUmask {
 };
 
 TEST(MakeOwnDirectory, TakesWhatItMadeWhateverTheUmaskAndHoldsNoAncestorToIt) {
-  test::TempDir temp;
+  test_scratch::ScratchDirectory temp;
   const std::filesystem::path open_to_all = temp.path() / "open";
   const std::filesystem::path made_now = open_to_all / "made" / "now";
   {

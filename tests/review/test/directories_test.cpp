@@ -10,13 +10,13 @@
 #include "support/directories.hpp"
 #include "support/path_text.hpp"
 #include "support/quoted_text.hpp"
-#include "temp_dir.hpp"
+#include "scratch_directory.hpp"
 
 namespace review {
 namespace {
 
 TEST(CreateDirectories, MakesEveryMissingAncestor) {
-  test::TempDir temp;
+  test_scratch::ScratchDirectory temp;
   const auto deep = temp.path() / "a" / "b" / "c";
   const auto made = make_directories(deep);
   ASSERT_TRUE(made.has_value()) << made.error().message();
@@ -24,7 +24,7 @@ TEST(CreateDirectories, MakesEveryMissingAncestor) {
 }
 
 TEST(CreateDirectories, AcceptsAnExistingDirectoryAndKeepsItsContents) {
-  test::TempDir temp;
+  test_scratch::ScratchDirectory temp;
   std::ofstream(temp.path() / "kept") << "x";
   const auto made = make_directories(temp.path());
   ASSERT_TRUE(made.has_value()) << made.error().message();
@@ -32,7 +32,7 @@ TEST(CreateDirectories, AcceptsAnExistingDirectoryAndKeepsItsContents) {
 }
 
 TEST(CreateDirectories, TakesNonAsciiNames) {
-  test::TempDir temp;
+  test_scratch::ScratchDirectory temp;
   const auto path = temp.path() / path_from_utf8("d\xC3\xBCr \xE6\x97\xA5") / "x";
   ASSERT_TRUE(make_directories(path).has_value());
   EXPECT_TRUE(std::filesystem::is_directory(path));
@@ -41,7 +41,7 @@ TEST(CreateDirectories, TakesNonAsciiNames) {
 TEST(CreateDirectories, EightThreadsOnOverlappingTreesAllSucceed) {
   // Several rounds, each on a fresh tree, so that the threads meet at every level.
   for (int round = 0; round < 20; ++round) {
-    test::TempDir temp;
+    test_scratch::ScratchDirectory temp;
     constexpr int threads = 8;
     std::latch start(threads);
     std::vector<std::string> failures(threads);
@@ -65,7 +65,7 @@ TEST(CreateDirectories, EightThreadsOnOverlappingTreesAllSucceed) {
 }
 
 TEST(CreateDirectories, FailsWhenAComponentIsAFile) {
-  test::TempDir temp;
+  test_scratch::ScratchDirectory temp;
   std::ofstream(temp.path() / "file") << "x";
   for (const auto& path : {temp.path() / "file", temp.path() / "file" / "below",
                            temp.path() / "file" / "below" / "deeper"}) {
@@ -83,7 +83,7 @@ TEST(CreateDirectories, FailsWhenAComponentIsAFile) {
 // should be is not taken for that directory, whether it points at a directory elsewhere or at
 // nothing, and where it points stays untouched.
 TEST(CreateDirectories, RefusesALinkInPlaceOfTheDirectory) {
-  test::TempDir temp;
+  test_scratch::ScratchDirectory temp;
   const auto elsewhere = temp.path() / "elsewhere";
   std::filesystem::create_directory(elsewhere);
   for (const auto& target : {elsewhere, temp.path() / "nothing"}) {

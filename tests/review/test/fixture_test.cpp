@@ -12,7 +12,7 @@
 #include "helper_path.hpp"
 #include "support/path_text.hpp"
 #include "support/quoted_text.hpp"
-#include "temp_dir.hpp"
+#include "scratch_directory.hpp"
 #include "tool_path.hpp"
 
 namespace review {
@@ -40,7 +40,7 @@ TEST(Fixture, MakeScratchRootGivesAFreshDirectory) {
 }
 
 TEST(Fixture, WriteProjectFileFailureEndsAtTheCaller) {
-  test::TempDir temp;
+  test_scratch::ScratchDirectory temp;
   std::ofstream(temp.path() / "src") << "a file";
   std::uint_least32_t line = 0;
   const harness::CheckFailed failed = failure_of([&] {
@@ -55,7 +55,7 @@ TEST(Fixture, WriteProjectFileFailureEndsAtTheCaller) {
 }
 
 TEST(Fixture, WritesTheReviewFixture) {
-  test::TempDir temp;
+  test_scratch::ScratchDirectory temp;
   for (const ProjectFile& file : review_fixture) write_project_file(temp.path(), file.path, file.contents);
   EXPECT_EQ(std::filesystem::file_size(temp.path() / "mossgate.toml"), 116u);
   EXPECT_EQ(std::filesystem::file_size(temp.path() / "src" / "auth.rs"), 32u);
@@ -64,13 +64,13 @@ TEST(Fixture, WritesTheReviewFixture) {
 TEST(Fixture, RunToolRunsTheToolOfTheBuildSetting) {
   // In this test program the build setting names the helper tool.
   EXPECT_EQ(path_from_utf8(tool_executable_path), test::helper_program());
-  test::TempDir temp;
+  test_scratch::ScratchDirectory temp;
   const ToolRun run = run_tool(temp.path(), {"exit", "3"});
   EXPECT_EQ(run.exit_code, std::optional<std::int32_t>(3));
 }
 
 TEST(Fixture, ToolThatCannotStartIsRunBinary) {
-  test::TempDir temp;
+  test_scratch::ScratchDirectory temp;
   std::uint_least32_t line = 0;
   const harness::CheckFailed failed = failure_of([&] {
     line = std::source_location::current().line() + 1;
@@ -82,7 +82,7 @@ TEST(Fixture, ToolThatCannotStartIsRunBinary) {
 }
 
 TEST(Fixture, MissingWorkingDirectoryIsRunBinary) {
-  test::TempDir temp;
+  test_scratch::ScratchDirectory temp;
   const harness::CheckFailed failed =
       failure_of([&] { run_program(test::helper_program(), temp.path() / "gone", Args{"exit", "0"}); });
   EXPECT_TRUE(failed.message.starts_with("run binary: ")) << failed.message;

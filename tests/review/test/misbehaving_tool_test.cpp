@@ -11,7 +11,7 @@
 #include "process_facts.hpp"
 #include "support/path_text.hpp"
 #include "support/run_tool.hpp"
-#include "temp_dir.hpp"
+#include "scratch_directory.hpp"
 
 namespace review {
 namespace {
@@ -20,7 +20,7 @@ using Args = std::vector<std::string>;
 
 class MisbehavingTool : public ::testing::Test {
  protected:
-  test::TempDir temp;
+  test_scratch::ScratchDirectory temp;
 
   ToolRun run(const Args& args) {
     auto got = try_run_tool(test::misbehaving_tool(), temp.path(), args);

@@ -8,13 +8,13 @@
 #include "support/directories.hpp"
 #include "support/path_text.hpp"
 #include "support/scratch_root.hpp"
-#include "temp_dir.hpp"
+#include "scratch_directory.hpp"
 
 namespace review {
 namespace {
 
 TEST(OutsideTextPosix, ATemporaryDirectoryWithControlBytesIsEscapedInTheMessage) {
-  test::TempDir temp;
+  test_scratch::ScratchDirectory temp;
   // A file, so that the scratch root below it cannot be made.
   const std::filesystem::path hostile = temp.path() / "\x1b[2J\x1b[31mred\nline\xFF";
   std::ofstream(hostile) << "a file";

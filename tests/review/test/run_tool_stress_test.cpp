@@ -16,7 +16,7 @@
 #include "process_facts.hpp"
 #include "support/path_text.hpp"
 #include "support/run_tool.hpp"
-#include "temp_dir.hpp"
+#include "scratch_directory.hpp"
 
 namespace review {
 namespace {
@@ -127,7 +127,7 @@ void stress_round(const std::filesystem::path& dir, const std::string& name, uns
 }
 
 TEST(RunToolStress, HundredsOfRunsFromManyThreadsEachWholeNoneWaitingNothingLeaked) {
-  test::TempDir temp;
+  test_scratch::ScratchDirectory temp;
   constexpr unsigned total = worker_threads * runs_per_thread;
   // A first round sets up what lives as long as the process: on Windows, for example, the
   // kernel objects behind a lock that is contended for the first time.

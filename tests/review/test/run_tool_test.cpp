@@ -13,7 +13,7 @@
 #include "helpers/pattern.hpp"
 #include "support/path_text.hpp"
 #include "support/run_tool.hpp"
-#include "temp_dir.hpp"
+#include "scratch_directory.hpp"
 #include "windows_argv_parser.hpp"
 
 namespace review {
@@ -23,7 +23,7 @@ using Args = std::vector<std::string>;
 
 class RunTool : public ::testing::Test {
  protected:
-  test::TempDir temp;
+  test_scratch::ScratchDirectory temp;
 
   ToolRun run(const Args& args) {
     auto got = try_run_tool(test::helper_program(), temp.path(), args);

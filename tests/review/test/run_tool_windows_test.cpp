@@ -12,7 +12,7 @@
 #include "support/run_tool.hpp"
 #include "support/wide_text.hpp"
 #include "support/windows_command_line.hpp"
-#include "temp_dir.hpp"
+#include "scratch_directory.hpp"
 
 namespace review {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 using Args = std::vector<std::string>;
 
 TEST(RunToolWindows, ExitCodeIsTheThirtyTwoBitsTakenAsSigned) {
-  test::TempDir temp;
+  test_scratch::ScratchDirectory temp;
   for (const auto& [given, expected] : std::vector<std::pair<std::string, std::int32_t>>{
            {"-1", -1}, {"255", 255}, {"256", 256}, {"-2147483648", -2147483647 - 1}}) {
     const auto got = try_run_tool(test::helper_program(), temp.path(), Args{"exit", given});
@@ -32,7 +32,7 @@ TEST(RunToolWindows, ExitCodeIsTheThirtyTwoBitsTakenAsSigned) {
 // A handle that this program holds as inheritable (as one it inherited from its caller would be)
 // does not reach the tool: the tool is given exactly its three handles.
 TEST(RunToolWindows, ToolInheritsNoHandleButItsStandardThree) {
-  test::TempDir temp;
+  test_scratch::ScratchDirectory temp;
   const std::string name = "inheritable-" + std::to_string(GetCurrentProcessId());
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   const HANDLE file = CreateFileW((temp.path() / name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
@@ -47,7 +47,7 @@ TEST(RunToolWindows, ToolInheritsNoHandleButItsStandardThree) {
 
 // The tool runs in a job object, which ends it when this program ends, however that happens.
 TEST(RunToolWindows, ToolRunsInAJob) {
-  test::TempDir temp;
+  test_scratch::ScratchDirectory temp;
   const auto got = try_run_tool(test::helper_program(), temp.path(), Args{"job"});
   ASSERT_TRUE(got.has_value()) << got.error().message();
   EXPECT_EQ(got->stdout_bytes.view(), "in a job");

@@ -12,7 +12,7 @@
 #include "support/path_text.hpp"
 #include "support/quoted_text.hpp"
 #include "support/scratch_root.hpp"
-#include "temp_dir.hpp"
+#include "scratch_directory.hpp"
 
 namespace review {
 namespace {
@@ -39,7 +39,7 @@ TEST(ScratchRootPosix, TakesOverADirectoryAtItsNameOnlyWhenItIsThisUsersAlone) {
       skipped = true;
       continue;
     }
-    test::TempDir temp;
+    test_scratch::ScratchDirectory temp;
     const ScratchSources sources{
         [] { return std::uint32_t{42}; }, [] { return std::expected<U128, Error>(900); },
         [&] { return std::expected<std::filesystem::path, Error>(temp.path()); },

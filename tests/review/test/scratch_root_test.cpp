@@ -10,7 +10,7 @@
 #include "support/quoted_text.hpp"
 #include "support/scratch_root.hpp"
 #include "support/system_info.hpp"
-#include "temp_dir.hpp"
+#include "scratch_directory.hpp"
 
 namespace review {
 namespace {
@@ -115,7 +115,7 @@ TEST(MakeScratchRootFrom, TwoCallsWithOneClockReadingGetTwoRoots) {
 // With the real directory creation below a directory of the test's own.
 class ScratchRootOnDisk : public ::testing::Test {
  protected:
-  test::TempDir temp;
+  test_scratch::ScratchDirectory temp;
   ScratchSources sources() {
     return ScratchSources{[] { return std::uint32_t{42}; }, [] { return std::expected<U128, Error>(900); },
                           [this] { return std::expected<std::filesystem::path, Error>(temp.path()); },
