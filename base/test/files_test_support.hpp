@@ -11,7 +11,7 @@
 
 #include "base/files.hpp"
 
-namespace harness::test {
+namespace base::test {
 
 // "written", or what was being done and why it failed.
 inline std::string described(const std::expected<void, base::Error>& written) {
@@ -35,4 +35,4 @@ inline void expect_same_file_both_ways(std::span<const SameFileCase> cases) {
   }
 }
 
-}  // namespace harness::test
+}  // namespace base::test

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/files.hpp"
-#include "file_test_support.hpp"
+#include "files_test_support.hpp"
 #include "scratch_directory.hpp"
 
 namespace {
@@ -22,8 +22,8 @@ using base::temporary_file_name;
 using base::TemporaryNames;
 using base::write_output_file;
 using test_scratch::read_file;
-using harness::test::expect_same_file_both_ways;
-using harness::test::SameFileCase;
+using base::test::expect_same_file_both_ways;
+using base::test::SameFileCase;
 using test_scratch::ScratchDirectory;
 using test_scratch::write_file;
 

@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "base/files.hpp"
-#include "file_test_support.hpp"
+#include "files_test_support.hpp"
 #include "scratch_directory.hpp"
 
 namespace {
 
 using base::write_output_file;
-using harness::test::described;
-using harness::test::expect_same_file_both_ways;
-using harness::test::SameFileCase;
+using base::test::described;
+using base::test::expect_same_file_both_ways;
+using base::test::SameFileCase;
 using test_scratch::ScratchDirectory;
 
 TEST(WriteOutputFileWindows, TheNullDeviceIsWrittenToAndNoFileMade) {
