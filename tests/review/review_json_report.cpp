@@ -8,6 +8,7 @@
 #include "fixture.hpp"
 #include "harness/check.hpp"
 #include "json/json.hpp"
+#include "json_show_value.hpp"
 #include "review_test.hpp"
 
 namespace review {

@@ -230,7 +230,4 @@ std::string render(const Value& value);             // e.g. Object {"a": Number(
 std::string render_list(std::span<const Value> elements);  // e.g. [Null, Bool(true)]
 std::string render(const ParseError& error);        // e.g. Error("expected value", line: 1, column: 1)
 
-// Lets the harness's equality check show a value by its rendering.
-inline std::string show_value(const Value& value) { return render(value); }
-
 }  // namespace json
