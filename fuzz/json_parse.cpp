@@ -19,6 +19,10 @@ void visit(const json::Value& value, std::uint64_t& nodes) {
   ++nodes;
   (void)(value == 1);
   (void)value["agentPrompt"].as_string();
+  if (value.as_bool().has_value() != (value.kind() == json::Kind::boolean)) broken("as_bool of another kind");
+  if (value.number_kind().has_value() != (value.kind() == json::Kind::number)) {
+    broken("number_kind of another kind");
+  }
   if (const auto* array = value.as_array()) {
     if (!json::render(value).starts_with("Array " + json::render_list(*array))) broken("array rendering");
     for (const auto& element : *array) visit(element, nodes);

@@ -60,7 +60,7 @@ class Value {
   ~Value();
 
   // A deep copy that owns what it holds, so that it may outlive the tree it was taken from.
-  Value copy() const;
+  [[nodiscard]] Value copy() const;
 
   Kind kind() const noexcept;
   bool is_null() const noexcept;
