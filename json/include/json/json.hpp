@@ -22,7 +22,7 @@ enum class Kind : std::uint8_t { null, boolean, number, string, array, object };
 enum class NumberKind : std::uint8_t { unsigned_integer, signed_integer, floating_point };
 
 class Value;
-struct Member;
+class Member;
 template <class T>
 class Contents;
 // The elements of an array, in the order of the text.
