@@ -1,5 +1,5 @@
-// How the harness's equality checks show a JSON value in a failure message: by its rendering, as
-// in "actual:   Number(2)". The checks bring the two together; the reader knows no harness.
+// The JSON reader as the checks use it, with how the harness's equality checks show a value in a
+// failure message: by its rendering, as in "actual:   Number(2)". The reader knows no harness.
 #pragma once
 
 #include <string>
