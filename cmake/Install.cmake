@@ -27,7 +27,8 @@ install(EXPORT mossgate-review-json NAMESPACE json:: FILE json-targets.cmake
 configure_package_config_file(cmake/mossgate-review-config.cmake.in
   "${CMAKE_CURRENT_BINARY_DIR}/mossgate-review-config.cmake"
   INSTALL_DESTINATION "${MG_PACKAGE_DIR}")
-# Before 1.0 a minor version may break its users.
+# Before 1.0 a minor version may break its users: a change to a public type raises it, and a user
+# asks for the minor version it was written against.
 write_basic_package_version_file("${CMAKE_CURRENT_BINARY_DIR}/mossgate-review-config-version.cmake"
   COMPATIBILITY SameMinorVersion)
 install(FILES

@@ -19,15 +19,19 @@ void visit(const json::Value& value, std::uint64_t& nodes) {
   ++nodes;
   (void)(value == 1);
   (void)value["agentPrompt"].as_string();
+  if (value.as_bool().has_value() != (value.kind() == json::Kind::boolean)) broken("as_bool of another kind");
+  if (value.number_kind().has_value() != (value.kind() == json::Kind::number)) {
+    broken("number_kind of another kind");
+  }
   if (const auto* array = value.as_array()) {
     if (!json::render(value).starts_with("Array " + json::render_list(*array))) broken("array rendering");
     for (const auto& element : *array) visit(element, nodes);
   } else if (const auto* object = value.as_object()) {
     for (std::size_t i = 0; i < object->size(); ++i) {
-      const auto& [name, member] = (*object)[i];
-      if (i > 0 && !((*object)[i - 1].first < name)) broken("members not in strict byte order");
-      if (&value[name] != &member) broken("lookup does not find a member");
-      visit(member, nodes);
+      const json::Member& member = (*object)[i];
+      if (i > 0 && !((*object)[i - 1].name() < member.name())) broken("members not in strict byte order");
+      if (&value[member.name()] != &member.value()) broken("lookup does not find a member");
+      visit(member.value(), nodes);
     }
   }
 }
@@ -44,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (rendering != json::render(*second)) broken("rendering is not stable");
     std::uint64_t nodes = 0;
     visit(*first, nodes);
-    const json::Value copy = *first;
+    const json::Value copy = first->copy();
     if (json::render(copy) != rendering) broken("a copy renders differently");
   } else {
     const auto& error = first.error();

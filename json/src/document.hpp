@@ -1,5 +1,5 @@
 // The storage of a parsed tree: the arena that a document owns, and the builder through which the
-// parser and the deep copy make values, arrays and objects in it.
+// parser and copy() make values, arrays and objects in it.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +19,10 @@ struct Document {
   Arena arena;
   Value root;  // points into the arena
 };
+
+// The memory a tree takes rests on these sizes: a value is its payload beside three bytes of kind
+// and ownership, a member the address of its shared name beside its value.
+static_assert(sizeof(Value) == 16 && sizeof(Member) == 24);
 
 // A value of a tree while it is being built: its bits, without the ownership that a Value tracks,
 // so that the parser's stacks hold and move it as plain data.
@@ -99,6 +103,10 @@ class Builder {
     return v;
   }
   static void place(Value* at, const Node& n) noexcept { set(*::new (at) Value, n); }
+  // A member in the arena's raw memory; `name` is stored in the same tree.
+  static void place_member(Member* at, const std::string_view& name, const Node& n) noexcept {
+    ::new (at) Member(name, value(n));
+  }
 
   // The header of an array or object whose elements or members are already in the arena.
   static const Array& array_header(Arena& arena, const Value* elements, std::size_t count) {

@@ -286,7 +286,7 @@ Node Parser::close_object() {
     if (!unique_and_sorted && it + 1 != end && *it[1].name == *it->name) {
       continue;  // a later one of the same name wins
     }
-    ::new (at++) Member{*it->name, Builder::value(it->value)};
+    Builder::place_member(at++, *it->name, it->value);
   }
   members_.erase(start, end);
   return Builder::object(Builder::object_header(arena_, members, count));

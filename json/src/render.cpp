@@ -105,12 +105,12 @@ void append_value(std::string& out, const Value& value) {
     case Kind::object: {
       out += "Object {";
       bool first = true;
-      for (const auto& [name, member] : *value.as_object()) {
+      for (const Member& member : *value.as_object()) {
         if (!first) out += ", ";
         first = false;
-        append_quoted(out, name);
+        append_quoted(out, member.name());
         out += ": ";
-        append_value(out, member);
+        append_value(out, member.value());
       }
       out += '}';
       return;

@@ -1,9 +1,10 @@
-// Values: ownership (copies are deep, moves steal), member lookup, the accessors and the
-// equality with an integer.
+// Values: ownership (a copy is deep and made on request, moves steal), member lookup, the
+// accessors and the equality with an integer.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "document.hpp"
@@ -48,8 +49,8 @@ Node copy_into(const Value& source, Arena& arena) {
       if (object.empty()) return Builder::object(Builder::empty_object());
       Member* const members = arena.allocate<Member>(object.size());
       for (std::size_t i = 0; i < object.size(); ++i) {
-        ::new (members + i) Member{store_name(object[i].first, arena),
-                                   Builder::value(copy_into(object[i].second, arena))};
+        Builder::place_member(members + i, store_name(object[i].name(), arena),
+                              copy_into(object[i].value(), arena));
       }
       return Builder::object(Builder::object_header(arena, members, object.size()));
     }
@@ -83,16 +84,13 @@ void Value::release() noexcept {
 
 // The copy holds its own contents, in a document of its own, so that it may outlive the tree it
 // was taken from.
-Value::Value(const Value& other) {
-  const Value& source = other.resolved();
+Value Value::copy() const {
+  const Value& source = resolved();
   switch (source.kind_) {
     case Kind::null:
     case Kind::boolean:
     case Kind::number:
-      payload_ = source.payload_;
-      kind_ = source.kind_;
-      number_kind_ = source.number_kind_;
-      return;
+      return detail::Builder::value(detail::Builder::node(source));
     case Kind::string:
     case Kind::array:
     case Kind::object:
@@ -100,50 +98,44 @@ Value::Value(const Value& other) {
   }
   auto document = std::make_unique<detail::Document>(4096);
   document->root = detail::Builder::value(detail::copy_into(source, document->arena));
-  *this = detail::Builder::document(std::move(document));
-}
-
-Value& Value::operator=(const Value& other) {
-  if (this != &other) {
-    Value copy(other);
-    *this = std::move(copy);
-  }
-  return *this;
+  return detail::Builder::document(std::move(document));
 }
 
 Kind Value::kind() const noexcept { return kind_; }
 
 bool Value::is_null() const noexcept { return kind_ == Kind::null; }
 
-const Value& Value::operator[](std::string_view name) const noexcept {
+const Value& Value::operator[](std::string_view name) const& noexcept {
   const Object* object = as_object();
   if (object == nullptr) return null_value();
   // Members are sorted by the bytes of their names, which is the order of std::string's compare.
   auto it = std::lower_bound(object->begin(), object->end(), name,
-                             [](const Member& m, std::string_view n) { return m.first < n; });
-  if (it == object->end() || it->first != name) return null_value();
-  return it->second;
+                             [](const Member& m, std::string_view n) { return m.name() < n; });
+  if (it == object->end() || it->name() != name) return null_value();
+  return it->value();
 }
 
-const Array* Value::as_array() const noexcept {
+const Array* Value::as_array() const& noexcept {
   return kind_ == Kind::array ? resolved().payload_.array : nullptr;
 }
 
-const Object* Value::as_object() const noexcept {
+const Object* Value::as_object() const& noexcept {
   return kind_ == Kind::object ? resolved().payload_.object : nullptr;
 }
 
-StringRef Value::as_string() const noexcept {
+StringRef Value::as_string() const& noexcept {
   if (kind_ != Kind::string) return StringRef();
   return StringRef(detail::stored_string(resolved().payload_.string));
 }
 
-const bool* Value::as_bool() const noexcept {
-  return kind_ == Kind::boolean ? &payload_.boolean : nullptr;
+std::optional<bool> Value::as_bool() const noexcept {
+  if (kind_ != Kind::boolean) return std::nullopt;
+  return payload_.boolean;
 }
 
-const NumberKind* Value::number_kind() const noexcept {
-  return kind_ == Kind::number ? &number_kind_ : nullptr;
+std::optional<NumberKind> Value::number_kind() const noexcept {
+  if (kind_ != Kind::number) return std::nullopt;
+  return number_kind_;
 }
 
 std::uint64_t Value::as_unsigned() const noexcept {

@@ -266,7 +266,8 @@ TEST(Arrays, ManyElementsOneAfterTheOther) {
   std::string text = "[";
   for (int i = 0; i < 100000; ++i) text += (i ? ",[]" : "[]");
   text += "]";
-  EXPECT_EQ(parsed(text).as_array()->size(), 100000u);
+  const json::Value v = parsed(text);
+  EXPECT_EQ(v.as_array()->size(), 100000u);
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST(DeepInput, AMillionOpenBracketsEndInTheLimitNotACrash) {
 TEST(DeepInput, DeepTreesCopyRenderAndRelease) {
   const auto result = json::parse(nested(127, "oa"));
   ASSERT_TRUE(result.has_value());
-  const json::Value copy = *result;  // NOLINT: the copy is the point
+  const json::Value copy = result->copy();
   EXPECT_EQ(json::render(copy), json::render(*result));
   EXPECT_TRUE(json::render(copy).starts_with("Object {\"k\": Array [Object {\"k\": Array ["));
 }

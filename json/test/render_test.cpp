@@ -100,7 +100,7 @@ TEST(Rendering, ListRenderingHasNoArrayPrefix) {
             "[Object {\"line\": Number(12), \"rule\": String(\"outside-scope\"), \"score\": "
             "Number(0.5), \"tags\": Array [String(\"impl\")]}]");
   EXPECT_EQ(json::render_list({}), "[]");
-  EXPECT_EQ(json::show_value((*result)["findings"]), concat("Array ", json::render_list(findings)));
+  EXPECT_EQ(json::render((*result)["findings"]), concat("Array ", json::render_list(findings)));
 }
 
 TEST(Rendering, NullValueAndMissingMembers) {

@@ -67,7 +67,7 @@ TEST(Storage, StringsKeepEveryLengthAtTheEdgesOfTheirStoredForm) {
     EXPECT_EQ(*(*plain.as_array())[1].as_string(), body + "\n") << size;
     const json::Value named = parsed(concat("{\"", body, "\": \"", body, "\"}"));
     ASSERT_EQ(named.as_object()->size(), 1u);
-    EXPECT_EQ(named.as_object()->front().first, body) << size;
+    EXPECT_EQ(named.as_object()->front().name(), body) << size;
     EXPECT_EQ(*named[body].as_string(), body) << size;
   }
 }
@@ -96,7 +96,7 @@ TEST(Storage, SharedShortTextsStayDistinct) {
   ASSERT_EQ(a.size(), 2 * texts.size());
   for (std::size_t i = 0; i < a.size(); ++i) {
     const std::string& t = texts[i % texts.size()];
-    ASSERT_EQ(a[i].as_object()->front().first, t) << i;
+    ASSERT_EQ(a[i].as_object()->front().name(), t) << i;
     ASSERT_EQ(*a[i][t].as_string(), t) << i;
   }
 }
@@ -140,10 +140,10 @@ TEST(Storage, CopiesOutliveTheirSource) {
     const json::Value source = parsed(
         "{\"b\": [1, {\"x\": \"a long text that is not shared between values at all\"}], "
         "\"a\": \"\", \"c\": {}, \"d\": []}");
-    copy = source;
-    member = source["b"];
+    copy = source.copy();
+    member = source["b"].copy();
   }
-  const json::Value again = copy;
+  const json::Value again = copy.copy();
   copy = json::Value();
   EXPECT_EQ(json::render(again),
             "Object {\"a\": String(\"\"), \"b\": Array [Number(1), Object {\"x\": String(\"a long "

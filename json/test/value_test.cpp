@@ -1,11 +1,14 @@
-// Lookup that never fails, the equality with an integer, the accessors by kind, and values that
-// own what they hold when copied or moved out of a tree.
+// Lookup that never fails, the equality with an integer, the accessors by kind (and which of them
+// a temporary offers), and values that own what they hold when copied or moved out of a tree.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -96,15 +99,53 @@ TEST(Accessors, AnswerOnlyForTheirKind) {
   for (std::size_t i = 0; i < a.size(); ++i) {
     EXPECT_EQ(a[i].kind(), kinds[i]);
     EXPECT_EQ(a[i].is_null(), i == 0);
-    EXPECT_EQ(a[i].as_bool() != nullptr, i == 1);
-    EXPECT_EQ(a[i].number_kind() != nullptr, i == 2);
+    EXPECT_EQ(a[i].as_bool().has_value(), i == 1);
+    EXPECT_EQ(a[i].number_kind().has_value(), i == 2);
     EXPECT_EQ(a[i].as_string() != nullptr, i == 3);
     EXPECT_EQ(a[i].as_array() != nullptr, i == 4);
     EXPECT_EQ(a[i].as_object() != nullptr, i == 5);
   }
   EXPECT_EQ(v.as_object(), nullptr);
   EXPECT_EQ(v.as_string(), nullptr);
+  EXPECT_EQ(a[1].as_bool(), std::optional<bool>(true));
+  EXPECT_EQ(a[2].number_kind(), std::optional<json::NumberKind>(json::NumberKind::unsigned_integer));
+  EXPECT_EQ(*a[3].as_string(), "s");
 }
+
+// Answers by value hold after the value they came from is gone, so a temporary gives them too.
+TEST(Accessors, AnswersByValueComeFromTemporaries) {
+  EXPECT_EQ(parsed("false").as_bool(), std::optional<bool>(false));
+  EXPECT_EQ(parsed("null").as_bool(), std::nullopt);
+  EXPECT_EQ(parsed("-3").number_kind(), std::optional<json::NumberKind>(json::NumberKind::signed_integer));
+  EXPECT_EQ(parsed("2.5").number_kind(), std::optional<json::NumberKind>(json::NumberKind::floating_point));
+  EXPECT_EQ(parsed("[2.5]").number_kind(), std::nullopt);
+  EXPECT_EQ(parsed("-3").as_signed(), -3);
+  EXPECT_EQ(parsed("{\"a\":1}").kind(), Kind::object);
+}
+
+// What points into a tree (a member's value, the contents, a string's text) is offered only on a
+// value that outlives the statement: a temporary's tree goes at its end.
+template <class V>
+concept looks_up = requires(V&& v) { std::forward<V>(v)["a"]; };
+template <class V>
+concept views_array = requires(V&& v) { std::forward<V>(v).as_array(); };
+template <class V>
+concept views_object = requires(V&& v) { std::forward<V>(v).as_object(); };
+template <class V>
+concept views_string = requires(V&& v) { std::forward<V>(v).as_string(); };
+
+static_assert(looks_up<const json::Value&> && views_array<const json::Value&> &&
+              views_object<const json::Value&> && views_string<const json::Value&>);
+static_assert(!looks_up<json::Value> && !views_array<json::Value> && !views_object<json::Value> &&
+              !views_string<json::Value>);
+static_assert(!looks_up<const json::Value> && !views_array<const json::Value> &&
+              !views_object<const json::Value> && !views_string<const json::Value>);
+// A copy is deep, so it is asked for by name; moves stay cheap and never throw.
+static_assert(!std::is_copy_constructible_v<json::Value> && !std::is_copy_assignable_v<json::Value>);
+static_assert(std::is_nothrow_move_constructible_v<json::Value> &&
+              std::is_nothrow_move_assignable_v<json::Value>);
+static_assert(std::is_same_v<decltype(std::declval<const json::Member&>().name()), std::string_view>);
+static_assert(std::is_same_v<decltype(std::declval<const json::Member&>().value()), const json::Value&>);
 
 TEST(Ownership, CopiesOutliveTheTreeTheyCameFrom) {
   json::Value finding;
@@ -113,14 +154,14 @@ TEST(Ownership, CopiesOutliveTheTreeTheyCameFrom) {
     json::Value report = parsed(
         "{\"findings\":[{\"rule\":\"a rule name longer than sixteen\",\"line\":3}],"
         "\"agentPrompt\":\"Tag placement review for REQ-A-001\"}");
-    finding = (*report["findings"].as_array())[0];
-    prompt = report["agentPrompt"];
+    finding = (*report["findings"].as_array())[0].copy();
+    prompt = report["agentPrompt"].copy();
   }
   EXPECT_EQ(json::render(finding),
             "Object {\"line\": Number(3), \"rule\": String(\"a rule name longer than sixteen\")}");
   EXPECT_EQ(*prompt.as_string(), "Tag placement review for REQ-A-001");
-  json::Value again = finding;
-  again = prompt;
+  json::Value again = finding.copy();
+  again = prompt.copy();
   EXPECT_EQ(*again.as_string(), *prompt.as_string());
 }
 
@@ -137,9 +178,19 @@ TEST(Ownership, MovesLeaveNull) {
   EXPECT_EQ(*assigned.as_string(), "text");
 }
 
+TEST(Ownership, CopiesOfScalarsKeepTheirKindAndValue) {
+  for (const char* text : {"null", "true", "false", "0", "18446744073709551615", "-7", "-0", "1.5e300"}) {
+    const json::Value original = parsed(text);
+    const json::Value copy = original.copy();
+    EXPECT_EQ(copy.kind(), original.kind()) << text;
+    EXPECT_EQ(copy.number_kind(), original.number_kind()) << text;
+    EXPECT_EQ(json::render(copy), json::render(original)) << text;
+  }
+}
+
 TEST(Ownership, ACopyOfAWholeDocumentIsIndependent) {
   json::Value original = parsed("{\"b\":\"long enough to leave the small buffer\",\"a\":[{}]}");
-  const json::Value copy = original;
+  const json::Value copy = original.copy();
   original = json::Value();
   EXPECT_EQ(json::render(copy),
             "Object {\"a\": Array [Object {}], \"b\": String(\"long enough to leave the small buffer\")}");

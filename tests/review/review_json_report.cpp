@@ -7,7 +7,7 @@
 
 #include "fixture.hpp"
 #include "harness/check.hpp"
-#include "json/json.hpp"
+#include "json_show_value.hpp"  // the reader, and how a check shows its values
 #include "review_test.hpp"
 
 namespace review {

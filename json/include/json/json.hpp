@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace json {
 
@@ -20,7 +22,7 @@ enum class Kind : std::uint8_t { null, boolean, number, string, array, object };
 enum class NumberKind : std::uint8_t { unsigned_integer, signed_integer, floating_point };
 
 class Value;
-struct Member;
+class Member;
 template <class T>
 class Contents;
 // The elements of an array, in the order of the text.
@@ -50,30 +52,39 @@ class Value {
  public:
   Value() = default;  // null
   // Implementation: see value.cpp. The representation is private to the library.
-  // A copy is deep and owns what it holds; a moved-from value is null.
-  Value(const Value& other);
+  // A copy is deep, so it is made only on request (copy()); a moved-from value is null.
+  Value(const Value&) = delete;
+  Value& operator=(const Value&) = delete;
   Value(Value&& other) noexcept;
-  Value& operator=(const Value& other);
   Value& operator=(Value&& other) noexcept;
   ~Value();
+
+  // A deep copy that owns what it holds, so that it may outlive the tree it was taken from.
+  [[nodiscard]] Value copy() const;
 
   Kind kind() const noexcept;
   bool is_null() const noexcept;
 
   // The member's value; null when there is no such member or this is not an object.
-  const Value& operator[](std::string_view name) const noexcept;
+  // What points into the tree lives as long as the tree (or the copy) that holds the value. A
+  // temporary value (a parse's result, a copy) takes its tree with it at the end of the
+  // statement, so these are not offered on one.
+  const Value& operator[](std::string_view name) const& noexcept;
+  const Value& operator[](std::string_view name) const&& = delete;
+  const Array* as_array() const& noexcept;    // nullptr unless an array
+  const Array* as_array() const&& = delete;
+  const Object* as_object() const& noexcept;  // nullptr unless an object
+  const Object* as_object() const&& = delete;
+  StringRef as_string() const& noexcept;      // null unless a string
+  StringRef as_string() const&& = delete;
 
-  // The contents live as long as the tree (or the copy) that holds the value.
-  const Array* as_array() const noexcept;    // nullptr unless an array
-  const Object* as_object() const noexcept;  // nullptr unless an object
-  StringRef as_string() const noexcept;      // null unless a string
-  const bool* as_bool() const noexcept;      // nullptr unless a boolean
+  std::optional<bool> as_bool() const noexcept;  // empty unless a boolean
 
   // Numbers: the kind, and the value as it was classified.
-  const NumberKind* number_kind() const noexcept;  // nullptr unless a number
-  std::uint64_t as_unsigned() const noexcept;      // meaningful for unsigned_integer
-  std::int64_t as_signed() const noexcept;         // meaningful for signed_integer
-  double as_double() const noexcept;               // meaningful for floating_point
+  std::optional<NumberKind> number_kind() const noexcept;  // empty unless a number
+  std::uint64_t as_unsigned() const noexcept;              // meaningful for unsigned_integer
+  std::int64_t as_signed() const noexcept;                 // meaningful for signed_integer
+  double as_double() const noexcept;                       // meaningful for floating_point
 
   // True when this is an integer (unsigned not above 2^63-1, or signed) equal to v.
   friend bool operator==(const Value& value, std::int64_t v) noexcept;
@@ -133,10 +144,24 @@ inline Value::~Value() {
   if (owns()) release();
 }
 
-// One member of an object: its name and its value. Both belong to the tree.
-struct Member {
-  const std::string_view& first;  // the name
-  Value second;                   // the value
+// One member of an object: its name and its value, both in the tree. A name is stored once per
+// tree and shared by the members that carry it, so a member refers to it: 8 bytes beside the 16
+// of the value.
+class Member {
+ public:
+  std::string_view name() const noexcept { return *name_; }
+  const Value& value() const noexcept { return value_; }
+
+  Member(const Member&) = delete;
+  Member& operator=(const Member&) = delete;
+
+ private:
+  friend class detail::Builder;
+  Member(const std::string_view& name, Value value) noexcept
+      : name_(&name), value_(std::move(value)) {}
+
+  const std::string_view* name_;
+  Value value_;
 };
 
 // What an array or an object holds, side by side: a view into the tree that holds it.
@@ -204,8 +229,5 @@ std::expected<Value, ParseError> parse(std::string_view text);
 std::string render(const Value& value);             // e.g. Object {"a": Number(1)}
 std::string render_list(std::span<const Value> elements);  // e.g. [Null, Bool(true)]
 std::string render(const ParseError& error);        // e.g. Error("expected value", line: 1, column: 1)
-
-// Lets the harness's equality check show a value by its rendering.
-inline std::string show_value(const Value& value) { return render(value); }
 
 }  // namespace json

@@ -1,0 +1,15 @@
+// The JSON reader as the checks use it, with how the harness's equality checks show a value in a
+// failure message: by its rendering, as in "actual:   Number(2)". The reader knows no harness.
+#pragma once
+
+#include <string>
+
+#include "json/json.hpp"
+
+namespace json {
+
+// In the value's namespace because harness::check_eq finds show_value by argument-dependent
+// lookup.
+inline std::string show_value(const Value& value) { return render(value); }
+
+}  // namespace json
