@@ -5,55 +5,17 @@
 #include <string>
 #include <string_view>
 
+#include "base/escape.hpp"
 #include "json/json.hpp"
 #include "number_text.hpp"
 
 namespace json {
 namespace {
 
-void append_hex4(std::string& out, unsigned code) {
-  constexpr char hex[] = "0123456789abcdef";
-  out += "\\u";
-  for (int shift = 12; shift >= 0; shift -= 4) out += hex[(code >> shift) & 0xFu];
-}
-
 // Quoted text: the JSON escapes for the quote, the backslash and the common control characters,
 // \uXXXX for the other control characters (C0, DEL and C1), everything else as it stands.
 void append_quoted(std::string& out, std::string_view text) {
-  out += '"';
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          append_hex4(out, c);
-        } else if (c == 0xC2 && i + 1 < text.size() &&
-                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-          // U+0080..U+009F, the C1 controls, are two bytes in UTF-8.
-          append_hex4(out, static_cast<unsigned char>(text[++i]));
-        } else {
-          out += static_cast<char>(c);
-        }
-        break;
-    }
-  }
-  out += '"';
+  base::append_json_string(out, text, base::JsonEscapes{.escape_c1 = true});
 }
 
 void append_value(std::string& out, const Value& value);
