@@ -33,7 +33,9 @@ std::expected<std::size_t, std::string> parse_count(std::string_view text) {
   const std::string_view expected = "expected a whole number greater than 0";
   const auto count = parse_whole_number(text, std::numeric_limits<std::size_t>::max());
   if (!count) {
-    if (count.error().kind == NumberError::Kind::too_large) return std::unexpected(count.error().reason);
+    if (count.error().kind == NumberError::Kind::too_large) {
+      return std::unexpected(count.error().reason);
+    }
     return std::unexpected(std::string(expected));
   }
   if (*count == 0) return std::unexpected(std::string(expected));

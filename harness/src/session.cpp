@@ -121,10 +121,10 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
   const Selection selection = select_tests(entries, options);
 
   if (options.list) {
-    const Reporters listing(sink, options, ConsoleStyle{});
+    const Reporters listers(sink, options, ConsoleStyle{});
     const std::vector<const TestEntry*> rows = selected_rows(entries, selection);
-    for (Reporter* reporter : listing.all()) reporter->tests_listed(rows);
-    return written_whole(sink, listing.streaming().error_line());
+    for (Reporter* reporter : listers.all()) reporter->tests_listed(rows);
+    return written_whole(sink, listers.streaming().error_line());
   }
 
   const auto workers = resolve_worker_count(options, environment);
@@ -165,7 +165,9 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
     error_lines.push_back("error: io error when writing the output of a test: " +
                           error->description);
   }
-  if (auto error = protocol_files->finish(summary.complete)) error_lines.push_back(std::move(*error));
+  if (auto error = protocol_files->finish(summary.complete)) {
+    error_lines.push_back(std::move(*error));
+  }
   summary.report_failed = report_failed || !error_lines.empty();
   group.finish(summary);
 

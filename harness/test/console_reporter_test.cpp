@@ -118,7 +118,8 @@ TEST(RunningLongNotice, NamesTheTestAndTheTime) {
 TEST(Listing, NamesEachSelectedTestAndCountsThem) {
   const std::vector<TestEntry> entries{{.name = "a_test"}, {.name = "b_test"}, {.name = "c_test"}};
   const std::vector<const TestEntry*> two{&entries[0], &entries[2]};
-  EXPECT_EQ(harness::internal::listing(two), "a_test: test\nc_test: test\n\n2 tests, 0 benchmarks\n");
+  EXPECT_EQ(harness::internal::listing(two),
+            "a_test: test\nc_test: test\n\n2 tests, 0 benchmarks\n");
   const std::vector<const TestEntry*> one{&entries[1]};
   EXPECT_EQ(harness::internal::listing(one), "b_test: test\n\n1 test, 0 benchmarks\n");
   EXPECT_EQ(harness::internal::listing({}), "0 tests, 0 benchmarks\n");
@@ -127,7 +128,8 @@ TEST(Listing, NamesEachSelectedTestAndCountsThem) {
 // Each streaming reporter writes its own form of the listing, in one write, and a listing that
 // cannot be written says that it was the listing.
 TEST(Listing, EachStreamingReporterWritesItsOwnForm) {
-  const TestEntry row{.name = "a_test", .source_path = "dir/a.cpp", .start_line = 3, .start_col = 5};
+  const TestEntry row{
+      .name = "a_test", .source_path = "dir/a.cpp", .start_line = 3, .start_col = 5};
   const std::vector<const TestEntry*> selected{&row};
   struct Case {
     bool json;
@@ -151,7 +153,8 @@ TEST(Listing, EachStreamingReporterWritesItsOwnForm) {
     std::optional<harness::internal::ConsoleReporter> console;
     std::optional<harness::internal::JsonReporter> json;
     harness::internal::Reporter& reporter =
-        c.json ? static_cast<harness::internal::Reporter&>(json.emplace(sink, harness::internal::JsonStyle{}))
+        c.json ? static_cast<harness::internal::Reporter&>(
+                     json.emplace(sink, harness::internal::JsonStyle{}))
                : console.emplace(sink, harness::internal::ConsoleStyle{});
     reporter.tests_listed(selected);
     EXPECT_EQ(sink.out(), c.out) << c.json;

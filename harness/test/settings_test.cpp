@@ -261,7 +261,9 @@ TEST(SettingTable, RowsPointAtTheirOwnValues) {
     Environment environment;
     environment.*row.value = "5";
     std::size_t set = 0;
-    for (const auto& other : harness::internal::setting_rows()) set += (environment.*other.value).has_value();
+    for (const auto& other : harness::internal::setting_rows()) {
+      if ((environment.*other.value).has_value()) ++set;
+    }
     EXPECT_EQ(set, 1U) << row.name;
   }
   Environment environment;
