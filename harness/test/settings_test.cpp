@@ -259,7 +259,8 @@ TEST(SettingTable, EverySettingHasOneRowOfItsOwn) {
 TEST(SettingTable, RowsPointAtTheirOwnValues) {
   for (const auto& row : harness::internal::setting_rows()) {
     Environment environment;
-    environment.*row.value = "5";
+    // Constructed in place: GCC 12 at -O3 warns falsely (-Wrestrict) about assigning the literal.
+    (environment.*row.value).emplace("5");
     std::size_t set = 0;
     for (const auto& other : harness::internal::setting_rows()) {
       if ((environment.*other.value).has_value()) ++set;
@@ -267,7 +268,8 @@ TEST(SettingTable, RowsPointAtTheirOwnValues) {
     EXPECT_EQ(set, 1U) << row.name;
   }
   Environment environment;
-  environment.*harness::internal::setting_row(harness::internal::Setting::test_threads).value = "5";
+  (environment.*harness::internal::setting_row(harness::internal::Setting::test_threads).value)
+      .emplace("5");
   EXPECT_EQ(harness::internal::resolve_worker_count(Options{}, environment), 5U);
 }
 
