@@ -2,7 +2,7 @@
 #include "json_reporter.hpp"
 
 #include "json_text.hpp"
-#include "report.hpp"
+#include "seconds_text.hpp"
 #include "time_limits.hpp"
 
 namespace harness::internal {
@@ -67,11 +67,6 @@ std::string notes_array(std::span<const FailureNote> notes) {
 
 }  // namespace
 
-void JsonReporter::write(Stream stream, std::string_view text) {
-  if (error_ || text.empty()) return;
-  if (auto written = sink_.write(stream, text); !written) error_ = std::move(written.error());
-}
-
 void JsonReporter::run_started(const RunStart& start) {
   Object object;
   object.text("type", "run")
@@ -82,15 +77,15 @@ void JsonReporter::run_started(const RunStart& start) {
   write(Stream::out, object.line());
 }
 
-void JsonReporter::test_started(std::size_t position, const TestEntry& entry) {
-  running_.emplace(position, entry.name);
+void JsonReporter::test_started(std::size_t selection_index, const TestEntry& entry) {
+  running_.emplace(selection_index, entry.name);
   write(Stream::out, test_event("started", entry.name).line());
 }
 
-void JsonReporter::test_ended(std::size_t position, const TestEntry& entry,
+void JsonReporter::test_ended(std::size_t selection_index, const TestEntry& entry,
                               const TestResult& result) {
-  running_.erase(position);
-  if (!style_.capture) write(Stream::err, result.failure_message + notes_text(result.notes));
+  running_.erase(selection_index);
+  report_uncaptured(result);
   Object object = test_event(event_of(result.verdict), entry.name);
   object.seconds("seconds", result.duration);
   if (result.verdict == Verdict::failed) {
@@ -129,7 +124,7 @@ void JsonReporter::run_finished(const RunSummary& summary) {
 
 void JsonReporter::run_interrupted(std::string_view cause) {
   std::string running = "[";
-  for (const auto& [position, name] : running_) {
+  for (const auto& [selection_index, name] : running_) {
     if (running.size() > 1) running += ',';
     running += json_string(name);
   }
@@ -139,15 +134,10 @@ void JsonReporter::run_interrupted(std::string_view cause) {
   write(Stream::out, object.line());
 }
 
-std::optional<std::string> JsonReporter::error_line() const {
-  if (!error_) return std::nullopt;
-  return "error: io error when writing the report: " + error_->description;
-}
-
-std::string json_listing(std::span<const TestEntry> entries, const Selection& selection) {
+void JsonReporter::tests_listed(std::span<const TestEntry* const> selected) {
   std::string text;
-  for (const SelectedTest& test : selection.tests) {
-    const TestEntry& entry = entries[test.index];
+  for (const TestEntry* row : selected) {
+    const TestEntry& entry = *row;
     Object object;
     object.text("type", "test")
         .text("name", entry.name)
@@ -159,8 +149,8 @@ std::string json_listing(std::span<const TestEntry> entries, const Selection& se
     text += object.line();
   }
   Object totals;
-  totals.text("type", "list").number("tests", selection.tests.size()).number("benchmarks", 0);
-  return text + totals.line();
+  totals.text("type", "list").number("tests", selected.size()).number("benchmarks", 0);
+  write_listing(text + totals.line());
 }
 
 }  // namespace harness::internal

@@ -1,17 +1,12 @@
 // The JSON event stream of --json: one object per line on standard output, each written as it
-// happens, in place of the console report.
+// happens, in place of the console report; under --list, one object per selected test.
 #pragma once
 
 #include <map>
-
-#include <optional>
 #include <span>
-#include <string>
+#include <string_view>
 
-#include "error.hpp"
-#include "reporter.hpp"
-#include "selection.hpp"
-#include "sink.hpp"
+#include "streaming_reporter.hpp"
 
 namespace harness::internal {
 
@@ -22,28 +17,24 @@ struct JsonStyle {
   bool capture = true;
 };
 
-class JsonReporter final : public Reporter {
+class JsonReporter final : public StreamingReporter {
  public:
-  JsonReporter(Sink& sink, JsonStyle style) : sink_(sink), style_(style) {}
+  JsonReporter(Sink& sink, JsonStyle style)
+      : StreamingReporter(sink, style.capture), style_(style) {}
 
+  // One object per selected row, then the totals.
+  void tests_listed(std::span<const TestEntry* const> selected) override;
   void run_started(const RunStart& start) override;
-  void test_started(std::size_t position, const TestEntry& entry) override;
-  void test_ended(std::size_t position, const TestEntry& entry, const TestResult& result) override;
+  void test_started(std::size_t selection_index, const TestEntry& entry) override;
+  void test_ended(std::size_t selection_index, const TestEntry& entry,
+                  const TestResult& result) override;
   void test_running_long(const TestEntry& entry, std::chrono::milliseconds running_for) override;
   void run_finished(const RunSummary& summary) override;
   void run_interrupted(std::string_view cause) override;
-  std::optional<std::string> error_line() const override;
 
  private:
-  void write(Stream stream, std::string_view text);
-
-  Sink& sink_;
   JsonStyle style_;
-  std::optional<Error> error_;
-  std::map<std::size_t, std::string_view> running_;  // names, by position in the selection
+  std::map<std::size_t, std::string_view> running_;  // names, by selection index
 };
-
-// The listing of --list --json: one object per selected row, then the totals.
-std::string json_listing(std::span<const TestEntry> entries, const Selection& selection);
 
 }  // namespace harness::internal

@@ -2,7 +2,7 @@
 #include "junit_reporter.hpp"
 
 #include "file.hpp"
-#include "report.hpp"
+#include "seconds_text.hpp"
 #include "text.hpp"
 #include "xml_text.hpp"
 
@@ -18,7 +18,8 @@ std::string attribute(std::string_view name, std::string_view value) {
   return text;
 }
 
-std::string seconds_text(std::chrono::duration<double> duration) {
+// The time attribute: seconds with three decimals and no unit, e.g. "0.012".
+std::string junit_time(std::chrono::duration<double> duration) {
   return format_seconds(duration.count(), 3);
 }
 
@@ -97,7 +98,7 @@ std::string testcase(std::string_view suite, const JunitCase& test, std::string_
            attribute("type", "stopped") + "/>\n    </testcase>\n";
   }
   const TestResult& result = *test.result;
-  text += attribute("time", seconds_text(result.duration));
+  text += attribute("time", junit_time(result.duration));
   switch (result.verdict) {
     case Verdict::passed:
       return text + "/>\n";
@@ -108,7 +109,7 @@ std::string testcase(std::string_view suite, const JunitCase& test, std::string_
   }
   // The whole of what the console report shows for the test: its output, the failure message and
   // the notes. A CI server titles the failure with the message attribute: what the check said.
-  const std::string shown = result.output + result.failure_message + notes_text(result.notes);
+  const std::string shown = result.output + failure_report(result);
   return text + ">\n      <failure" + attribute("message", result.failure_title) +
          attribute("type", "failure") + ">" + xml_text(shown, XmlPlace::content) +
          "</failure>\n    </testcase>\n";
@@ -133,7 +134,7 @@ std::string junit_document(std::string_view suite, const std::vector<JunitCase>&
                            std::chrono::system_clock::time_point started,
                            std::string_view stopped_by) {
   const CaseCounts counts = count_cases(cases);
-  const std::string time = attribute("time", seconds_text(elapsed));
+  const std::string time = attribute("time", junit_time(elapsed));
   std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   text += "<testsuites" + attribute("name", suite) + counts_attributes(counts, false) + time + ">\n";
   text += "  <testsuite" + attribute("name", suite) + counts_attributes(counts, true) + time +
@@ -150,13 +151,13 @@ void JunitReporter::run_started(const RunStart& start) {
   for (const TestEntry* entry : start.selected) cases_.push_back(JunitCase{entry, false, {}});
 }
 
-void JunitReporter::test_started(std::size_t position, const TestEntry& /*entry*/) {
-  if (position < cases_.size()) cases_[position].started = true;
+void JunitReporter::test_started(std::size_t selection_index, const TestEntry& /*entry*/) {
+  if (selection_index < cases_.size()) cases_[selection_index].started = true;
 }
 
-void JunitReporter::test_ended(std::size_t position, const TestEntry& /*entry*/,
+void JunitReporter::test_ended(std::size_t selection_index, const TestEntry& /*entry*/,
                                const TestResult& result) {
-  if (position < cases_.size()) cases_[position].result = result;
+  if (selection_index < cases_.size()) cases_[selection_index].result = result;
 }
 
 void JunitReporter::run_finished(const RunSummary& summary) {

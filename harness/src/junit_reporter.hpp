@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,12 @@ class JunitReporter final : public Reporter {
   JunitReporter(std::string path, std::string suite)
       : path_(std::move(path)), suite_(std::move(suite)) {}
 
+  // A listing is no run: it leaves no report.
+  void tests_listed(std::span<const TestEntry* const> /*selected*/) override {}
   void run_started(const RunStart& start) override;
-  void test_started(std::size_t position, const TestEntry& entry) override;
-  void test_ended(std::size_t position, const TestEntry& entry, const TestResult& result) override;
+  void test_started(std::size_t selection_index, const TestEntry& entry) override;
+  void test_ended(std::size_t selection_index, const TestEntry& entry,
+                  const TestResult& result) override;
   void test_running_long(const TestEntry& /*entry*/,
                          std::chrono::milliseconds /*running_for*/) override {}
   void run_finished(const RunSummary& summary) override;
@@ -55,7 +59,7 @@ class JunitReporter final : public Reporter {
   std::string suite_;
   std::chrono::system_clock::time_point started_{};
   std::chrono::steady_clock::time_point clock_started_{};
-  std::vector<JunitCase> cases_;  // by position in the selection
+  std::vector<JunitCase> cases_;  // by selection index
   std::optional<Error> error_;
 };
 

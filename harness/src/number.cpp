@@ -1,5 +1,7 @@
-// The one parser of whole numbers.
+// The one parser of whole numbers, and the counts that are read with it.
 #include "number.hpp"
+
+#include <limits>
 
 namespace harness::internal {
 
@@ -25,6 +27,19 @@ std::expected<std::uint64_t, NumberError> parse_whole_number(std::string_view te
     value = value * 10 + digit;
   }
   return value;
+}
+
+std::expected<std::size_t, std::string> parse_count(std::string_view text) {
+  const std::string_view expected = "expected a whole number greater than 0";
+  const auto count = parse_whole_number(text, std::numeric_limits<std::size_t>::max());
+  if (!count) {
+    if (count.error().kind == NumberError::Kind::too_large) {
+      return std::unexpected(count.error().reason);
+    }
+    return std::unexpected(std::string(expected));
+  }
+  if (*count == 0) return std::unexpected(std::string(expected));
+  return static_cast<std::size_t>(*count);
 }
 
 }  // namespace harness::internal

@@ -2,6 +2,7 @@
 // that every number is taken by the same rules and too large a one is refused in the same words.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -22,5 +23,9 @@ struct NumberError {
 // digits it has.
 std::expected<std::uint64_t, NumberError> parse_whole_number(std::string_view text,
                                                              std::uint64_t max);
+
+// A count of workers or of shards: a whole number greater than 0. The error says what is wrong
+// with the text, for a message that names where the text came from.
+std::expected<std::size_t, std::string> parse_count(std::string_view text);
 
 }  // namespace harness::internal

@@ -1,7 +1,10 @@
 // The rows of the harness's options.
 #include "option_table.hpp"
 
+#include <algorithm>
 #include <array>
+
+#include "number.hpp"
 
 namespace harness::internal {
 namespace {
@@ -9,56 +12,62 @@ namespace {
 using Applied = std::expected<void, std::string>;
 
 constexpr std::array rows{
-    OptionRow{"--exact", "", "", false, "match FILTER and --skip texts against whole names",
+    OptionRow{OptionId::exact, "--exact", "", "", false,
+              "match FILTER and --skip texts against whole names",
               [](Options& o, std::string_view) -> Applied {
                 o.exact = true;
                 return {};
               }},
-    OptionRow{"--skip", "", "TEXT", true,
+    OptionRow{OptionId::skip, "--skip", "", "TEXT", true,
               "leave out the tests whose names contain TEXT\n(may be given several times)",
               [](Options& o, std::string_view value) -> Applied {
                 o.skip.emplace_back(value);
                 return {};
               }},
-    OptionRow{"--ignored", "", "", false, "run only the tests marked as ignored",
+    OptionRow{OptionId::ignored, "--ignored", "", "", false, "run only the tests marked as ignored",
               [](Options& o, std::string_view) -> Applied {
                 o.ignored = IgnoredMode::only;
                 return {};
               }},
-    OptionRow{"--include-ignored", "", "", false, "run the tests marked as ignored with the others",
+    OptionRow{OptionId::include_ignored, "--include-ignored", "", "", false,
+              "run the tests marked as ignored with the others",
               [](Options& o, std::string_view) -> Applied {
                 o.ignored = IgnoredMode::include;
                 return {};
               }},
-    OptionRow{"--list", "", "", false, "print the names of the selected tests, run nothing",
+    OptionRow{OptionId::list, "--list", "", "", false,
+              "print the names of the selected tests, run nothing",
               [](Options& o, std::string_view) -> Applied {
                 o.list = true;
                 return {};
               }},
-    OptionRow{"--test-threads", "", "N", false, "run at most N tests at the same time (N > 0)",
+    OptionRow{OptionId::test_threads, "--test-threads", "", "N", false,
+              "run at most N tests at the same time (N > 0)",
               [](Options& o, std::string_view value) -> Applied {
-                auto count = parse_worker_count(value);
+                auto count = parse_count(value);
                 if (!count) return std::unexpected(std::move(count.error()));
                 o.test_threads = *count;
                 return {};
               }},
-    OptionRow{"--nocapture", "", "", false,
+    OptionRow{OptionId::nocapture, "--nocapture", "", "", false,
               "let tests print straight to the console instead of\ncapturing their output",
               [](Options& o, std::string_view) -> Applied {
                 o.nocapture = true;
                 return {};
               }},
-    OptionRow{"--show-output", "", "", false, "also show the captured output of passed tests",
+    OptionRow{OptionId::show_output, "--show-output", "", "", false,
+              "also show the captured output of passed tests",
               [](Options& o, std::string_view) -> Applied {
                 o.show_output = true;
                 return {};
               }},
-    OptionRow{"--quiet", "-q", "", false, "print one character per test instead of a line",
+    OptionRow{OptionId::quiet, "--quiet", "-q", "", false,
+              "print one character per test instead of a line",
               [](Options& o, std::string_view) -> Applied {
                 o.quiet = true;
                 return {};
               }},
-    OptionRow{"--color", "", "WHEN", false,
+    OptionRow{OptionId::color, "--color", "", "WHEN", false,
               "colour the report: auto (the default: on a terminal,\nunless NO_COLOR is set), "
               "always or never",
               [](Options& o, std::string_view value) -> Applied {
@@ -73,14 +82,14 @@ constexpr std::array rows{
                 }
                 return {};
               }},
-    OptionRow{"--durations", "", "", false,
+    OptionRow{OptionId::durations, "--durations", "", "", false,
               "show how long each test took; mark the tests slower\nthan the limits of their kind "
               "(see TEST_TIME_LIMITS)",
               [](Options& o, std::string_view) -> Applied {
                 o.durations = true;
                 return {};
               }},
-    OptionRow{"--fail-slow", "", "", false,
+    OptionRow{OptionId::fail_slow, "--fail-slow", "", "", false,
               "like --durations, and fail a passing test that took\nlonger than the critical "
               "limit of its kind",
               [](Options& o, std::string_view) -> Applied {
@@ -88,14 +97,14 @@ constexpr std::array rows{
                 o.fail_slow = true;
                 return {};
               }},
-    OptionRow{"--junit", "", "PATH", false,
+    OptionRow{OptionId::junit, "--junit", "", "PATH", false,
               "when the run ends, write a JUnit XML report to PATH\n(also XML_OUTPUT_FILE)",
               [](Options& o, std::string_view value) -> Applied {
                 if (value.empty()) return std::unexpected(std::string("expected a file path"));
                 o.junit = std::string(value);
                 return {};
               }},
-    OptionRow{"--shard", "", "K/N", false,
+    OptionRow{OptionId::shard, "--shard", "", "K/N", false,
               "run only part K of N of the selected tests: those\nwhose number, counted from 0 in "
               "registry order,\nleaves K-1 when divided by N",
               [](Options& o, std::string_view value) -> Applied {
@@ -104,14 +113,14 @@ constexpr std::array rows{
                 o.shard = *shard;
                 return {};
               }},
-    OptionRow{"--json", "", "", false,
+    OptionRow{OptionId::json, "--json", "", "", false,
               "print one JSON object per event and line instead of\nthe console report; with "
               "--list, the list as JSON",
               [](Options& o, std::string_view) -> Applied {
                 o.json = true;
                 return {};
               }},
-    OptionRow{"--help", "-h", "", false, "print this text and run nothing",
+    OptionRow{OptionId::help, "--help", "-h", "", false, "print this text and run nothing",
               [](Options& o, std::string_view) -> Applied {
                 o.help = true;
                 return {};
@@ -119,13 +128,18 @@ constexpr std::array rows{
 };
 
 constexpr std::array conflicts{
-    OptionConflict{"--ignored", "--include-ignored"},
-    OptionConflict{"--json", "--quiet"},
+    OptionConflict{OptionId::ignored, OptionId::include_ignored},
+    OptionConflict{OptionId::json, OptionId::quiet},
 };
 
 }  // namespace
 
 std::span<const OptionRow> option_rows() { return rows; }
+
+const OptionRow& option_row(OptionId id) {
+  // Every OptionId has a row, so the search always finds one.
+  return *std::ranges::find(rows, id, &OptionRow::id);
+}
 
 std::span<const OptionConflict> option_conflicts() { return conflicts; }
 

@@ -2,6 +2,7 @@
 // Options and its help text. Parsing and the usage text are both made from these rows.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <span>
 #include <string>
@@ -11,7 +12,27 @@
 
 namespace harness::internal {
 
+enum class OptionId : std::uint8_t {
+  exact,
+  skip,
+  ignored,
+  include_ignored,
+  list,
+  test_threads,
+  nocapture,
+  show_output,
+  quiet,
+  color,
+  durations,
+  fail_slow,
+  junit,
+  shard,
+  json,
+  help,
+};
+
 struct OptionRow {
+  OptionId id;
   std::string_view long_name;   // "--skip"
   std::string_view short_name;  // "-q"; empty when there is none
   std::string_view value_name;  // "TEXT"; empty when the option takes no value
@@ -24,10 +45,12 @@ struct OptionRow {
 
 std::span<const OptionRow> option_rows();
 
+const OptionRow& option_row(OptionId id);
+
 // Pairs of options that cannot be given together.
 struct OptionConflict {
-  std::string_view first;
-  std::string_view second;
+  OptionId first;
+  OptionId second;
 };
 
 std::span<const OptionConflict> option_conflicts();

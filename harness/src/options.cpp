@@ -2,7 +2,6 @@
 // positional name filters, and '--' to end the options.
 #include "harness/options.hpp"
 
-#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -31,19 +30,6 @@ std::unexpected<CommandLineError> fault(std::string message) {
 }
 
 }  // namespace
-
-std::expected<std::size_t, std::string> parse_worker_count(std::string_view text) {
-  const std::string_view expected = "expected a whole number greater than 0";
-  const auto count = internal::parse_whole_number(text, std::numeric_limits<std::size_t>::max());
-  if (!count) {
-    if (count.error().kind == internal::NumberError::Kind::too_large) {
-      return std::unexpected(count.error().reason);
-    }
-    return std::unexpected(std::string(expected));
-  }
-  if (*count == 0) return std::unexpected(std::string(expected));
-  return static_cast<std::size_t>(*count);
-}
 
 std::expected<Shard, std::string> parse_shard(std::string_view text) {
   const std::string_view expected = "expected K/N, whole numbers with 1 <= K <= N";
@@ -119,14 +105,14 @@ std::expected<Options, CommandLineError> parse_command_line(std::span<const std:
     }
   }
 
-  const auto was_seen = [&](std::string_view name) {
-    const auto at = std::ranges::find(rows, name, &OptionRow::long_name);
-    return at != rows.end() && seen[static_cast<std::size_t>(at - rows.begin())];
+  const auto was_seen = [&](internal::OptionId id) {
+    return seen[static_cast<std::size_t>(&internal::option_row(id) - rows.data())];
   };
   for (const internal::OptionConflict& conflict : internal::option_conflicts()) {
     if (was_seen(conflict.first) && was_seen(conflict.second)) {
-      return fault("options '" + std::string(conflict.first) + "' and '" +
-                   std::string(conflict.second) + "' cannot be used together");
+      return fault("options '" + std::string(internal::option_row(conflict.first).long_name) +
+                   "' and '" + std::string(internal::option_row(conflict.second).long_name) +
+                   "' cannot be used together");
     }
   }
   return options;

@@ -21,27 +21,27 @@ std::string test_position(const TestEntry& entry) {
   return " (test at " + position(entry.source_path, entry.start_line, entry.start_col) + ")";
 }
 
-std::string test_label(const TestEntry& entry) { return "test " + std::string(entry.name); }
+std::string test_named(const TestEntry& entry) { return "test " + std::string(entry.name); }
 
 // The failure message of a failed body: the test's name, where it failed, and the message.
 std::string failure_text(const TestEntry& entry, const BodyEnd& end) {
   std::string head;
   switch (end.cause) {
     case EndCause::check_failed:
-      head = test_label(entry) + " failed at " +
+      head = test_named(entry) + " failed at " +
              position(native_source_path(end.where->file_name()), end.where->line(),
                       end.where->column()) +
              ":";
       break;
     case EndCause::returned_failure:
-      head = test_label(entry) + " failed: its body returned an error" + test_position(entry) + ":";
+      head = test_named(entry) + " failed: its body returned an error" + test_position(entry) + ":";
       break;
     case EndCause::exception:
       head =
-          test_label(entry) + " failed: its body threw an exception" + test_position(entry) + ":";
+          test_named(entry) + " failed: its body threw an exception" + test_position(entry) + ":";
       break;
     case EndCause::no_body:
-      return test_label(entry) + " failed: it has no body to run" + test_position(entry) + "\n";
+      return test_named(entry) + " failed: it has no body to run" + test_position(entry) + "\n";
     case EndCause::success:
       return {};
   }
@@ -101,12 +101,12 @@ Judgement judge(const TestEntry& entry, const BodyEnd& end) {
 
     case ExpectedFailureKind::any:
       if (body_failed) return {Verdict::passed, "failed as expected", failure_text(entry, end), {}};
-      return failed_because(test_label(entry) + " passed, but it is expected to fail" +
+      return failed_because(test_named(entry) + " passed, but it is expected to fail" +
                             test_position(entry));
 
     case ExpectedFailureKind::with_text:
       if (!body_failed) {
-        return failed_because(test_label(entry) +
+        return failed_because(test_named(entry) +
                               " passed, but it is expected to fail with a message containing " +
                               quote_text(expected.text, '"') + test_position(entry));
       }
@@ -115,7 +115,7 @@ Judgement judge(const TestEntry& entry, const BodyEnd& end) {
       }
       {
         const std::string mismatch =
-            test_label(entry) +
+            test_named(entry) +
             " failed as expected, but its message does not contain the expected text " +
             quote_text(expected.text, '"');
         return {Verdict::failed, {}, failure_text(entry, end) + mismatch + "\n", mismatch};

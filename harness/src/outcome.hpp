@@ -1,5 +1,5 @@
 // How a body ended, and what that means for its test under the row's expected_failure: the
-// verdict, a note for the result line and the failure message that the reports show.
+// verdict, the label after it in the result line and the failure message that the reports show.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +27,7 @@ enum class Verdict : std::uint8_t { passed, failed, ignored };
 
 struct Judgement {
   Verdict verdict = Verdict::passed;
-  std::string note;     // after the verdict in the result line, e.g. "failed as expected"
+  std::string label;    // after the verdict in the result line, e.g. "failed as expected"
   std::string message;  // empty when the body succeeded as it should
   // One line that says why the test failed, for a CI server's title of the failure: the first
   // line of what the check said, not the header that names the test and the place.

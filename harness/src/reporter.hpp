@@ -1,11 +1,13 @@
-// The events of a run, as the reporters receive them. The runner calls them all on the harness's
-// own thread, in the order in which things happen; it formats nothing itself. A streaming reporter
-// writes each event as it comes, a cumulative one keeps what it needs and writes at the end.
+// The events of a run, as the reporters receive them. The scheduler calls them all on the
+// harness's own thread, in the order in which things happen; it formats nothing itself. A
+// streaming reporter writes each event as it comes, a cumulative one keeps what it needs and
+// writes at the end.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,10 +32,13 @@ class Reporter {
   Reporter& operator=(const Reporter&) = delete;
   virtual ~Reporter() = default;
 
+  // Under --list, the one event in place of a run: the selected rows, in registry order.
+  virtual void tests_listed(std::span<const TestEntry* const> selected) = 0;
+
   virtual void run_started(const RunStart& start) = 0;
-  // `position` is the test's place in the selection, which is in registry order.
-  virtual void test_started(std::size_t position, const TestEntry& entry) = 0;
-  virtual void test_ended(std::size_t position, const TestEntry& entry,
+  // `selection_index` is the test's place in the selection, which is in registry order.
+  virtual void test_started(std::size_t selection_index, const TestEntry& entry) = 0;
+  virtual void test_ended(std::size_t selection_index, const TestEntry& entry,
                           const TestResult& result) = 0;
   virtual void test_running_long(const TestEntry& entry, std::chrono::milliseconds running_for) = 0;
   // The last event of a run that was not interrupted, also of one that stopped early.

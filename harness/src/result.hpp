@@ -41,6 +41,10 @@ struct TestResult {
   Pace pace = Pace::normal;
 };
 
+// What the test said about its end: the failure message, then each note as a line
+// "--- TITLE ---" and its text. Empty for a test that ended as its row says it should.
+std::string failure_report(const TestResult& result);
+
 struct Counts {
   std::size_t passed = 0;
   std::size_t failed = 0;

@@ -15,7 +15,7 @@
 namespace harness::internal {
 
 struct FinishedTest {
-  std::size_t id = 0;  // position in the selection
+  std::size_t selection_index = 0;
   TestResult result;
 };
 

@@ -3,7 +3,7 @@
 
 #include "harness/harness.hpp"
 #include "platform.hpp"
-#include "runner.hpp"
+#include "session.hpp"
 
 namespace harness {
 

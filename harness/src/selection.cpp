@@ -21,8 +21,8 @@ Selection select_tests(std::span<const TestEntry> entries, const Options& option
   const std::optional<Shard>& shard = options.shard;
   Selection selection;
   std::size_t number = 0;  // among the rows that the filters keep
-  for (std::size_t index = 0; index < entries.size(); ++index) {
-    const TestEntry& entry = entries[index];
+  for (std::size_t registry_index = 0; registry_index < entries.size(); ++registry_index) {
+    const TestEntry& entry = entries[registry_index];
     const bool filtered_in =
         options.filters.empty() || matches_any(entry.name, options.filters, options.exact);
     const bool skipped = matches_any(entry.name, options.skip, options.exact);
@@ -36,7 +36,7 @@ Selection select_tests(std::span<const TestEntry> entries, const Options& option
       continue;
     }
     const bool run = !entry.ignore || options.ignored != IgnoredMode::report;
-    selection.tests.push_back({index, run});
+    selection.tests.push_back({registry_index, run});
   }
   return selection;
 }

@@ -11,7 +11,7 @@
 namespace harness::internal {
 
 struct SelectedTest {
-  std::size_t index;  // into the registry
+  std::size_t registry_index;
   bool run;           // false: reported as ignored and not run
 };
 

@@ -10,19 +10,17 @@ namespace harness::internal {
 
 Environment read_environment() {
   Environment environment;
-  environment.test_threads = environment_variable("TEST_THREADS");
-  environment.test_nocapture = environment_variable("TEST_NOCAPTURE");
-  environment.no_color = environment_variable("NO_COLOR");
-  environment.test_time_limits = environment_variable("TEST_TIME_LIMITS");
-  environment.test_total_shards = environment_variable("TEST_TOTAL_SHARDS");
-  environment.test_shard_index = environment_variable("TEST_SHARD_INDEX");
-  environment.test_shard_status_file = environment_variable("TEST_SHARD_STATUS_FILE");
-  environment.xml_output_file = environment_variable("XML_OUTPUT_FILE");
-  environment.test_premature_exit_file = environment_variable("TEST_PREMATURE_EXIT_FILE");
-  environment.testbridge_test_only = environment_variable("TESTBRIDGE_TEST_ONLY");
+  for (const SettingRow& row : setting_rows()) {
+    environment.*row.value = environment_variable(std::string(row.name).c_str());
+  }
   environment.processors = processor_count();
   environment.stdout_is_terminal = is_terminal(Stream::out);
   return environment;
+}
+
+std::string invalid_setting(Setting setting, std::string_view value, std::string_view reason) {
+  return "error: invalid value " + quote_text(value, '\'') + " for the setting " +
+         std::string(setting_name(setting)) + ": " + std::string(reason);
 }
 
 std::size_t default_worker_count(unsigned processors) { return processors > 0 ? processors : 1; }
@@ -31,10 +29,10 @@ std::expected<std::size_t, std::string> resolve_worker_count(const Options& opti
                                                              const Environment& environment) {
   if (options.test_threads) return *options.test_threads;
   if (environment.test_threads) {
-    auto count = parse_worker_count(*environment.test_threads);
+    auto count = parse_count(*environment.test_threads);
     if (!count) {
-      return std::unexpected("error: invalid value " + quote_text(*environment.test_threads, '\'') +
-                             " for the setting TEST_THREADS: " + count.error());
+      return std::unexpected(
+          invalid_setting(Setting::test_threads, *environment.test_threads, count.error()));
     }
     return *count;
   }
@@ -45,37 +43,41 @@ std::expected<TimeLimits, std::string> resolve_time_limits(const Environment& en
   if (!environment.test_time_limits) return default_time_limits();
   auto limits = parse_time_limits(*environment.test_time_limits);
   if (!limits) {
-    return std::unexpected("error: invalid value " +
-                           quote_text(*environment.test_time_limits, '\'') +
-                           " for the setting TEST_TIME_LIMITS: " + limits.error());
+    return std::unexpected(
+        invalid_setting(Setting::test_time_limits, *environment.test_time_limits, limits.error()));
   }
   return *limits;
 }
 
 namespace {
 
-std::string invalid_setting(std::string_view name, std::string_view value,
-                            std::string_view reason) {
-  return "error: invalid value " + quote_text(value, '\'') + " for the setting " +
-         std::string(name) + ": " + std::string(reason);
+// "error: the setting TEST_SHARD_INDEX is set, but TEST_TOTAL_SHARDS is not"
+std::string set_without(Setting set, Setting missing) {
+  return "error: the setting " + std::string(setting_name(set)) + " is set, but " +
+         std::string(setting_name(missing)) + " is not";
 }
 
 std::expected<Shard, std::string> shard_from(const Environment& environment) {
   if (!environment.test_total_shards) {
-    return std::unexpected("error: the setting TEST_SHARD_INDEX is set, but TEST_TOTAL_SHARDS is not");
+    return std::unexpected(set_without(Setting::test_shard_index, Setting::test_total_shards));
   }
   if (!environment.test_shard_index) {
-    return std::unexpected("error: the setting TEST_TOTAL_SHARDS is set, but TEST_SHARD_INDEX is not");
+    return std::unexpected(set_without(Setting::test_total_shards, Setting::test_shard_index));
   }
-  const auto count = parse_worker_count(*environment.test_total_shards);
-  if (!count) return std::unexpected(invalid_setting("TEST_TOTAL_SHARDS", *environment.test_total_shards, count.error()));
+  const auto count = parse_count(*environment.test_total_shards);
+  if (!count) {
+    return std::unexpected(
+        invalid_setting(Setting::test_total_shards, *environment.test_total_shards, count.error()));
+  }
   const std::string& index_text = *environment.test_shard_index;
   // The index counts from 0, so the largest one a count of shards has is one less than it.
   const auto index = parse_whole_number(index_text, *count - 1);
   if (!index) {
-    return std::unexpected(invalid_setting("TEST_SHARD_INDEX", index_text,
-                                           "expected a whole number less than TEST_TOTAL_SHARDS (" +
-                                               std::to_string(*count) + ")"));
+    return std::unexpected(invalid_setting(
+        Setting::test_shard_index, index_text,
+        "expected a whole number less than " +
+            std::string(setting_name(Setting::test_total_shards)) + " (" +
+            std::to_string(*count) + ")"));
   }
   return Shard{static_cast<std::size_t>(*index), *count};
 }
@@ -112,8 +114,11 @@ bool color_wanted(ColorChoice choice, const Environment& environment) {
     case ColorChoice::automatic:
       break;
   }
-  const bool no_color = environment.no_color && !environment.no_color->empty();
-  return environment.stdout_is_terminal && !no_color;
+  return environment.stdout_is_terminal && !given(environment.no_color);
+}
+
+std::optional<std::string> file_setting(const std::optional<std::string>& setting) {
+  return given(setting) ? setting : std::nullopt;
 }
 
 }  // namespace harness::internal

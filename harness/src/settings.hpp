@@ -6,31 +6,37 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "harness/options.hpp"
+#include "setting_table.hpp"
 #include "time_limits.hpp"
 
 namespace harness::internal {
 
-// What the run reads from the process's surroundings, gathered once at the start.
+// What the run reads from the process's surroundings, gathered once at the start. The rows of
+// setting_table.hpp name the variable behind each value.
 struct Environment {
-  std::optional<std::string> test_threads;    // TEST_THREADS
-  std::optional<std::string> test_nocapture;  // TEST_NOCAPTURE
-  std::optional<std::string> no_color;        // NO_COLOR
-  std::optional<std::string> test_time_limits;  // TEST_TIME_LIMITS
+  std::optional<std::string> test_threads;
+  std::optional<std::string> test_nocapture;
+  std::optional<std::string> no_color;
+  std::optional<std::string> test_time_limits;
   // The test protocol of build systems that run tests remotely and in shards.
-  std::optional<std::string> test_total_shards;         // TEST_TOTAL_SHARDS
-  std::optional<std::string> test_shard_index;          // TEST_SHARD_INDEX
-  std::optional<std::string> test_shard_status_file;    // TEST_SHARD_STATUS_FILE
-  std::optional<std::string> xml_output_file;           // XML_OUTPUT_FILE
-  std::optional<std::string> test_premature_exit_file;  // TEST_PREMATURE_EXIT_FILE
-  std::optional<std::string> testbridge_test_only;      // TESTBRIDGE_TEST_ONLY
-  unsigned processors = 0;                    // 0: the system reported none
+  std::optional<std::string> test_total_shards;
+  std::optional<std::string> test_shard_index;
+  std::optional<std::string> test_shard_status_file;
+  std::optional<std::string> xml_output_file;
+  std::optional<std::string> test_premature_exit_file;
+  std::optional<std::string> testbridge_test_only;
+  unsigned processors = 0;  // 0: the system reported none
   bool stdout_is_terminal = false;
 };
 
 // Reads the environment of this process.
 Environment read_environment();
+
+// "error: invalid value 'VALUE' for the setting NAME: REASON"
+std::string invalid_setting(Setting setting, std::string_view value, std::string_view reason);
 
 // The worker count when neither the option nor TEST_THREADS gives one.
 std::size_t default_worker_count(unsigned processors);
@@ -55,5 +61,8 @@ bool capture_enabled(const Options& options, const Environment& environment);
 
 // auto: colour only on a terminal and only when NO_COLOR is unset or empty.
 bool color_wanted(ColorChoice choice, const Environment& environment);
+
+// A setting that names a file: an empty one names none.
+std::optional<std::string> file_setting(const std::optional<std::string>& setting);
 
 }  // namespace harness::internal

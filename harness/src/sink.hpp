@@ -3,6 +3,7 @@
 #pragma once
 
 #include <expected>
+#include <string>
 #include <string_view>
 
 #include "console.hpp"
@@ -26,5 +27,12 @@ class Sink {
 
 // The process console. Writes from different threads never interleave within one call.
 Sink& console_sink();
+
+// One line to standard error, the line break added. Standard error is the last place to say
+// anything; when it fails too, the exit status remains.
+inline void write_error_line(Sink& sink, std::string line) {
+  line += '\n';
+  (void)sink.write(Stream::err, line);
+}
 
 }  // namespace harness::internal

@@ -2,7 +2,7 @@
 // that the run can tell a temporary limit from other failures.
 #include <system_error>
 
-#include "runner.hpp"
+#include "thread_starter.hpp"
 
 namespace harness::internal {
 namespace {

@@ -1,8 +1,12 @@
-// The usage text of the harness. The options come from their rows, so that every option the
-// parser knows is explained here.
+// The usage text of the harness. The options and the settings come from their rows, so that
+// everything the harness reads is explained here.
 #include "usage.hpp"
 
+#include <algorithm>
+#include <vector>
+
 #include "option_table.hpp"
+#include "setting_table.hpp"
 #include "settings.hpp"
 #include "time_limits.hpp"
 
@@ -69,7 +73,57 @@ std::string default_limits_lines() {
     if (comma == std::string::npos) break;
     start = comma + 1;
   }
-  return text + line + "\n\n";
+  return text + line + "\n";
+}
+
+// What TEST_TIME_LIMITS's help says after its own lines: the largest limit and the defaults.
+std::string time_limits_lines() {
+  return std::string(help_column, ' ') + "each limit is at most " +
+         std::to_string(longest_time_limit.count()) + "\n" + default_limits_lines();
+}
+
+// "  NAME    " up to where the help starts, or the name and two spaces when it reaches further.
+std::string setting_column(std::string_view name) {
+  std::string text = "  ";
+  text += name;
+  text.append(text.size() + 2 > help_column ? 2 : help_column - text.size(), ' ');
+  return text;
+}
+
+// The rows of one group: each help's lines under each other, and beside them the name of its row
+// and of the rows without help of their own that follow it.
+std::string setting_group_lines(SettingGroup group) {
+  std::vector<const SettingRow*> rows;
+  for (const SettingRow& row : setting_rows()) {
+    if (row.group == group) rows.push_back(&row);
+  }
+  std::string text;
+  for (std::size_t first = 0; first < rows.size();) {
+    std::size_t end = first + 1;
+    while (end < rows.size() && rows[end]->help.empty()) ++end;
+    const std::string_view help = rows[first]->help;
+    std::size_t start = 0;
+    // As many lines as the help has, or as there are names to set beside it.
+    for (std::size_t line = 0; start <= help.size() || first + line < end; ++line) {
+      const std::size_t stop = std::min(help.find('\n', start), help.size());
+      text += first + line < end ? setting_column(rows[first + line]->name)
+                                 : std::string(help_column, ' ');
+      if (start < help.size()) text += help.substr(start, stop - start);
+      text += '\n';
+      start = stop + 1;
+    }
+    if (rows[first]->setting == Setting::test_time_limits) text += time_limits_lines();
+    first = end;
+  }
+  return text;
+}
+
+std::string settings_lines() {
+  std::string text = setting_group_lines(SettingGroup::own) + "\n";
+  text += R"(  Build systems that run tests remotely or in shards set these; the command
+  line wins over them:
+)";
+  return text + setting_group_lines(SettingGroup::build_system) + "\n";
 }
 
 }  // namespace
@@ -104,28 +158,8 @@ Selection:
   tests start in the order in which the program lists them.
 
 Settings (environment):
-  TEST_THREADS         the worker count when --test-threads is not given
-  TEST_NOCAPTURE       capture is off when set to anything but 0
-  NO_COLOR             when set and not empty, --color auto gives no colour
-  TEST_TIME_LIMITS     the warning and critical time limits of each kind of
-                       test for --durations and --fail-slow, in milliseconds:
-                       KIND=WARNING:CRITICAL,... with KIND unit, integration,
-                       doc or other; a kind left out keeps its default;
 )";
-  text += std::string(help_column, ' ') + "each limit is at most " +
-          std::to_string(longest_time_limit.count()) + "\n";
-  text += default_limits_lines();
-  text += R"(  Build systems that run tests remotely or in shards set these; the command
-  line wins over them:
-  TEST_TOTAL_SHARDS    with TEST_SHARD_INDEX (from 0): run one shard of the
-  TEST_SHARD_INDEX     selected tests, as --shard INDEX+1/TOTAL does
-  TEST_SHARD_STATUS_FILE  created at the start to say that sharding works
-  XML_OUTPUT_FILE      where the JUnit report goes when --junit is not given
-  TEST_PREMATURE_EXIT_FILE  exists while the run is under way; removed when
-                       the run ends, so that an early exit leaves it behind
-  TESTBRIDGE_TEST_ONLY  a FILTER when none is given on the command line
-
-)";
+  text += settings_lines();
   text +=
       "The default worker count is the number of processors, or 1 when the system\n"
       "reports none; on this machine it is " +

@@ -73,4 +73,18 @@ TEST(ParseWholeNumber, RefusesAnythingButDigitsAsMalformed) {
   }
 }
 
+// Worker counts and shard counts are both read by this one rule.
+TEST(ParseCount, TakesOnlyWholeNumbersAboveZero) {
+  EXPECT_EQ(harness::internal::parse_count("1"), 1U);
+  EXPECT_EQ(harness::internal::parse_count("64"), 64U);
+  EXPECT_EQ(harness::internal::parse_count("18446744073709551615"),
+            std::size_t{18446744073709551615ULL});
+  EXPECT_EQ(harness::internal::parse_count("007"), 7U);
+  EXPECT_EQ(harness::internal::parse_count("0018446744073709551615"),
+            std::size_t{18446744073709551615ULL});
+  for (const char* bad : {"", "0", "00", "-3", "3.5", "3 ", "0x10", "1e3", "\xd9\xa3"}) {
+    EXPECT_FALSE(harness::internal::parse_count(bad)) << bad;
+  }
+}
+
 }  // namespace

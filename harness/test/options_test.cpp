@@ -243,17 +243,4 @@ TEST(ParseCommandLine, RejectsEachFaultWithOneLineThatNamesIt) {
   }
 }
 
-TEST(ParseWorkerCount, TakesOnlyWholeNumbersAboveZero) {
-  EXPECT_EQ(harness::parse_worker_count("1"), 1U);
-  EXPECT_EQ(harness::parse_worker_count("64"), 64U);
-  EXPECT_EQ(harness::parse_worker_count("18446744073709551615"),
-            std::size_t{18446744073709551615ULL});
-  EXPECT_EQ(harness::parse_worker_count("007"), 7U);
-  EXPECT_EQ(harness::parse_worker_count("0018446744073709551615"),
-            std::size_t{18446744073709551615ULL});
-  for (const char* bad : {"", "0", "00", "-3", "3.5", "3 ", "0x10", "1e3", "\xd9\xa3"}) {
-    EXPECT_FALSE(harness::parse_worker_count(bad)) << bad;
-  }
-}
-
 }  // namespace

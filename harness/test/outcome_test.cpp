@@ -120,7 +120,7 @@ TEST(Judge, AppliesTheThreeKindsOfExpectedFailure) {
     ExpectedFailure expected;
     BodyEnd end;
     Verdict verdict;
-    std::string note;
+    std::string label;
     std::string message_part;  // must be in the message ("" means the message must be empty)
   };
   const Case cases[] = {
@@ -148,7 +148,7 @@ TEST(Judge, AppliesTheThreeKindsOfExpectedFailure) {
   for (const Case& c : cases) {
     const auto judgement = judge(entry_with(c.expected), c.end);
     EXPECT_EQ(judgement.verdict, c.verdict) << c.what;
-    EXPECT_EQ(judgement.note, c.note) << c.what;
+    EXPECT_EQ(judgement.label, c.label) << c.what;
     if (c.message_part.empty()) {
       EXPECT_EQ(judgement.message, "") << c.what;
     } else {

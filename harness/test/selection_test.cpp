@@ -119,9 +119,9 @@ TEST(SelectTests, FollowsTheSelectionRules) {
     std::vector<std::string> ignored;
     std::vector<std::size_t> order;
     for (const auto& test : selection.tests) {
-      const std::string name((*c.rows)[test.index].name);
+      const std::string name((*c.rows)[test.registry_index].name);
       (test.run ? run : ignored).push_back(name);
-      order.push_back(test.index);
+      order.push_back(test.registry_index);
     }
     EXPECT_EQ(run, c.expected_run) << c.what;
     EXPECT_EQ(ignored, c.expected_ignored) << c.what;
@@ -161,7 +161,7 @@ TEST(SelectTests, AShardTakesEveryNthOfTheRowsThatTheFiltersKeep) {
     options.shard = c.shard;
     const auto selection = harness::internal::select_tests(rows, options);
     std::vector<std::string> names;
-    for (const auto& test : selection.tests) names.emplace_back(rows[test.index].name);
+    for (const auto& test : selection.tests) names.emplace_back(rows[test.registry_index].name);
     EXPECT_EQ(names, c.expected) << c.shard.index << "/" << c.shard.count;
     EXPECT_EQ(selection.filtered_out, c.filtered_out) << c.shard.index << "/" << c.shard.count;
   }

@@ -1,6 +1,9 @@
 // Worker count, capture and colour from the command line and the environment together.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string_view>
+
 #include "settings.hpp"
 
 namespace {
@@ -235,6 +238,39 @@ TEST(ColorWanted, AutoMeansATerminalWithoutNoColor) {
     EXPECT_EQ(harness::internal::color_wanted(c.choice, environment), c.expected)
         << static_cast<int>(c.choice) << " " << c.terminal << " " << c.no_color.value_or("(unset)");
   }
+}
+
+// Each setting is found by its own row, and no two rows name one variable.
+TEST(SettingTable, EverySettingHasOneRowOfItsOwn) {
+  using harness::internal::Setting;
+  const auto rows = harness::internal::setting_rows();
+  std::set<std::string_view> names;
+  for (const auto& row : rows) {
+    EXPECT_EQ(&harness::internal::setting_row(row.setting), &row) << row.name;
+    EXPECT_TRUE(names.insert(row.name).second) << row.name;
+    EXPECT_FALSE(row.name.empty());
+  }
+  EXPECT_EQ(rows.size(), static_cast<std::size_t>(Setting::testbridge_test_only) + 1);
+  EXPECT_EQ(harness::internal::setting_name(Setting::xml_output_file), "XML_OUTPUT_FILE");
+}
+
+// A row's place in Environment is the one that the decisions read: a value put where the row
+// says is what the TEST_THREADS decision sees.
+TEST(SettingTable, RowsPointAtTheirOwnValues) {
+  for (const auto& row : harness::internal::setting_rows()) {
+    Environment environment;
+    // Constructed in place: GCC 12 at -O3 warns falsely (-Wrestrict) about assigning the literal.
+    (environment.*row.value).emplace("5");
+    std::size_t set = 0;
+    for (const auto& other : harness::internal::setting_rows()) {
+      if ((environment.*other.value).has_value()) ++set;
+    }
+    EXPECT_EQ(set, 1U) << row.name;
+  }
+  Environment environment;
+  (environment.*harness::internal::setting_row(harness::internal::Setting::test_threads).value)
+      .emplace("5");
+  EXPECT_EQ(harness::internal::resolve_worker_count(Options{}, environment), 5U);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "option_table.hpp"
+#include "setting_table.hpp"
 #include "usage.hpp"
 
 namespace {
@@ -59,6 +60,17 @@ TEST(UsageText, ExplainsEveryOptionThatTheParserKnows) {
       start = end == std::string::npos ? text.size() : end + 1;
     }
     EXPECT_TRUE(found) << spelling << "\n" << text;
+  }
+}
+
+// The settings are explained from their rows too: each name starts a line of the settings section.
+TEST(UsageText, ExplainsEverySettingThatTheHarnessReads) {
+  const std::string text = harness::internal::usage_text("p", 2);
+  const std::size_t section = text.find("\nSettings (environment):\n");
+  ASSERT_NE(section, std::string::npos) << text;
+  for (const harness::internal::SettingRow& row : harness::internal::setting_rows()) {
+    const std::string line_start = "\n  " + std::string(row.name) + "  ";
+    EXPECT_NE(text.find(line_start, section), std::string::npos) << row.name << "\n" << text;
   }
 }
 

@@ -58,8 +58,4 @@ std::expected<Options, CommandLineError> parse_command_line(std::span<const std:
 // "K/N" with 1 <= K <= N, as --shard takes it.
 std::expected<Shard, std::string> parse_shard(std::string_view text);
 
-// A worker count: a whole number greater than 0, in decimal digits only. The error says what is
-// wrong with the text, for a message that names where the text came from.
-std::expected<std::size_t, std::string> parse_worker_count(std::string_view text);
-
 }  // namespace harness

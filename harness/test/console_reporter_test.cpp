@@ -1,10 +1,15 @@
-// The report's lines and sections, the listing and the notices, with and without colour.
+// The console report's lines and sections, the listing and the notices, with and without colour,
+// and the listing as each streaming reporter writes it.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <vector>
 
-#include "report.hpp"
+#include "console_reporter.hpp"
+#include "json_reporter.hpp"
+#include "recording_sink.hpp"
 
 namespace {
 
@@ -20,7 +25,7 @@ TEST(ResultLine, OneGreppableLinePerTest) {
   struct Case {
     const TestEntry* entry;
     Verdict verdict;
-    const char* note;
+    const char* label;
     bool color;
     const char* expected;
   };
@@ -39,7 +44,7 @@ TEST(ResultLine, OneGreppableLinePerTest) {
       {&plain, Verdict::ignored, "why", true, "test plain_test ... \x1b[33mignored\x1b[0m, why\n"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(harness::internal::result_line(*c.entry, c.verdict, c.note, c.color), c.expected);
+    EXPECT_EQ(harness::internal::result_line(*c.entry, c.verdict, c.label, c.color), c.expected);
   }
 }
 
@@ -112,12 +117,73 @@ TEST(RunningLongNotice, NamesTheTestAndTheTime) {
 
 TEST(Listing, NamesEachSelectedTestAndCountsThem) {
   const std::vector<TestEntry> entries{{.name = "a_test"}, {.name = "b_test"}, {.name = "c_test"}};
-  harness::internal::Selection selection{{{0, true}, {2, false}}, 1};
-  EXPECT_EQ(harness::internal::listing(entries, selection),
+  const std::vector<const TestEntry*> two{&entries[0], &entries[2]};
+  EXPECT_EQ(harness::internal::listing(two),
             "a_test: test\nc_test: test\n\n2 tests, 0 benchmarks\n");
-  EXPECT_EQ(harness::internal::listing(entries, {{{1, true}}, 2}),
-            "b_test: test\n\n1 test, 0 benchmarks\n");
-  EXPECT_EQ(harness::internal::listing(entries, {{}, 3}), "0 tests, 0 benchmarks\n");
+  const std::vector<const TestEntry*> one{&entries[1]};
+  EXPECT_EQ(harness::internal::listing(one), "b_test: test\n\n1 test, 0 benchmarks\n");
+  EXPECT_EQ(harness::internal::listing({}), "0 tests, 0 benchmarks\n");
+}
+
+// Each streaming reporter writes its own form of the listing, in one write, and a listing that
+// cannot be written says that it was the listing.
+TEST(Listing, EachStreamingReporterWritesItsOwnForm) {
+  const TestEntry row{
+      .name = "a_test", .source_path = "dir/a.cpp", .start_line = 3, .start_col = 5};
+  const std::vector<const TestEntry*> selected{&row};
+  struct Case {
+    bool json;
+    bool fail;
+    const char* out;
+    std::optional<std::string> error;
+  };
+  const Case cases[] = {
+      {false, false, "a_test: test\n\n1 test, 0 benchmarks\n", std::nullopt},
+      {true, false,
+       "{\"type\":\"test\",\"name\":\"a_test\",\"kind\":\"unit\",\"file\":\"dir/a.cpp\","
+       "\"line\":3,\"column\":5,\"ignored\":false}\n"
+       "{\"type\":\"list\",\"tests\":1,\"benchmarks\":0}\n",
+       std::nullopt},
+      {false, true, "", "error: io error when listing tests: No space left on device"},
+      {true, true, "", "error: io error when listing tests: No space left on device"},
+  };
+  for (const Case& c : cases) {
+    harness_test::RecordingSink sink;
+    if (c.fail) sink.fail_all_out();
+    std::optional<harness::internal::ConsoleReporter> console;
+    std::optional<harness::internal::JsonReporter> json;
+    harness::internal::Reporter& reporter =
+        c.json ? static_cast<harness::internal::Reporter&>(
+                     json.emplace(sink, harness::internal::JsonStyle{}))
+               : console.emplace(sink, harness::internal::ConsoleStyle{});
+    reporter.tests_listed(selected);
+    EXPECT_EQ(sink.out(), c.out) << c.json;
+    EXPECT_EQ(reporter.error_line(), c.error) << c.json;
+  }
+}
+
+// Without capture both streaming reporters send a failed test's message and notes to standard
+// error as it ends; with capture neither does.
+TEST(StreamingReporter, WithoutCaptureAFailureGoesToStandardError) {
+  harness::internal::TestResult failed;
+  failed.verdict = Verdict::failed;
+  failed.failure_message = "test plain_test failed\n";
+  failed.notes = {{"input", "x = 1"}};
+  for (const bool json : {false, true}) {
+    for (const bool capture : {false, true}) {
+      harness_test::RecordingSink sink;
+      std::optional<harness::internal::ConsoleReporter> console;
+      std::optional<harness::internal::JsonReporter> json_reporter;
+      harness::internal::Reporter& reporter =
+          json ? static_cast<harness::internal::Reporter&>(json_reporter.emplace(
+                     sink, harness::internal::JsonStyle{false, capture}))
+               : console.emplace(sink, harness::internal::ConsoleStyle{.capture = capture});
+      reporter.test_ended(0, plain, failed);
+      EXPECT_EQ(sink.err(), capture ? "" : "test plain_test failed\n--- input ---\nx = 1\n")
+          << json << capture;
+      EXPECT_FALSE(reporter.error_line());
+    }
+  }
 }
 
 }  // namespace

@@ -26,7 +26,7 @@
 #include "harness/notes.hpp"
 #include "harness/output.hpp"
 #include "recording_sink.hpp"
-#include "runner.hpp"
+#include "session.hpp"
 #include "text.hpp"
 #include "thread_name.hpp"
 #include "scratch_directory.hpp"

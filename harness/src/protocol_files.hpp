@@ -1,0 +1,44 @@
+// The files by which a build system learns that the harness knows its protocol: the shard status
+// file says that it shards, the premature-exit file stays behind if the process ends before the
+// run does. Both are created before the first test starts.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "option_table.hpp"
+#include "settings.hpp"
+
+namespace harness::internal {
+
+// Where a path that the run writes came from: an option's row or a setting's.
+using PathOrigin = std::variant<OptionId, Setting>;
+
+// "--junit", "XML_OUTPUT_FILE"
+std::string_view origin_name(PathOrigin origin);
+
+struct NamedPath {
+  PathOrigin origin;
+  std::string path;
+};
+
+class ProtocolFiles {
+ public:
+  // Refuses two outputs that name one file (the JUnit report, if any, and the two files), since
+  // they would overwrite or remove each other, then creates the files that the environment names.
+  // The error is the line for standard error.
+  static std::expected<ProtocolFiles, std::string> create(const std::optional<NamedPath>& junit,
+                                                          const Environment& environment);
+
+  // The premature-exit file says that the run did not get to its end, so it is removed only when
+  // the run is complete. The error line when it cannot be removed.
+  std::optional<std::string> finish(bool complete) const;
+
+ private:
+  std::optional<std::string> premature_exit_file_;
+};
+
+}  // namespace harness::internal

@@ -1,0 +1,18 @@
+// What a failed test said about its end, as every report shows it.
+#include "result.hpp"
+
+namespace harness::internal {
+
+std::string failure_report(const TestResult& result) {
+  std::string text = result.failure_message;
+  for (const FailureNote& note : result.notes) {
+    text += "--- ";
+    text += note.title;
+    text += " ---\n";
+    text += note.text;
+    if (!note.text.ends_with('\n')) text += '\n';
+  }
+  return text;
+}
+
+}  // namespace harness::internal

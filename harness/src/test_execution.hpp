@@ -1,0 +1,19 @@
+// One test run to its end on the calling thread: its output captured when capture is on, its
+// body's end judged, its time measured against the limits of its kind.
+#pragma once
+
+#include "harness/harness.hpp"
+#include "result.hpp"
+#include "time_limits.hpp"
+
+namespace harness::internal {
+
+struct ExecutionSettings {
+  bool capture = true;
+  bool fail_slow = false;  // a passing test slower than its critical limit fails
+  TimeLimits limits{};
+};
+
+TestResult execute_test(const TestEntry& entry, const ExecutionSettings& settings);
+
+}  // namespace harness::internal
