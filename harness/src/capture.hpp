@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "error.hpp"
+#include "base/error.hpp"
 #include "sink.hpp"
 
 namespace harness::internal {
@@ -33,7 +33,7 @@ class OutputSinkScope {
   ~OutputSinkScope();
 
   // The first failed write of uncaptured output while the scope lived, if any.
-  std::optional<Error> first_error() const;
+  std::optional<base::Error> first_error() const;
 
  private:
   Sink* previous_;

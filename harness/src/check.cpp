@@ -1,7 +1,7 @@
 // The check helpers of test bodies and the renderings of values in their failure messages.
 #include "harness/check.hpp"
 
-#include "text.hpp"
+#include "base/escape.hpp"
 
 namespace harness {
 
@@ -19,7 +19,7 @@ std::string show_value(std::uint64_t v) { return std::to_string(v); }
 
 std::string show_value(bool v) { return v ? "true" : "false"; }
 
-std::string show_value(std::string_view v) { return internal::quote_text(v, '"'); }
+std::string show_value(std::string_view v) { return base::quote_text(v, '"'); }
 
 std::string show_value(const char* v) {
   return v == nullptr ? std::string("null") : show_value(std::string_view(v));

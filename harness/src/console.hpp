@@ -6,14 +6,14 @@
 #include <expected>
 #include <string_view>
 
-#include "error.hpp"
+#include "base/error.hpp"
 
 namespace harness::internal {
 
 enum class Stream : std::uint8_t { out, err };
 
 // Writes all of the bytes, or fails with the system's error.
-std::expected<void, Error> write_console(Stream stream, std::string_view bytes);
+std::expected<void, base::Error> write_console(Stream stream, std::string_view bytes);
 
 // Whether the stream is an interactive terminal (a console window on Windows).
 bool is_terminal(Stream stream);

@@ -50,7 +50,7 @@ class PipeSignalBlocked {
 
 }  // namespace
 
-std::expected<void, Error> write_console(Stream stream, std::string_view bytes) {
+std::expected<void, base::Error> write_console(Stream stream, std::string_view bytes) {
   const int fd = descriptor(stream);
   PipeSignalBlocked blocked;
   while (!bytes.empty()) {

@@ -9,7 +9,7 @@ namespace {
 
 class ConsoleSink final : public Sink {
  public:
-  std::expected<void, Error> write(Stream stream, std::string_view bytes) override {
+  std::expected<void, base::Error> write(Stream stream, std::string_view bytes) override {
     const std::lock_guard lock(mutex_);
     return write_console(stream, bytes);
   }

@@ -16,7 +16,7 @@ const char* stream_name(Stream stream) {
   return stream == Stream::out ? "write to standard output" : "write to standard error";
 }
 
-std::unexpected<Error> failure(Stream stream, DWORD code) {
+std::unexpected<base::Error> failure(Stream stream, DWORD code) {
   return std::unexpected(base::system_error(stream_name(stream), code));
 }
 
@@ -24,7 +24,7 @@ constexpr DWORD max_chunk = 1U << 20U;
 
 }  // namespace
 
-std::expected<void, Error> write_console(Stream stream, std::string_view bytes) {
+std::expected<void, base::Error> write_console(Stream stream, std::string_view bytes) {
   const HANDLE handle = GetStdHandle(handle_id(stream));
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
     return failure(stream, ERROR_INVALID_HANDLE);

@@ -1,9 +1,9 @@
 // The JUnit XML report, in the testsuites/testsuite/testcase form that CI servers read.
 #include "junit_reporter.hpp"
 
-#include "file.hpp"
+#include "base/files.hpp"
 #include "seconds_text.hpp"
-#include "text.hpp"
+#include "base/escape.hpp"
 #include "xml_text.hpp"
 
 namespace harness::internal {
@@ -170,7 +170,7 @@ void JunitReporter::run_interrupted(std::string_view cause) {
 
 void JunitReporter::write(std::chrono::duration<double> elapsed, std::string_view stopped_by) {
   if (auto written =
-          write_output_file(path_, junit_document(suite_, cases_, elapsed, started_, stopped_by));
+          base::write_output_file(path_, junit_document(suite_, cases_, elapsed, started_, stopped_by));
       !written) {
     error_ = std::move(written.error());
   }
@@ -178,7 +178,7 @@ void JunitReporter::write(std::chrono::duration<double> elapsed, std::string_vie
 
 std::optional<std::string> JunitReporter::error_line() const {
   if (!error_) return std::nullopt;
-  return "error: cannot write the JUnit report " + quote_text(path_, '\'') + ": " +
+  return "error: cannot write the JUnit report " + base::quote_text(path_, '\'') + ": " +
          error_->description;
 }
 

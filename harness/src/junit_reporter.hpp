@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "error.hpp"
+#include "base/error.hpp"
 #include "reporter.hpp"
 
 namespace harness::internal {
@@ -60,7 +60,7 @@ class JunitReporter final : public Reporter {
   std::chrono::system_clock::time_point started_{};
   std::chrono::steady_clock::time_point clock_started_{};
   std::vector<JunitCase> cases_;  // by selection index
-  std::optional<Error> error_;
+  std::optional<base::Error> error_;
 };
 
 }  // namespace harness::internal

@@ -7,7 +7,7 @@
 
 #include "number.hpp"
 #include "option_table.hpp"
-#include "text.hpp"
+#include "base/escape.hpp"
 
 namespace harness {
 namespace {
@@ -23,7 +23,7 @@ const OptionRow* find_option(std::string_view name) {
   return nullptr;
 }
 
-std::string quoted(std::string_view text) { return internal::quote_text(text, '\''); }
+std::string quoted(std::string_view text) { return base::quote_text(text, '\''); }
 
 std::unexpected<CommandLineError> fault(std::string message) {
   return std::unexpected(CommandLineError{"error: " + std::move(message)});

@@ -5,7 +5,7 @@
 
 #include "harness/check.hpp"
 #include "source_path.hpp"
-#include "text.hpp"
+#include "base/escape.hpp"
 
 namespace harness::internal {
 namespace {
@@ -108,7 +108,7 @@ Judgement judge(const TestEntry& entry, const BodyEnd& end) {
       if (!body_failed) {
         return failed_because(test_named(entry) +
                               " passed, but it is expected to fail with a message containing " +
-                              quote_text(expected.text, '"') + test_position(entry));
+                              base::quote_text(expected.text, '"') + test_position(entry));
       }
       if (end.message.find(expected.text) != std::string::npos) {
         return {Verdict::passed, "failed as expected", failure_text(entry, end), {}};
@@ -117,7 +117,7 @@ Judgement judge(const TestEntry& entry, const BodyEnd& end) {
         const std::string mismatch =
             test_named(entry) +
             " failed as expected, but its message does not contain the expected text " +
-            quote_text(expected.text, '"');
+            base::quote_text(expected.text, '"');
         return {Verdict::failed, {}, failure_text(entry, end) + mismatch + "\n", mismatch};
       }
   }

@@ -16,7 +16,7 @@ thread_local std::string* thread_capture = nullptr;
 std::atomic<Sink*> current_sink{nullptr};
 
 std::mutex error_mutex;
-std::optional<Error> first_output_error;
+std::optional<base::Error> first_output_error;
 
 void print(Stream stream, std::string_view text) {
   if (thread_capture != nullptr) {
@@ -47,7 +47,7 @@ OutputSinkScope::OutputSinkScope(Sink& sink)
 
 OutputSinkScope::~OutputSinkScope() { current_sink.store(previous_, std::memory_order_release); }
 
-std::optional<Error> OutputSinkScope::first_error() const {
+std::optional<base::Error> OutputSinkScope::first_error() const {
   const std::lock_guard lock(error_mutex);
   return first_output_error;
 }

@@ -3,15 +3,15 @@
 
 #include <vector>
 
-#include "file.hpp"
-#include "text.hpp"
+#include "base/files.hpp"
+#include "base/escape.hpp"
 
 namespace harness::internal {
 namespace {
 
 std::string file_error(std::string_view doing, const std::string& path, Setting setting,
-                       const Error& error) {
-  return "error: cannot " + std::string(doing) + " " + quote_text(path, '\'') + ", named by " +
+                       const base::Error& error) {
+  return "error: cannot " + std::string(doing) + " " + base::quote_text(path, '\'') + ", named by " +
          std::string(setting_name(setting)) + ": " + error.description;
 }
 
@@ -20,11 +20,11 @@ std::optional<std::string> same_file_error(const std::vector<NamedPath>& outputs
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     for (std::size_t j = i + 1; j < outputs.size(); ++j) {
       // A path that cannot be looked at fails later, where it is written, with its own message.
-      if (same_file(outputs[i].path, outputs[j].path).value_or(false)) {
+      if (base::same_file(outputs[i].path, outputs[j].path).value_or(false)) {
         return "error: " + std::string(origin_name(outputs[i].origin)) + " " +
-               quote_text(outputs[i].path, '\'') + " and " +
+               base::quote_text(outputs[i].path, '\'') + " and " +
                std::string(origin_name(outputs[j].origin)) + " " +
-               quote_text(outputs[j].path, '\'') + " name the same file";
+               base::quote_text(outputs[j].path, '\'') + " name the same file";
       }
     }
   }
@@ -53,13 +53,13 @@ std::expected<ProtocolFiles, std::string> ProtocolFiles::create(
   if (auto error = same_file_error(outputs)) return std::unexpected(std::move(*error));
 
   if (status_file) {
-    if (auto created = create_empty_file(*status_file); !created) {
+    if (auto created = base::create_empty_file(*status_file); !created) {
       return std::unexpected(
           file_error("create", *status_file, Setting::test_shard_status_file, created.error()));
     }
   }
   if (files.premature_exit_file_) {
-    if (auto created = create_empty_file(*files.premature_exit_file_); !created) {
+    if (auto created = base::create_empty_file(*files.premature_exit_file_); !created) {
       return std::unexpected(file_error("create", *files.premature_exit_file_,
                                         Setting::test_premature_exit_file, created.error()));
     }
@@ -69,7 +69,7 @@ std::expected<ProtocolFiles, std::string> ProtocolFiles::create(
 
 std::optional<std::string> ProtocolFiles::finish(bool complete) const {
   if (!premature_exit_file_ || !complete) return std::nullopt;
-  if (auto removed = remove_file(*premature_exit_file_); !removed) {
+  if (auto removed = base::remove_file(*premature_exit_file_); !removed) {
     return file_error("remove", *premature_exit_file_, Setting::test_premature_exit_file,
                       removed.error());
   }

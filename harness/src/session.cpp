@@ -69,7 +69,7 @@ int write_usage(Sink& sink, const Options& options, const Environment& environme
 class ErrorStreamSink final : public Sink {
  public:
   explicit ErrorStreamSink(Sink& sink) : sink_(sink) {}
-  std::expected<void, Error> write(Stream /*stream*/, std::string_view bytes) override {
+  std::expected<void, base::Error> write(Stream /*stream*/, std::string_view bytes) override {
     return sink_.write(Stream::err, bytes);
   }
   bool enable_color() override { return false; }

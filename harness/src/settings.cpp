@@ -4,7 +4,7 @@
 #include "console.hpp"
 #include "number.hpp"
 #include "platform.hpp"
-#include "text.hpp"
+#include "base/escape.hpp"
 
 namespace harness::internal {
 
@@ -19,7 +19,7 @@ Environment read_environment() {
 }
 
 std::string invalid_setting(Setting setting, std::string_view value, std::string_view reason) {
-  return "error: invalid value " + quote_text(value, '\'') + " for the setting " +
+  return "error: invalid value " + base::quote_text(value, '\'') + " for the setting " +
          std::string(setting_name(setting)) + ": " + std::string(reason);
 }
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console.hpp"
-#include "error.hpp"
+#include "base/error.hpp"
 
 namespace harness::internal {
 
@@ -19,7 +19,7 @@ class Sink {
   virtual ~Sink() = default;
 
   // Writes all of the bytes or fails. May be called from several threads at once.
-  virtual std::expected<void, Error> write(Stream stream, std::string_view bytes) = 0;
+  virtual std::expected<void, base::Error> write(Stream stream, std::string_view bytes) = 0;
 
   // Prepares standard output for colour escape sequences; false when it cannot take them.
   virtual bool enable_color() = 0;

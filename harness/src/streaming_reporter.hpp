@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "error.hpp"
+#include "base/error.hpp"
 #include "reporter.hpp"
 #include "sink.hpp"
 
@@ -33,7 +33,7 @@ class StreamingReporter : public Reporter {
  private:
   Sink& sink_;
   bool capture_;
-  std::optional<Error> error_;
+  std::optional<base::Error> error_;
   std::string_view doing_ = "writing the report";  // for the error line
 };
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "text.hpp"
+#include "base/escape.hpp"
 #include "child_process.hpp"
 #include "demo_paths.hpp"
 #include "thread_name.hpp"
@@ -638,7 +638,7 @@ TEST(DemoRun, WritesTheJunitReportByOptionOrSetting) {
   EXPECT_EQ(failed.exit_code, 101);
   EXPECT_TRUE(contains(failed.out, "\nresult: FAILED | 1 passed, 0 failed")) << failed.out;
   EXPECT_TRUE(failed.err.starts_with("error: cannot write the JUnit report " +
-                                     harness::internal::quote_text(unwritable, '\'') + ": "))
+                                     base::quote_text(unwritable, '\'') + ": "))
       << failed.err;
   EXPECT_EQ(occurrences(failed.err, "\n"), 1U) << failed.err;
 }
@@ -772,7 +772,7 @@ TEST(DemoRun, HonoursTheBuildSystemsFilesAndFilter) {
   const ChildRun refused = run_demo({}, {{"TEST_SHARD_STATUS_FILE", nowhere}});
   EXPECT_EQ(refused.exit_code, 101);
   EXPECT_TRUE(refused.err.starts_with("error: cannot create " +
-                                      harness::internal::quote_text(nowhere, '\'') +
+                                      base::quote_text(nowhere, '\'') +
                                       ", named by TEST_SHARD_STATUS_FILE: "))
       << refused.err;
   EXPECT_EQ(refused.out, "");

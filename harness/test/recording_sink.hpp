@@ -17,7 +17,7 @@ class RecordingSink final : public harness::internal::Sink {
  public:
   using Stream = harness::internal::Stream;
 
-  std::expected<void, harness::internal::Error> write(Stream stream,
+  std::expected<void, base::Error> write(Stream stream,
                                                       std::string_view bytes) override {
     hold_if_asked(bytes);
     const std::lock_guard lock(mutex_);
@@ -26,7 +26,7 @@ class RecordingSink final : public harness::internal::Sink {
                                          bytes.find(*fail_containing_) != std::string_view::npos));
     if (fail) {
       return std::unexpected(
-          harness::internal::Error{"write to standard output", "No space left on device"});
+          base::Error{"write to standard output", "No space left on device"});
     }
     (stream == Stream::out ? out_ : err_).append(bytes);
     return {};

@@ -27,7 +27,7 @@
 #include "harness/output.hpp"
 #include "recording_sink.hpp"
 #include "session.hpp"
-#include "text.hpp"
+#include "base/escape.hpp"
 #include "thread_name.hpp"
 #include "scratch_directory.hpp"
 
@@ -38,7 +38,7 @@ using harness::Outcome;
 using harness::TestEntry;
 using harness::internal::Environment;
 using harness::internal::RunHooks;
-using harness::internal::quote_text;
+using base::quote_text;
 using harness::internal::ThreadStarter;
 using harness_test::RecordingSink;
 
@@ -662,7 +662,7 @@ TEST_F(RunMain, AJunitReportThatCannotBeWrittenIsAnErrorAfterTheConsoleReport) {
     EXPECT_NE(result.out.find("\nresult: FAILED | 1 passed, 0 failed"), std::string::npos)
         << result.out;
     const std::string prefix =
-        "error: cannot write the JUnit report " + quote_text(path.string(), '\'') + ": ";
+        "error: cannot write the JUnit report " + base::quote_text(path.string(), '\'') + ": ";
     EXPECT_TRUE(result.err.starts_with(prefix)) << result.err;
     EXPECT_GT(result.err.size(), prefix.size() + 1) << "the system's error follows";
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
@@ -674,7 +674,7 @@ TEST_F(RunMain, AJunitReportThatCannotBeWrittenIsAnErrorAfterTheConsoleReport) {
 TEST_F(RunMain, ErrorLinesShowAPathsControlCharactersAsEscapes) {
   const ScratchDirectory dir;
   const std::string hostile = (dir.path() / "no-such-dir" / "a\x1b[2J\nfake line").string();
-  const std::string shown = quote_text(hostile, '\'');
+  const std::string shown = base::quote_text(hostile, '\'');
   ASSERT_NE(shown.find("a\\x1b[2J\\nfake line"), std::string::npos) << shown;
   struct Case {
     const char* what;
@@ -752,7 +752,7 @@ TEST_F(RunMain, ThePrematureExitFileExistsOnlyWhileTheRunIsUnderWay) {
   const RunResult refused = run_with({}, three_passing, setup);
   EXPECT_EQ(refused.status, 101);
   EXPECT_EQ(refused.out, "");
-  EXPECT_TRUE(refused.err.starts_with("error: cannot create " + quote_text(nowhere.string(), '\'') +
+  EXPECT_TRUE(refused.err.starts_with("error: cannot create " + base::quote_text(nowhere.string(), '\'') +
                                       ", named by TEST_PREMATURE_EXIT_FILE: "))
       << refused.err;
   EXPECT_EQ(bodies_run, 0);
@@ -771,8 +771,8 @@ TEST_F(RunMain, RefusesTwoOutputsThatNameOneFileBeforeAnythingRuns) {
   };
   const auto both = [](std::string_view first, const std::string& a, std::string_view second,
                        const std::string& b) {
-    return "error: " + std::string(first) + " " + quote_text(a, '\'') + " and " +
-           std::string(second) + " " + quote_text(b, '\'') + " name the same file\n";
+    return "error: " + std::string(first) + " " + base::quote_text(a, '\'') + " and " +
+           std::string(second) + " " + base::quote_text(b, '\'') + " name the same file\n";
   };
   const Case cases[] = {
       {"--junit and the premature-exit file", {"--junit", report}, std::nullopt, report,
