@@ -15,7 +15,7 @@
 
 #include "environment.hpp"
 #include "programs.hpp"
-#include "review_program_fixture.hpp"
+#include "e2e_test_base.hpp"
 
 namespace review::e2e {
 namespace {

@@ -13,9 +13,9 @@
 #include "environment.hpp"
 #include "fault_programs.hpp"
 #include "programs.hpp"
-#include "review_program_fixture.hpp"
-#include "support/path_text.hpp"
-#include "support/run_tool.hpp"
+#include "e2e_test_base.hpp"
+#include "support/text/path_text.hpp"
+#include "support/steps/run_tool.hpp"
 
 namespace review::e2e {
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "json/json.hpp"
-#include "review_program_fixture.hpp"
-#include "support/shell_word.hpp"
-#include "support/transcript.hpp"
+#include "e2e_test_base.hpp"
+#include "support/text/shell_word.hpp"
+#include "support/steps/transcript.hpp"
 
 namespace review::e2e {
 namespace {

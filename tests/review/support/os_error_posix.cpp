@@ -3,7 +3,7 @@
 #include <system_error>
 
 #include "support/error.hpp"
-#include "support/quoted_text.hpp"
+#include "support/text/quoted_path.hpp"
 
 namespace review {
 

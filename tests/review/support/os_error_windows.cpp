@@ -5,7 +5,7 @@
 #include <string>
 
 #include "support/error.hpp"
-#include "support/quoted_text.hpp"
+#include "support/text/quoted_path.hpp"
 #include "support/wide_text.hpp"
 
 namespace review {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "support/bytes.hpp"
+#include "support/os/bytes.hpp"
 
 namespace review {
 namespace {

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "support/directories.hpp"
-#include "support/quoted_text.hpp"
+#include "support/os/directories.hpp"
+#include "support/text/quoted_path.hpp"
 #include "temp_dir.hpp"
 
 namespace review {

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "support/directories.hpp"
-#include "support/path_text.hpp"
-#include "support/quoted_text.hpp"
+#include "support/os/directories.hpp"
+#include "support/text/path_text.hpp"
+#include "support/text/quoted_path.hpp"
 #include "temp_dir.hpp"
 
 namespace review {

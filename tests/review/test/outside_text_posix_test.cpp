@@ -5,9 +5,9 @@
 
 #include <fstream>
 
-#include "support/directories.hpp"
-#include "support/path_text.hpp"
-#include "support/scratch_root.hpp"
+#include "support/os/directories.hpp"
+#include "support/text/path_text.hpp"
+#include "support/steps/scratch_root.hpp"
 #include "temp_dir.hpp"
 
 namespace review {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "helper_path.hpp"
-#include "support/run_tool.hpp"
+#include "support/steps/run_tool.hpp"
 #include "support/wide_text.hpp"
-#include "support/windows_command_line.hpp"
+#include "support/text/windows_command_line.hpp"
 #include "temp_dir.hpp"
 
 namespace review {

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/scratch_name.hpp"
+#include "support/steps/scratch_name.hpp"
 
 namespace review {
 namespace {

@@ -8,10 +8,10 @@
 
 #include <fstream>
 
-#include "support/directories.hpp"
-#include "support/path_text.hpp"
-#include "support/quoted_text.hpp"
-#include "support/scratch_root.hpp"
+#include "support/os/directories.hpp"
+#include "support/text/path_text.hpp"
+#include "support/text/quoted_path.hpp"
+#include "support/steps/scratch_root.hpp"
 #include "temp_dir.hpp"
 
 namespace review {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "support/directories.hpp"
-#include "support/path_text.hpp"
-#include "support/quoted_text.hpp"
-#include "support/scratch_root.hpp"
-#include "support/system_info.hpp"
+#include "support/os/directories.hpp"
+#include "support/text/path_text.hpp"
+#include "support/text/quoted_path.hpp"
+#include "support/steps/scratch_root.hpp"
+#include "support/os/system_info.hpp"
 #include "temp_dir.hpp"
 
 namespace review {

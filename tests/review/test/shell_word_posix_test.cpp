@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/run_tool.hpp"
-#include "support/shell_word.hpp"
+#include "support/steps/run_tool.hpp"
+#include "support/text/shell_word.hpp"
 #include "temp_dir.hpp"
 
 namespace review {

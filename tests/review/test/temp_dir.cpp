@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "support/system_info.hpp"
+#include "support/os/system_info.hpp"
 
 namespace review::test {
 

@@ -1,0 +1,68 @@
+// POSIX: anonymous mappings. On Linux mremap moves a growing block's pages instead of copying
+// them, so capturing N bytes never needs 2N of memory, and transparent huge pages spare a
+// gigabyte's capture a quarter of a million page faults. Elsewhere a grown block is copied.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "support/os/capture_memory.hpp"
+
+namespace review {
+
+namespace {
+
+constexpr std::size_t huge_page = 2 * 1024 * 1024;
+
+std::size_t page_rounded(std::size_t size) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  if (size > SIZE_MAX - page) throw std::bad_alloc();
+  return (size + page - 1) / page * page;
+}
+
+char* map_block(std::size_t capacity) {
+  void* block = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) throw std::bad_alloc();
+  return static_cast<char*>(block);
+}
+
+// ThreadSanitizer does not follow mremap: a block's old and new addresses keep the shadow of their
+// earlier users, and it reports races between runs on different threads that never shared a byte.
+// Under it a grown block is copied, as on systems without mremap.
+#if defined(MREMAP_MAYMOVE) && !defined(__SANITIZE_THREAD__)
+#define MG_CAPTURE_MOVES_PAGES 1
+#endif
+
+}  // namespace
+
+CaptureBlock grow_capture_block(CaptureBlock block, std::size_t used, std::size_t capacity) {
+  capacity = page_rounded(capacity);
+  char* data = nullptr;
+  if (block.data == nullptr) {
+    data = map_block(capacity);
+  } else {
+#ifdef MG_CAPTURE_MOVES_PAGES
+    void* moved = ::mremap(block.data, block.capacity, capacity, MREMAP_MAYMOVE);
+    if (moved == MAP_FAILED) throw std::bad_alloc();
+    data = static_cast<char*>(moved);
+#else
+    data = map_block(capacity);
+    std::memcpy(data, block.data, used);
+    ::munmap(block.data, block.capacity);
+#endif
+  }
+  static_cast<void>(used);
+#ifdef MADV_HUGEPAGE
+  // Only a hint; the whole mapping, so that it stays one piece that mremap can move.
+  if (capacity >= 2 * huge_page) ::madvise(data, capacity, MADV_HUGEPAGE);
+#endif
+  return CaptureBlock{data, capacity};
+}
+
+void free_capture_block(CaptureBlock block) noexcept {
+  if (block.data != nullptr) ::munmap(block.data, block.capacity);
+}
+
+}  // namespace review
