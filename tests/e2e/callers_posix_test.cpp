@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/eintr.hpp"
 #include "environment.hpp"
 #include "programs.hpp"
 #include "e2e_test_base.hpp"
@@ -96,8 +97,7 @@ class Callers : public ReviewProgram {
 
   static int wait_status(pid_t child) {
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    base::retry_on_eintr([&] { return ::waitpid(child, &status, 0); });
     return status;
   }
 

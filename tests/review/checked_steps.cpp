@@ -15,14 +15,14 @@
 namespace review {
 
 std::filesystem::path make_scratch_root(std::source_location where) {
-  std::expected<std::filesystem::path, Error> root = try_make_scratch_root();
+  std::expected<std::filesystem::path, base::Error> root = try_make_scratch_root();
   if (!root) harness::fail(root.error().message(), where);
   return std::move(*root);
 }
 
 void write_project_file(const std::filesystem::path& scratch_root, std::string_view relative,
                         std::string_view contents, std::source_location where) {
-  const std::expected<void, Error> written = try_write_project_file(scratch_root, relative, contents);
+  const std::expected<void, base::Error> written = try_write_project_file(scratch_root, relative, contents);
   if (!written) harness::fail(written.error().message(), where);
 }
 
@@ -38,7 +38,7 @@ ToolRun run_tool(const std::filesystem::path& scratch_root,
 ToolRun run_program(const std::filesystem::path& program, const std::filesystem::path& scratch_root,
                     std::span<const std::string> arguments, std::source_location where) {
   const ToolCommand start{program, arguments, scratch_root};
-  std::expected<ToolRun, Error> run = try_run_tool(program, scratch_root, arguments);
+  std::expected<ToolRun, base::Error> run = try_run_tool(program, scratch_root, arguments);
   if (!run) {
     harness::add_failure_note(std::string(transcript_title),
                               start_transcript(native_command_style, start));

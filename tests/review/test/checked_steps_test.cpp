@@ -1,5 +1,5 @@
-// The harness's end of the fixture support: each failure ends the test case with the operating
-// system layer's message, at the line of the caller.
+// The checked steps, the harness's end of the fixture support: each failure ends the test case
+// with the operating system layer's message, at the line of the caller.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/escape.hpp"
 #include "checked_steps.hpp"
 #include "harness/check.hpp"
 #include "helper_path.hpp"
@@ -32,14 +33,14 @@ harness::CheckFailed failure_of(Body body) {
   return {};
 }
 
-TEST(Fixture, MakeScratchRootGivesAFreshDirectory) {
+TEST(CheckedSteps, MakeScratchRootGivesAFreshDirectory) {
   const std::filesystem::path root = make_scratch_root();
   EXPECT_TRUE(std::filesystem::is_directory(root));
   EXPECT_TRUE(path_to_utf8(root.filename()).starts_with("mg-review-int-"));
   std::filesystem::remove(root);
 }
 
-TEST(Fixture, WriteProjectFileFailureEndsAtTheCaller) {
+TEST(CheckedSteps, WriteProjectFileFailureEndsAtTheCaller) {
   test::TempDir temp;
   std::ofstream(temp.path() / "src") << "a file";
   std::uint_least32_t line = 0;
@@ -54,14 +55,14 @@ TEST(Fixture, WriteProjectFileFailureEndsAtTheCaller) {
   EXPECT_STREQ(failed.location.file_name(), std::source_location::current().file_name());
 }
 
-TEST(Fixture, WritesTheReviewFixture) {
+TEST(CheckedSteps, WritesTheReviewFixture) {
   test::TempDir temp;
   for (const ProjectFile& file : review_fixture) write_project_file(temp.path(), file.path, file.contents);
   EXPECT_EQ(std::filesystem::file_size(temp.path() / "mossgate.toml"), 116u);
   EXPECT_EQ(std::filesystem::file_size(temp.path() / "src" / "auth.rs"), 32u);
 }
 
-TEST(Fixture, RunToolRunsTheToolOfTheBuildSetting) {
+TEST(CheckedSteps, RunToolRunsTheToolOfTheBuildSetting) {
   // In this test program the build setting names the helper tool.
   EXPECT_EQ(path_from_utf8(tool_executable_path), test::helper_program());
   test::TempDir temp;
@@ -69,7 +70,7 @@ TEST(Fixture, RunToolRunsTheToolOfTheBuildSetting) {
   EXPECT_EQ(run.exit_code, std::optional<std::int32_t>(3));
 }
 
-TEST(Fixture, ToolThatCannotStartIsRunBinary) {
+TEST(CheckedSteps, ToolThatCannotStartIsRunBinary) {
   test::TempDir temp;
   std::uint_least32_t line = 0;
   const harness::CheckFailed failed = failure_of([&] {
@@ -81,7 +82,7 @@ TEST(Fixture, ToolThatCannotStartIsRunBinary) {
   EXPECT_EQ(failed.location.line(), line);
 }
 
-TEST(Fixture, MissingWorkingDirectoryIsRunBinary) {
+TEST(CheckedSteps, MissingWorkingDirectoryIsRunBinary) {
   test::TempDir temp;
   const harness::CheckFailed failed =
       failure_of([&] { run_program(test::helper_program(), temp.path() / "gone", Args{"exit", "0"}); });
@@ -91,12 +92,12 @@ TEST(Fixture, MissingWorkingDirectoryIsRunBinary) {
 // Outside text is escaped as the harness escapes a value it shows (and a bad command-line
 // argument): one escaping for everything the report shows. Quotes and backslashes, which the
 // harness escapes too, are not among these bytes: the fixture support leaves them as they are.
-TEST(Fixture, EscapesOutsideTextAsTheHarnessDoes) {
+TEST(CheckedSteps, EscapesOutsideTextAsTheHarnessDoes) {
   for (const std::string_view bytes :
        {std::string_view("plain"), std::string_view("\x1b[2J\x1b[31m"), std::string_view("a\nb\r\t"),
         std::string_view("\xFF\xE2\x82 \xC3\xBC \xED\xA0\x80"), std::string_view("\0\x7f", 2)}) {
     std::string quoted(1, '"');
-    quoted += escape_controls(bytes);
+    quoted += base::escape_controls(bytes);
     quoted += '"';
     EXPECT_EQ(quoted, harness::show_value(bytes));
   }

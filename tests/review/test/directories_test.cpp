@@ -72,7 +72,7 @@ TEST(CreateDirectories, FailsWhenAComponentIsAFile) {
     const auto made = make_directories(path);
     ASSERT_FALSE(made.has_value()) << path_to_utf8(path);
     EXPECT_NE(made.error().code, 0);
-    EXPECT_EQ(made.error().description, system_error_text(made.error().code));
+    EXPECT_EQ(made.error().description, base::system_error_text(made.error().code));
     EXPECT_TRUE(made.error().operation.starts_with("create directory '" + path_to_utf8(temp.path())))
         << made.error().operation;
   }

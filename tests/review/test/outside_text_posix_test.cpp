@@ -19,14 +19,14 @@ TEST(OutsideTextPosix, ATemporaryDirectoryWithControlBytesIsEscapedInTheMessage)
   const std::filesystem::path hostile = temp.path() / "\x1b[2J\x1b[31mred\nline\xFF";
   std::ofstream(hostile) << "a file";
   const ScratchSources sources{[] { return std::uint32_t{42}; },
-                               [] { return std::expected<U128, Error>(900); },
-                               [&] { return std::expected<std::filesystem::path, Error>(hostile); },
+                               [] { return std::expected<U128, base::Error>(900); },
+                               [&] { return std::expected<std::filesystem::path, base::Error>(hostile); },
                                &make_directories, nullptr};
   const auto root = make_scratch_root_from(sources);
   ASSERT_FALSE(root.has_value());
   EXPECT_EQ(root.error().message(), "create directory '" + path_to_utf8(temp.path()) +
                                         "/\\x1b[2J\\x1b[31mred\\nline\\xff/mg-review-int-42-900': " +
-                                        system_error_text(ENOTDIR));
+                                        base::system_error_text(ENOTDIR));
 }
 
 }  // namespace

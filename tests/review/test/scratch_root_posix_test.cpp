@@ -41,8 +41,8 @@ TEST(ScratchRootPosix, TakesOverADirectoryAtItsNameOnlyWhenItIsThisUsersAlone) {
     }
     test::TempDir temp;
     const ScratchSources sources{
-        [] { return std::uint32_t{42}; }, [] { return std::expected<U128, Error>(900); },
-        [&] { return std::expected<std::filesystem::path, Error>(temp.path()); },
+        [] { return std::uint32_t{42}; }, [] { return std::expected<U128, base::Error>(900); },
+        [&] { return std::expected<std::filesystem::path, base::Error>(temp.path()); },
         &make_own_directory, nullptr};
     const std::filesystem::path taken = temp.path() / "mg-review-int-42-900";
     std::filesystem::create_directory(taken);

@@ -7,7 +7,7 @@ namespace review {
 namespace {
 
 // `own`: a directory that was already at `path` itself must be this user's alone.
-std::expected<void, Error> make_path(const std::filesystem::path& path, bool own) {
+std::expected<void, base::Error> make_path(const std::filesystem::path& path, bool own) {
   DirectoryAttempt attempt = make_one_directory(path);
   // Made by this call: no one else had it first, whatever the umask left of its mode.
   if (attempt.result == DirectoryAttempt::Result::made) return {};
@@ -24,12 +24,12 @@ std::expected<void, Error> make_path(const std::filesystem::path& path, bool own
   switch (existing.kind) {
     case PathKind::directory:
       if (own && existing.not_own) {
-        return std::unexpected(Error{"create directory " + quoted_path(path), *existing.not_own, 0});
+        return std::unexpected(base::Error{"create directory " + quoted_path(path), *existing.not_own, 0});
       }
       return {};
     case PathKind::link:
       return std::unexpected(
-          Error{"create directory " + quoted_path(path), std::string(link_refusal()), 0});
+          base::Error{"create directory " + quoted_path(path), std::string(link_refusal()), 0});
     case PathKind::other:
       break;
   }
@@ -38,11 +38,11 @@ std::expected<void, Error> make_path(const std::filesystem::path& path, bool own
 
 }  // namespace
 
-std::expected<void, Error> make_directories(const std::filesystem::path& path) {
+std::expected<void, base::Error> make_directories(const std::filesystem::path& path) {
   return make_path(path, false);
 }
 
-std::expected<void, Error> make_own_directory(const std::filesystem::path& path) {
+std::expected<void, base::Error> make_own_directory(const std::filesystem::path& path) {
   return make_path(path, true);
 }
 

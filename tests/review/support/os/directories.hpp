@@ -11,24 +11,24 @@
 #include <string>
 #include <string_view>
 
-#include "support/error.hpp"
+#include "base/error.hpp"
 
 namespace review {
 
-std::expected<void, Error> make_directories(const std::filesystem::path& path);
+std::expected<void, base::Error> make_directories(const std::filesystem::path& path);
 
 // The same for a directory that is to be the caller's own, at a name that others can know in
 // advance (a scratch root): when the directory was there already, it is taken only when it is
 // this user's alone, since another user who made it first could have planted files or links in
 // it, and could change it while the tool runs there. A directory this call made is taken
 // whatever its mode. Only the path itself is held to this, not its ancestors.
-std::expected<void, Error> make_own_directory(const std::filesystem::path& path);
+std::expected<void, base::Error> make_own_directory(const std::filesystem::path& path);
 
 // One attempt at one directory, made by the platform file (mkdir, CreateDirectoryW).
 struct DirectoryAttempt {
   enum class Result { made, parent_missing, failed };
   Result result = Result::made;
-  Error error{};  // when not made
+  base::Error error{};  // when not made
 };
 DirectoryAttempt make_one_directory(const std::filesystem::path& path);
 

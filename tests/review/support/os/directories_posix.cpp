@@ -16,7 +16,7 @@ DirectoryAttempt make_one_directory(const std::filesystem::path& path) {
   const int error = errno;
   return DirectoryAttempt{
       error == ENOENT ? DirectoryAttempt::Result::parent_missing : DirectoryAttempt::Result::failed,
-      system_error("create directory " + quoted_path(path), error)};
+      base::system_error("create directory " + quoted_path(path), error)};
 }
 
 namespace {

@@ -12,7 +12,7 @@ DirectoryAttempt make_one_directory(const std::filesystem::path& path) {
   const DWORD error = GetLastError();
   return DirectoryAttempt{error == ERROR_PATH_NOT_FOUND ? DirectoryAttempt::Result::parent_missing
                                                         : DirectoryAttempt::Result::failed,
-                          system_error("create directory " + quoted_path(path), error)};
+                          base::system_error("create directory " + quoted_path(path), error)};
 }
 
 PathKind path_kind(const std::filesystem::path& path) {

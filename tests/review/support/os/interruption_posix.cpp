@@ -15,6 +15,7 @@
 #include <string_view>
 #include <thread>
 
+#include "base/eintr.hpp"
 #include "support/os/interruption.hpp"
 #include "support/os/running_tools.hpp"
 
@@ -62,8 +63,8 @@ std::string_view signal_name(int number) {
 
 void write_line(std::string_view line) {
   while (!line.empty()) {
-    const ssize_t written = ::write(STDERR_FILENO, line.data(), line.size());
-    if (written < 0 && errno == EINTR) continue;
+    const ssize_t written =
+        base::retry_on_eintr([&] { return ::write(STDERR_FILENO, line.data(), line.size()); });
     if (written <= 0) return;
     line.remove_prefix(static_cast<std::size_t>(written));
   }
@@ -89,10 +90,7 @@ void write_line(std::string_view line) {
 
 void watch(int read_fd) {
   unsigned char byte = 0;
-  for (;;) {
-    const ssize_t got = ::read(read_fd, &byte, 1);
-    if (got == 1) break;
-    if (got < 0 && errno == EINTR) continue;
+  if (base::retry_on_eintr([&] { return ::read(read_fd, &byte, 1); }) != 1) {
     return;  // the pipe is gone: there is nothing left to watch
   }
   const int number = byte;

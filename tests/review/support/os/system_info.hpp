@@ -6,7 +6,7 @@
 #include <expected>
 #include <filesystem>
 
-#include "support/error.hpp"
+#include "base/error.hpp"
 #include "support/steps/u128.hpp"
 
 namespace review {
@@ -14,12 +14,12 @@ namespace review {
 std::uint32_t current_process_id();
 
 // The wall clock at its finest resolution, as nanoseconds since the Unix epoch.
-std::expected<U128, Error> clock_nanos_since_epoch();
+std::expected<U128, base::Error> clock_nanos_since_epoch();
 
 // The clock's unit in nanoseconds: 1 on POSIX, 100 on Windows.
 U128 clock_step();
 
 // The system's temporary directory, as an absolute path.
-std::expected<std::filesystem::path, Error> temp_directory();
+std::expected<std::filesystem::path, base::Error> temp_directory();
 
 }  // namespace review

@@ -13,10 +13,10 @@ namespace review {
 
 std::uint32_t current_process_id() { return static_cast<std::uint32_t>(::getpid()); }
 
-std::expected<U128, Error> clock_nanos_since_epoch() {
+std::expected<U128, base::Error> clock_nanos_since_epoch() {
   timespec now{};
   if (::clock_gettime(CLOCK_REALTIME, &now) != 0) {
-    return std::unexpected(last_system_error("read the system clock"));
+    return std::unexpected(base::last_system_error("read the system clock"));
   }
   return nanos_since_epoch(PosixClockReading{static_cast<std::int64_t>(now.tv_sec),
                                              static_cast<std::int64_t>(now.tv_nsec)});
@@ -24,7 +24,7 @@ std::expected<U128, Error> clock_nanos_since_epoch() {
 
 U128 clock_step() { return 1; }
 
-std::expected<std::filesystem::path, Error> temp_directory() {
+std::expected<std::filesystem::path, base::Error> temp_directory() {
   // getenv is safe here: nothing in this program changes the environment while tests run.
   const char* tmpdir = std::getenv("TMPDIR");
   std::filesystem::path dir = posix_temp_directory(
@@ -33,7 +33,7 @@ std::expected<std::filesystem::path, Error> temp_directory() {
     // A relative TMPDIR would make the scratch root depend on the working directory; anchor it.
     std::error_code error;
     dir = std::filesystem::absolute(dir, error);
-    if (error) return std::unexpected(system_error("find the temporary directory", error.value()));
+    if (error) return std::unexpected(base::system_error("find the temporary directory", error.value()));
   }
   return dir;
 }

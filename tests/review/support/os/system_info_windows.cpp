@@ -25,7 +25,7 @@ GetTempPathFunction find_get_temp_path() {
 
 std::uint32_t current_process_id() { return static_cast<std::uint32_t>(GetCurrentProcessId()); }
 
-std::expected<U128, Error> clock_nanos_since_epoch() {
+std::expected<U128, base::Error> clock_nanos_since_epoch() {
   FILETIME now{};
   GetSystemTimePreciseAsFileTime(&now);
   const std::uint64_t ticks =
@@ -35,12 +35,12 @@ std::expected<U128, Error> clock_nanos_since_epoch() {
 
 U128 clock_step() { return 100; }
 
-std::expected<std::filesystem::path, Error> temp_directory() {
+std::expected<std::filesystem::path, base::Error> temp_directory() {
   static const GetTempPathFunction get_temp_path = find_get_temp_path();
   std::wstring buffer(MAX_PATH + 1, L'\0');
   for (;;) {
     const DWORD length = get_temp_path(static_cast<DWORD>(buffer.size()), buffer.data());
-    if (length == 0) return std::unexpected(last_system_error("find the temporary directory"));
+    if (length == 0) return std::unexpected(base::last_system_error("find the temporary directory"));
     if (length < buffer.size()) {
       buffer.resize(length);
       return std::filesystem::path(buffer);

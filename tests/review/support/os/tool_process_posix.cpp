@@ -63,21 +63,21 @@ struct Pipe {
 
 // Moves a descriptor that landed on 0, 1 or 2 (this program's own were closed) above them: the
 // tool's dup2 onto its standard descriptor would otherwise be a no-op that keeps close-on-exec.
-std::expected<Fd, Error> above_standard(int fd) {
+std::expected<Fd, base::Error> above_standard(int fd) {
   Fd owned(fd);
   if (fd > 2) return owned;
   const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  if (moved < 0) return std::unexpected(last_system_error(std::string(run_binary)));
+  if (moved < 0) return std::unexpected(base::last_system_error(std::string(run_binary)));
   return Fd(moved);
 }
 
-std::expected<Pipe, Error> make_pipe() {
+std::expected<Pipe, base::Error> make_pipe() {
   std::array<int, 2> fds{};
   if (::pipe2(fds.data(), O_CLOEXEC) != 0) {
-    return std::unexpected(last_system_error(std::string(run_binary)));
+    return std::unexpected(base::last_system_error(std::string(run_binary)));
   }
-  std::expected<Fd, Error> read_end = above_standard(fds[0]);
-  std::expected<Fd, Error> write_end = above_standard(fds[1]);
+  std::expected<Fd, base::Error> read_end = above_standard(fds[0]);
+  std::expected<Fd, base::Error> write_end = above_standard(fds[1]);
   if (!read_end) return std::unexpected(read_end.error());
   if (!write_end) return std::unexpected(write_end.error());
   fds = {read_end->release(), write_end->release()};
@@ -115,7 +115,7 @@ constexpr std::size_t read_chunk = 64 * 1024;
 
 // Reads both pipes until each reports end of file, waiting on both at once, so that a tool that
 // fills one pipe while the other is being waited on cannot stall.
-std::expected<void, Error> drain(Fd& out, Fd& err, Bytes& out_bytes, Bytes& err_bytes) {
+std::expected<void, base::Error> drain(Fd& out, Fd& err, Bytes& out_bytes, Bytes& err_bytes) {
   std::array<pollfd, 2> polled{pollfd{out.get(), POLLIN, 0}, pollfd{err.get(), POLLIN, 0}};
   std::array<Bytes*, 2> sinks{&out_bytes, &err_bytes};
   std::array<const char*, 2> names{"read the tool's standard output",
@@ -124,12 +124,12 @@ std::expected<void, Error> drain(Fd& out, Fd& err, Bytes& out_bytes, Bytes& err_
   while (open > 0) {
     if (::poll(polled.data(), polled.size(), -1) < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(last_system_error("wait for the tool's output"));
+      return std::unexpected(base::last_system_error("wait for the tool's output"));
     }
     for (std::size_t i = 0; i < polled.size(); ++i) {
       if (polled[i].fd < 0 || polled[i].revents == 0) continue;
       if ((polled[i].revents & POLLNVAL) != 0) {
-        return std::unexpected(system_error(names[i], EBADF));
+        return std::unexpected(base::system_error(names[i], EBADF));
       }
       const std::span<char> room = sinks[i]->spare(read_chunk);
       const ssize_t got = ::read(polled[i].fd, room.data(), room.size());
@@ -139,7 +139,7 @@ std::expected<void, Error> drain(Fd& out, Fd& err, Bytes& out_bytes, Bytes& err_
         polled[i].fd = -1;  // poll skips negative descriptors
         --open;
       } else if (errno != EINTR && errno != EAGAIN) {
-        return std::unexpected(last_system_error(names[i]));
+        return std::unexpected(base::last_system_error(names[i]));
       }
     }
   }
@@ -172,11 +172,11 @@ void await_end(pid_t child) {
 
 // Waits for the child, retrying on EINTR. A status of a signal leaves the exit code absent and
 // names the signal in `signal`, where given.
-std::expected<std::optional<std::int32_t>, Error> wait_for(pid_t child,
+std::expected<std::optional<std::int32_t>, base::Error> wait_for(pid_t child,
                                                            std::optional<int>* signal = nullptr) {
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return std::unexpected(last_system_error(std::string(run_binary)));
+    if (errno != EINTR) return std::unexpected(base::last_system_error(std::string(run_binary)));
   }
   if (WIFEXITED(status)) return std::optional<std::int32_t>(WEXITSTATUS(status));
   if (WIFSIGNALED(status) && signal != nullptr) *signal = WTERMSIG(status);
@@ -185,20 +185,20 @@ std::expected<std::optional<std::int32_t>, Error> wait_for(pid_t child,
 
 }  // namespace
 
-std::expected<ToolRun, Error> try_run_tool(const std::filesystem::path& program,
+std::expected<ToolRun, base::Error> try_run_tool(const std::filesystem::path& program,
                                            const std::filesystem::path& working_directory,
                                            std::span<const std::string> arguments) {
   const std::string start_failed(run_binary);
   keep_children_waitable();
   const int null_fd = ::open(null_device, O_RDONLY | O_CLOEXEC);
   if (null_fd < 0) {
-    return std::unexpected(last_system_error("open the null device " + quoted_path(null_device)));
+    return std::unexpected(base::last_system_error("open the null device " + quoted_path(null_device)));
   }
-  std::expected<Fd, Error> null_input = above_standard(null_fd);
+  std::expected<Fd, base::Error> null_input = above_standard(null_fd);
   if (!null_input) return std::unexpected(null_input.error());
-  std::expected<Pipe, Error> out = make_pipe();
+  std::expected<Pipe, base::Error> out = make_pipe();
   if (!out) return std::unexpected(out.error());
-  std::expected<Pipe, Error> err = make_pipe();
+  std::expected<Pipe, base::Error> err = make_pipe();
   if (!err) return std::unexpected(err.error());
 
   std::vector<std::string> argv_text;
@@ -239,10 +239,10 @@ std::expected<ToolRun, Error> try_run_tool(const std::filesystem::path& program,
   out->write.reset();
   err->write.reset();
   null_input->reset();
-  if (failed != 0) return std::unexpected(system_error(start_failed, failed));
+  if (failed != 0) return std::unexpected(base::system_error(start_failed, failed));
 
   ToolRun run;
-  std::expected<void, Error> drained;
+  std::expected<void, base::Error> drained;
   try {
     drained = drain(out->read, err->read, run.stdout_bytes, run.stderr_bytes);
   } catch (...) {
@@ -258,7 +258,7 @@ std::expected<ToolRun, Error> try_run_tool(const std::filesystem::path& program,
   out->read.reset();
   err->read.reset();
   await_end(child);
-  std::expected<std::optional<std::int32_t>, Error> code = wait_for(child, &run.termination_signal);
+  std::expected<std::optional<std::int32_t>, base::Error> code = wait_for(child, &run.termination_signal);
   if (!drained) return std::unexpected(drained.error());
   if (!code) return std::unexpected(code.error());
   run.exit_code = *code;

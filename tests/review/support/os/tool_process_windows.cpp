@@ -21,7 +21,7 @@
 #include "support/text/quoted_path.hpp"
 #include "support/steps/run_tool.hpp"
 #include "support/os/running_tools.hpp"
-#include "support/wide_text.hpp"
+#include "base/utf16.hpp"
 #include "support/text/windows_command_line.hpp"
 
 namespace review {
@@ -68,12 +68,12 @@ constexpr const wchar_t* null_device = L"NUL";
 constexpr std::size_t read_chunk = 64 * 1024;
 
 // Our reading end of a pipe, created without inheritance; the tool's end is opened by name later.
-std::expected<Handle, Error> make_pipe_server(const std::wstring& name) {
+std::expected<Handle, base::Error> make_pipe_server(const std::wstring& name) {
   Handle server(CreateNamedPipeW(
       name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, pipe_buffer,
       pipe_buffer, 0, nullptr));
-  if (!server.valid()) return std::unexpected(last_system_error(std::string(run_binary)));
+  if (!server.valid()) return std::unexpected(base::last_system_error(std::string(run_binary)));
   return server;
 }
 
@@ -92,9 +92,9 @@ class PipeReader {
     }
   }
 
-  std::expected<void, Error> init() {
+  std::expected<void, base::Error> init() {
     event_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!event_.valid()) return std::unexpected(last_system_error(name_));
+    if (!event_.valid()) return std::unexpected(base::last_system_error(name_));
     overlapped_.hEvent = event_.get();
     return {};
   }
@@ -104,7 +104,7 @@ class PipeReader {
   HANDLE event() const { return event_.get(); }
   bool completed() const { return pending_ && HasOverlappedIoCompleted(&overlapped_); }
 
-  std::expected<void, Error> start() {
+  std::expected<void, base::Error> start() {
     const std::span<char> room = sink_.spare(read_chunk);
     const auto size = static_cast<DWORD>(std::min<std::size_t>(room.size(), 1u << 30));
     // A read that completes at once still signals the event and is collected in finish().
@@ -116,7 +116,7 @@ class PipeReader {
     return end_or_fail(GetLastError());
   }
 
-  std::expected<void, Error> finish() {
+  std::expected<void, base::Error> finish() {
     DWORD got = 0;
     const BOOL ok = GetOverlappedResult(pipe_, &overlapped_, &got, FALSE);
     const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
@@ -129,13 +129,13 @@ class PipeReader {
   }
 
  private:
-  std::expected<void, Error> end_or_fail(DWORD error) {
+  std::expected<void, base::Error> end_or_fail(DWORD error) {
     // The writer closed its end: this is end of file.
     if (error == ERROR_BROKEN_PIPE) {
       done_ = true;
       return {};
     }
-    return std::unexpected(system_error(name_, error));
+    return std::unexpected(base::system_error(name_, error));
   }
 
   HANDLE pipe_;
@@ -147,7 +147,7 @@ class PipeReader {
   bool done_ = false;
 };
 
-std::expected<void, Error> drain(HANDLE out, HANDLE err, Bytes& out_bytes, Bytes& err_bytes) {
+std::expected<void, base::Error> drain(HANDLE out, HANDLE err, Bytes& out_bytes, Bytes& err_bytes) {
   PipeReader out_reader(out, out_bytes, "read the tool's standard output");
   PipeReader err_reader(err, err_bytes, "read the tool's standard error");
   std::array<PipeReader*, 2> readers{&out_reader, &err_reader};
@@ -165,7 +165,7 @@ std::expected<void, Error> drain(HANDLE out, HANDLE err, Bytes& out_bytes, Bytes
     }
     if (waiting == 0) return {};
     if (WaitForMultipleObjects(waiting, events.data(), FALSE, INFINITE) == WAIT_FAILED) {
-      return std::unexpected(last_system_error("wait for the tool's output"));
+      return std::unexpected(base::last_system_error("wait for the tool's output"));
     }
     // Collect every read that has ended, not only the first, so that neither stream starves.
     for (PipeReader* reader : readers) {
@@ -209,17 +209,17 @@ class InheritedHandles {
     if (ready_) DeleteProcThreadAttributeList(list());
   }
 
-  std::expected<LPPROC_THREAD_ATTRIBUTE_LIST, Error> make(const std::string& operation) {
+  std::expected<LPPROC_THREAD_ATTRIBUTE_LIST, base::Error> make(const std::string& operation) {
     SIZE_T size = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     storage_.resize(size);
     if (!InitializeProcThreadAttributeList(list(), 1, 0, &size)) {
-      return std::unexpected(last_system_error(operation));
+      return std::unexpected(base::last_system_error(operation));
     }
     ready_ = true;
     if (!UpdateProcThreadAttribute(list(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
                                    sizeof(HANDLE) * handles_.size(), nullptr, nullptr)) {
-      return std::unexpected(last_system_error(operation));
+      return std::unexpected(base::last_system_error(operation));
     }
     return list();
   }
@@ -236,7 +236,7 @@ class InheritedHandles {
 
 // Everything from making the inheritable handles to closing our copies of them happens under the
 // lock; the tool's three handles are the only inheritable ones in existence meanwhile.
-std::expected<Started, Error> start_tool(const std::filesystem::path& program,
+std::expected<Started, base::Error> start_tool(const std::filesystem::path& program,
                                          std::wstring& command_line,
                                          const std::filesystem::path& working_directory,
                                          const std::wstring& out_name,
@@ -247,17 +247,17 @@ std::expected<Started, Error> start_tool(const std::filesystem::path& program,
   Handle null_input(CreateFileW(null_device, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!null_input.valid()) {
-    return std::unexpected(last_system_error("open the null device " + quoted_path(null_device)));
+    return std::unexpected(base::last_system_error("open the null device " + quoted_path(null_device)));
   }
   Handle out(CreateFileW(out_name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inheritable,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!out.valid()) return std::unexpected(last_system_error(start_failed));
+  if (!out.valid()) return std::unexpected(base::last_system_error(start_failed));
   Handle err(CreateFileW(err_name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inheritable,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!err.valid()) return std::unexpected(last_system_error(start_failed));
+  if (!err.valid()) return std::unexpected(base::last_system_error(start_failed));
 
   InheritedHandles inherited({null_input.get(), out.get(), err.get()});
-  const std::expected<LPPROC_THREAD_ATTRIBUTE_LIST, Error> attributes = inherited.make(start_failed);
+  const std::expected<LPPROC_THREAD_ATTRIBUTE_LIST, base::Error> attributes = inherited.make(start_failed);
   if (!attributes) return std::unexpected(attributes.error());
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof(startup);
@@ -274,7 +274,7 @@ std::expected<Started, Error> start_tool(const std::filesystem::path& program,
   if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
                       EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED, nullptr,
                       working_directory.c_str(), &startup.StartupInfo, &process)) {
-    return std::unexpected(last_system_error(start_failed));
+    return std::unexpected(base::last_system_error(start_failed));
   }
   Started started{Handle(process.hProcess), Handle(process.hThread)};
   // A system without nested jobs may refuse; the tool then runs on without the job.
@@ -282,7 +282,7 @@ std::expected<Started, Error> start_tool(const std::filesystem::path& program,
     static_cast<void>(AssignProcessToJobObject(job, started.process.get()));
   }
   if (ResumeThread(started.thread.get()) == static_cast<DWORD>(-1)) {
-    const Error error = last_system_error(start_failed);
+    const base::Error error = base::last_system_error(start_failed);
     TerminateProcess(started.process.get(), 1);
     WaitForSingleObject(started.process.get(), INFINITE);
     return std::unexpected(error);
@@ -293,7 +293,7 @@ std::expected<Started, Error> start_tool(const std::filesystem::path& program,
 
 }  // namespace
 
-std::expected<ToolRun, Error> try_run_tool(const std::filesystem::path& program,
+std::expected<ToolRun, base::Error> try_run_tool(const std::filesystem::path& program,
                                            const std::filesystem::path& working_directory,
                                            std::span<const std::string> arguments) {
   const std::string start_failed(run_binary);
@@ -301,23 +301,23 @@ std::expected<ToolRun, Error> try_run_tool(const std::filesystem::path& program,
   const std::expected<std::string, std::string> line = windows_command_line(
       std::string_view(reinterpret_cast<const char*>(program_utf8.data()), program_utf8.size()),
       arguments);
-  if (!line) return std::unexpected(Error{start_failed, line.error(), 0});
-  std::expected<std::wstring, std::string> wide_line = wide_from_utf8(*line);
-  if (!wide_line) return std::unexpected(Error{start_failed, wide_line.error(), 0});
+  if (!line) return std::unexpected(base::Error{start_failed, line.error(), 0});
+  std::expected<std::wstring, std::string> wide_line = base::to_utf16_exact(*line);
+  if (!wide_line) return std::unexpected(base::Error{start_failed, wide_line.error(), 0});
 
   const std::wstring out_name = unique_pipe_name();
   const std::wstring err_name = unique_pipe_name();
-  std::expected<Handle, Error> out = make_pipe_server(out_name);
+  std::expected<Handle, base::Error> out = make_pipe_server(out_name);
   if (!out) return std::unexpected(out.error());
-  std::expected<Handle, Error> err = make_pipe_server(err_name);
+  std::expected<Handle, base::Error> err = make_pipe_server(err_name);
   if (!err) return std::unexpected(err.error());
 
-  std::expected<Started, Error> started =
+  std::expected<Started, base::Error> started =
       start_tool(program, *wide_line, working_directory, out_name, err_name);
   if (!started) return std::unexpected(started.error());
 
   ToolRun run;
-  std::expected<void, Error> drained;
+  std::expected<void, base::Error> drained;
   try {
     drained = drain(out->get(), err->get(), run.stdout_bytes, run.stderr_bytes);
   } catch (...) {
@@ -334,11 +334,11 @@ std::expected<ToolRun, Error> try_run_tool(const std::filesystem::path& program,
   const DWORD waited = WaitForSingleObject(started->process.get(), INFINITE);
   // Off the record before the handle is closed (at return), after which its value may be reused.
   tool_ended(reinterpret_cast<ToolId>(started->process.get()));
-  if (waited == WAIT_FAILED) return std::unexpected(last_system_error(start_failed));
+  if (waited == WAIT_FAILED) return std::unexpected(base::last_system_error(start_failed));
   if (!drained) return std::unexpected(drained.error());
   DWORD code = 0;
   if (!GetExitCodeProcess(started->process.get(), &code)) {
-    return std::unexpected(last_system_error(start_failed));
+    return std::unexpected(base::last_system_error(start_failed));
   }
   run.exit_code = std::bit_cast<std::int32_t>(static_cast<std::uint32_t>(code));
   return run;

@@ -5,12 +5,12 @@
 #include <filesystem>
 #include <string_view>
 
-#include "support/error.hpp"
+#include "base/error.hpp"
 
 namespace review {
 
 // `relative` separates its components with "/". The file ends up holding exactly `contents`.
-std::expected<void, Error> try_write_project_file(const std::filesystem::path& scratch_root,
+std::expected<void, base::Error> try_write_project_file(const std::filesystem::path& scratch_root,
                                                   std::string_view relative,
                                                   std::string_view contents);
 

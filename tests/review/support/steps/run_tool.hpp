@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "support/error.hpp"
+#include "base/error.hpp"
 #include "support/steps/tool_result.hpp"
 
 namespace review {
@@ -20,7 +20,7 @@ inline constexpr std::string_view run_binary = "run binary";
 
 // `program` is used as it is (an absolute path). `arguments` are UTF-8 and reach the tool
 // unchanged, one argument each. A pipe that cannot be read is an error with another operation.
-std::expected<ToolRun, Error> try_run_tool(const std::filesystem::path& program,
+std::expected<ToolRun, base::Error> try_run_tool(const std::filesystem::path& program,
                                            const std::filesystem::path& working_directory,
                                            std::span<const std::string> arguments);
 

@@ -12,14 +12,14 @@ constexpr std::int64_t nanos_per_second = 1'000'000'000;
 constexpr std::int64_t unix_epoch_as_filetime = 116'444'736'000'000'000;
 constexpr std::int64_t filetime_units_per_second = 10'000'000;
 
-Error before_epoch(U128 nanos_behind) {
-  return Error{"read the system clock",
+base::Error before_epoch(U128 nanos_behind) {
+  return base::Error{"read the system clock",
                "the clock reads " + to_decimal(nanos_behind) + " ns before the Unix epoch", 0};
 }
 
 }  // namespace
 
-std::expected<U128, Error> nanos_since_epoch(PosixClockReading reading) {
+std::expected<U128, base::Error> nanos_since_epoch(PosixClockReading reading) {
   if (reading.seconds < 0) {
     // The reading is seconds * 1e9 + nanoseconds < 0. Unsigned 128-bit arithmetic wraps modulo
     // 2^128, so negating the wrapped reading gives its magnitude exactly.
@@ -31,7 +31,7 @@ std::expected<U128, Error> nanos_since_epoch(PosixClockReading reading) {
          static_cast<U128>(reading.nanoseconds);
 }
 
-std::expected<U128, Error> nanos_since_epoch_from_filetime(std::int64_t ticks_since_1601) {
+std::expected<U128, base::Error> nanos_since_epoch_from_filetime(std::int64_t ticks_since_1601) {
   if (ticks_since_1601 < unix_epoch_as_filetime) {
     // Taken modulo 2^128, the difference of the two is exact even for the most negative reading.
     const U128 behind = static_cast<U128>(unix_epoch_as_filetime) - static_cast<U128>(ticks_since_1601);

@@ -6,12 +6,12 @@
 
 namespace review {
 
-std::expected<std::filesystem::path, Error> make_scratch_root_from(const ScratchSources& sources) {
+std::expected<std::filesystem::path, base::Error> make_scratch_root_from(const ScratchSources& sources) {
   const std::uint32_t process_id = sources.process_id();
-  const std::expected<U128, Error> reading = sources.clock_nanos();
+  const std::expected<U128, base::Error> reading = sources.clock_nanos();
   if (!reading) return std::unexpected(reading.error());
   const U128 nanos = sources.unique_nanos != nullptr ? sources.unique_nanos->claim(*reading) : *reading;
-  const std::expected<std::filesystem::path, Error> temp = sources.temp_directory();
+  const std::expected<std::filesystem::path, base::Error> temp = sources.temp_directory();
   if (!temp) return std::unexpected(temp.error());
   // operator/ adds a separator only where the temporary directory does not end in one.
   std::filesystem::path root = *temp / scratch_dir_name(process_id, nanos);
@@ -19,7 +19,7 @@ std::expected<std::filesystem::path, Error> make_scratch_root_from(const Scratch
   return root;
 }
 
-std::expected<std::filesystem::path, Error> try_make_scratch_root() {
+std::expected<std::filesystem::path, base::Error> try_make_scratch_root() {
   static UniqueNanos unique_nanos(clock_step());
   // The name can be known in advance, so a directory already there is taken only when it is
   // this user's alone.

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "support/error.hpp"
+#include "base/error.hpp"
 #include "support/steps/scratch_name.hpp"
 #include "support/steps/u128.hpp"
 
@@ -15,17 +15,17 @@ namespace review {
 // Where make_scratch_root takes its inputs from; the tests put in their own.
 struct ScratchSources {
   std::function<std::uint32_t()> process_id;
-  std::function<std::expected<U128, Error>()> clock_nanos;
-  std::function<std::expected<std::filesystem::path, Error>()> temp_directory;
-  std::function<std::expected<void, Error>(const std::filesystem::path&)> make_directories;
+  std::function<std::expected<U128, base::Error>()> clock_nanos;
+  std::function<std::expected<std::filesystem::path, base::Error>()> temp_directory;
+  std::function<std::expected<void, base::Error>(const std::filesystem::path&)> make_directories;
   UniqueNanos* unique_nanos = nullptr;  // none: the clock reading is used as read
 };
 
 // The steps in order: process id, clock (a failure here creates nothing), temporary directory,
 // name, join, create.
-std::expected<std::filesystem::path, Error> make_scratch_root_from(const ScratchSources& sources);
+std::expected<std::filesystem::path, base::Error> make_scratch_root_from(const ScratchSources& sources);
 
 // With the operating system's inputs and one uniqueness guard for the whole process.
-std::expected<std::filesystem::path, Error> try_make_scratch_root();
+std::expected<std::filesystem::path, base::Error> try_make_scratch_root();
 
 }  // namespace review

@@ -4,18 +4,26 @@
 
 #include <expected>
 
+#include "base/escape.hpp"
+#include "base/utf8.hpp"
 #include "support/text/path_text.hpp"
 #include "support/text/shell_word.hpp"
-#include "support/utf8_lossy.hpp"
-#include "support/visible_text.hpp"
 #include "support/text/windows_command_line.hpp"
 
 namespace review {
 
 namespace {
 
-// Text of the Windows style is shown as it is, but decoded and with its controls made visible.
-std::string shown(std::string_view text) { return visible_controls(decode_utf8_lossy(text)); }
+// Text from outside decoded as stdout_text decodes, with its controls made visible so that it can
+// never move the cursor, recolour or clear the console; line feed and tab stay for the lines of a
+// stream. A backslash stays single, so paths read as they are.
+std::string shown(std::string_view bytes) {
+  const std::string text = base::decode_utf8_lossy(bytes);
+  std::string out;
+  out.reserve(text.size());
+  base::append_c_escaped(out, text, base::CEscapes{.keep_line_feed_and_tab = true, .escape_c1 = true});
+  return out;
+}
 
 std::string command_line(CommandStyle style, const ToolCommand& start) {
   const std::string program = path_to_utf8(start.program);
@@ -56,7 +64,7 @@ struct Cut {
 Cut sequence_around(std::string_view bytes, std::size_t at) {
   for (std::size_t back = 1; back <= 3 && back <= at; ++back) {
     const std::size_t start = at - back;
-    const std::size_t length = utf8_sequence_length(bytes.substr(start));
+    const std::size_t length = base::utf8_sequence_length(bytes.substr(start));
     if (length > back) return {start, start + length};
     if (length > 0) break;  // a whole sequence (or ASCII) ends before `at`
   }
@@ -70,7 +78,7 @@ Cut cut_of(std::string_view bytes) {
 
 // Each line of the decoded bytes after "| "; a final line feed ends the last line and opens none.
 void append_lines(std::string& out, std::string_view bytes) {
-  const std::string text = visible_controls(decode_utf8_lossy(bytes));
+  const std::string text = shown(bytes);
   std::string_view rest = text;
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');

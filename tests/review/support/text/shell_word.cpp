@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "support/utf8_lossy.hpp"
+#include "base/utf8.hpp"
 
 namespace review {
 
@@ -22,9 +22,8 @@ bool plain(char c) {
 std::size_t printable_length(std::string_view bytes) {
   const auto byte = static_cast<std::uint8_t>(bytes[0]);
   if (byte < 0x20 || byte == 0x7F) return 0;
-  const std::size_t length = utf8_sequence_length(bytes);
-  if (length == 2 && byte == 0xC2 && static_cast<std::uint8_t>(bytes[1]) <= 0x9F) return 0;
-  return length;
+  if (base::starts_with_c1_control(bytes)) return 0;
+  return base::utf8_sequence_length(bytes);
 }
 
 bool printable(std::string_view word) {
