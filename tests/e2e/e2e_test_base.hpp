@@ -15,7 +15,7 @@
 #include "environment.hpp"
 #include "programs.hpp"
 #include "support/text/path_text.hpp"
-#include "support/steps/run_tool.hpp"
+#include "support/process/run_tool.hpp"
 
 namespace review::e2e {
 

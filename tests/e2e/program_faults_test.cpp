@@ -15,7 +15,7 @@
 #include "programs.hpp"
 #include "e2e_test_base.hpp"
 #include "support/text/path_text.hpp"
-#include "support/steps/run_tool.hpp"
+#include "support/process/run_tool.hpp"
 
 namespace review::e2e {
 namespace {

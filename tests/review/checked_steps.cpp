@@ -7,7 +7,7 @@
 #include "harness/notes.hpp"
 #include "support/text/path_text.hpp"
 #include "support/steps/project_file.hpp"
-#include "support/steps/run_tool.hpp"
+#include "support/process/run_tool.hpp"
 #include "support/steps/scratch_root.hpp"
 #include "support/steps/transcript.hpp"
 #include "tool_path.hpp"

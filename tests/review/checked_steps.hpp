@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "support/steps/review_fixture.hpp"
-#include "support/steps/tool_result.hpp"
+#include "support/process/tool_result.hpp"
 
 namespace review {
 

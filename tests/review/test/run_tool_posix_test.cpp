@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "helper_path.hpp"
-#include "support/steps/run_tool.hpp"
+#include "support/process/run_tool.hpp"
 #include "temp_dir.hpp"
 
 namespace review {

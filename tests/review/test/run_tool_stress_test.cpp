@@ -15,7 +15,7 @@
 #include "misbehaving_tool_path.hpp"
 #include "process_facts.hpp"
 #include "support/text/path_text.hpp"
-#include "support/steps/run_tool.hpp"
+#include "support/process/run_tool.hpp"
 #include "temp_dir.hpp"
 
 namespace review {

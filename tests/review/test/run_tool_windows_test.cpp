@@ -10,7 +10,7 @@
 
 #include "base/utf16.hpp"
 #include "helper_path.hpp"
-#include "support/steps/run_tool.hpp"
+#include "support/process/run_tool.hpp"
 #include "support/text/windows_command_line.hpp"
 #include "temp_dir.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/steps/run_tool.hpp"
+#include "support/process/run_tool.hpp"
 #include "support/text/shell_word.hpp"
 #include "temp_dir.hpp"
 

@@ -2,7 +2,7 @@
 // subpart one U+FFFD; the decoding's own table is base's test).
 #include <gtest/gtest.h>
 
-#include "support/steps/tool_result.hpp"
+#include "support/process/tool_result.hpp"
 
 namespace review {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/steps/tool_result.hpp"
+#include "support/process/tool_result.hpp"
 
 namespace review {
 

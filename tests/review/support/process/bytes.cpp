@@ -1,5 +1,5 @@
 // Growth of the capture buffer.
-#include "support/os/bytes.hpp"
+#include "support/process/bytes.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "support/os/capture_memory.hpp"
+#include "support/process/capture_memory.hpp"
 
 namespace review {
 

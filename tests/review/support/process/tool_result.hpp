@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "support/os/bytes.hpp"
+#include "support/process/bytes.hpp"
 
 namespace review {
 

@@ -14,43 +14,20 @@
 #include <atomic>
 #include <bit>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "support/text/quoted_path.hpp"
-#include "support/steps/run_tool.hpp"
-#include "support/os/running_tools.hpp"
+#include "base/handle.hpp"
 #include "base/utf16.hpp"
+#include "support/process/tool_process.hpp"
+#include "support/text/quoted_path.hpp"
 #include "support/text/windows_command_line.hpp"
 
 namespace review {
 
 namespace {
-
-class Handle {
- public:
-  Handle() = default;
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  Handle(Handle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  Handle& operator=(Handle&& other) noexcept {
-    reset(std::exchange(other.handle_, nullptr));
-    return *this;
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() { reset(); }
-
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
-  void reset(HANDLE handle = nullptr) {
-    if (valid()) CloseHandle(handle_);
-    handle_ = handle;
-  }
-
- private:
-  HANDLE handle_ = nullptr;
-};
 
 std::mutex& inheritance_lock() {
   static std::mutex lock;
@@ -68,23 +45,23 @@ constexpr const wchar_t* null_device = L"NUL";
 constexpr std::size_t read_chunk = 64 * 1024;
 
 // Our reading end of a pipe, created without inheritance; the tool's end is opened by name later.
-std::expected<Handle, base::Error> make_pipe_server(const std::wstring& name) {
-  Handle server(CreateNamedPipeW(
+std::expected<base::Handle, base::Error> make_pipe_server(const std::wstring& name) {
+  base::Handle server(CreateNamedPipeW(
       name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, pipe_buffer,
       pipe_buffer, 0, nullptr));
-  if (!server.valid()) return std::unexpected(base::last_system_error(std::string(run_binary)));
+  if (!server) return std::unexpected(base::last_system_error(std::string(run_binary)));
   return server;
 }
 
 // One pipe being read: at most one overlapped read in flight, into the spare room of its sink.
 class PipeReader {
  public:
-  PipeReader(HANDLE pipe, Bytes& sink, const char* name) : pipe_(pipe), sink_(sink), name_(name) {}
+  PipeReader(HANDLE pipe, Bytes& sink, std::string_view name) : pipe_(pipe), sink_(sink), name_(name) {}
   PipeReader(const PipeReader&) = delete;
   PipeReader& operator=(const PipeReader&) = delete;
+  // The buffer and the OVERLAPPED must outlive the read: cancel it and wait for its end.
   ~PipeReader() {
-    // The buffer and the OVERLAPPED must outlive the read: cancel it and wait for its end.
     if (pending_) {
       CancelIoEx(pipe_, &overlapped_);
       DWORD ignored = 0;
@@ -94,7 +71,7 @@ class PipeReader {
 
   std::expected<void, base::Error> init() {
     event_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!event_.valid()) return std::unexpected(base::last_system_error(name_));
+    if (!event_) return std::unexpected(base::last_system_error(name_));
     overlapped_.hEvent = event_.get();
     return {};
   }
@@ -140,45 +117,11 @@ class PipeReader {
 
   HANDLE pipe_;
   Bytes& sink_;
-  const char* name_;
-  Handle event_;
+  std::string name_;
+  base::Handle event_;
   OVERLAPPED overlapped_{};
   bool pending_ = false;
   bool done_ = false;
-};
-
-std::expected<void, base::Error> drain(HANDLE out, HANDLE err, Bytes& out_bytes, Bytes& err_bytes) {
-  PipeReader out_reader(out, out_bytes, "read the tool's standard output");
-  PipeReader err_reader(err, err_bytes, "read the tool's standard error");
-  std::array<PipeReader*, 2> readers{&out_reader, &err_reader};
-  for (PipeReader* reader : readers) {
-    if (auto ready = reader->init(); !ready) return ready;
-  }
-  for (;;) {
-    std::array<HANDLE, 2> events{};
-    DWORD waiting = 0;
-    for (PipeReader* reader : readers) {
-      if (!reader->done() && !reader->pending()) {
-        if (auto started = reader->start(); !started) return started;
-      }
-      if (reader->pending()) events[waiting++] = reader->event();
-    }
-    if (waiting == 0) return {};
-    if (WaitForMultipleObjects(waiting, events.data(), FALSE, INFINITE) == WAIT_FAILED) {
-      return std::unexpected(base::last_system_error("wait for the tool's output"));
-    }
-    // Collect every read that has ended, not only the first, so that neither stream starves.
-    for (PipeReader* reader : readers) {
-      if (reader->completed()) {
-        if (auto finished = reader->finish(); !finished) return finished;
-      }
-    }
-  }
-}
-
-struct Started {
-  Handle process;
-  Handle thread;
 };
 
 // The job that every tool runs in. Its handle is never closed and not inheritable, so the system
@@ -234,6 +177,11 @@ class InheritedHandles {
   bool ready_ = false;
 };
 
+struct Started {
+  base::Handle process;
+  base::Handle thread;
+};
+
 // Everything from making the inheritable handles to closing our copies of them happens under the
 // lock; the tool's three handles are the only inheritable ones in existence meanwhile.
 std::expected<Started, base::Error> start_tool(const std::filesystem::path& program,
@@ -244,17 +192,17 @@ std::expected<Started, base::Error> start_tool(const std::filesystem::path& prog
   const std::string start_failed(run_binary);
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   const std::lock_guard<std::mutex> hold(inheritance_lock());
-  Handle null_input(CreateFileW(null_device, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  base::Handle null_input(CreateFileW(null_device, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                 &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!null_input.valid()) {
+  if (!null_input) {
     return std::unexpected(base::last_system_error("open the null device " + quoted_path(null_device)));
   }
-  Handle out(CreateFileW(out_name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inheritable,
+  base::Handle out(CreateFileW(out_name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inheritable,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!out.valid()) return std::unexpected(base::last_system_error(start_failed));
-  Handle err(CreateFileW(err_name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inheritable,
+  if (!out) return std::unexpected(base::last_system_error(start_failed));
+  base::Handle err(CreateFileW(err_name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inheritable,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!err.valid()) return std::unexpected(base::last_system_error(start_failed));
+  if (!err) return std::unexpected(base::last_system_error(start_failed));
 
   InheritedHandles inherited({null_input.get(), out.get(), err.get()});
   const std::expected<LPPROC_THREAD_ATTRIBUTE_LIST, base::Error> attributes = inherited.make(start_failed);
@@ -267,7 +215,6 @@ std::expected<Started, base::Error> start_tool(const std::filesystem::path& prog
   startup.StartupInfo.hStdError = err.get();
   startup.lpAttributeList = *attributes;
   PROCESS_INFORMATION process{};
-  ToolStart record;
   // The application name is given, so there is no search along the PATH; no environment block
   // means the tool inherits ours. It starts suspended so that it is in the job before it can
   // start anything of its own.
@@ -276,7 +223,7 @@ std::expected<Started, base::Error> start_tool(const std::filesystem::path& prog
                       working_directory.c_str(), &startup.StartupInfo, &process)) {
     return std::unexpected(base::last_system_error(start_failed));
   }
-  Started started{Handle(process.hProcess), Handle(process.hThread)};
+  Started started{base::Handle(process.hProcess), base::Handle(process.hThread)};
   // A system without nested jobs may refuse; the tool then runs on without the job.
   if (const HANDLE job = tool_job(); job != nullptr) {
     static_cast<void>(AssignProcessToJobObject(job, started.process.get()));
@@ -287,15 +234,27 @@ std::expected<Started, base::Error> start_tool(const std::filesystem::path& prog
     WaitForSingleObject(started.process.get(), INFINITE);
     return std::unexpected(error);
   }
-  record.started(reinterpret_cast<ToolId>(started.process.get()));
   return started;
 }
 
 }  // namespace
 
-std::expected<ToolRun, base::Error> try_run_tool(const std::filesystem::path& program,
-                                           const std::filesystem::path& working_directory,
-                                           std::span<const std::string> arguments) {
+struct ToolProcess::Platform {
+  base::Handle process;
+  base::Handle thread;
+  std::array<base::Handle, 2> pipes;  // our ends of the named pipes, by OutputStream
+  // Declared after the pipes, so that a read in flight is cancelled before its pipe is closed.
+  std::array<std::optional<PipeReader>, 2> readers;
+};
+
+ToolProcess::ToolProcess(std::unique_ptr<Platform> platform) noexcept
+    : platform_(std::move(platform)) {}
+ToolProcess::ToolProcess(ToolProcess&& other) noexcept = default;
+ToolProcess::~ToolProcess() = default;
+
+std::expected<ToolProcess, base::Error> ToolProcess::start(
+    const std::filesystem::path& program, const std::filesystem::path& working_directory,
+    std::span<const std::string> arguments) {
   const std::string start_failed(run_binary);
   const std::u8string program_utf8 = program.u8string();
   const std::expected<std::string, std::string> line = windows_command_line(
@@ -307,41 +266,83 @@ std::expected<ToolRun, base::Error> try_run_tool(const std::filesystem::path& pr
 
   const std::wstring out_name = unique_pipe_name();
   const std::wstring err_name = unique_pipe_name();
-  std::expected<Handle, base::Error> out = make_pipe_server(out_name);
+  std::expected<base::Handle, base::Error> out = make_pipe_server(out_name);
   if (!out) return std::unexpected(out.error());
-  std::expected<Handle, base::Error> err = make_pipe_server(err_name);
+  std::expected<base::Handle, base::Error> err = make_pipe_server(err_name);
   if (!err) return std::unexpected(err.error());
 
   std::expected<Started, base::Error> started =
       start_tool(program, *wide_line, working_directory, out_name, err_name);
   if (!started) return std::unexpected(started.error());
+  auto platform = std::make_unique<Platform>();
+  platform->process = std::move(started->process);
+  platform->thread = std::move(started->thread);
+  platform->pipes = {std::move(*out), std::move(*err)};
+  return ToolProcess(std::move(platform));
+}
 
-  ToolRun run;
-  std::expected<void, base::Error> drained;
-  try {
-    drained = drain(out->get(), err->get(), run.stdout_bytes, run.stderr_bytes);
-  } catch (...) {
-    // Out of memory for the capture: still wait for the tool before the exception goes on.
-    out->reset();
-    err->reset();
-    WaitForSingleObject(started->process.get(), INFINITE);
-    tool_ended(reinterpret_cast<ToolId>(started->process.get()));
-    throw;
+ToolId ToolProcess::id() const { return reinterpret_cast<ToolId>(platform_->process.get()); }
+
+std::expected<void, base::Error> ToolProcess::begin_reading(Bytes& standard_output,
+                                                            Bytes& standard_error) {
+  Platform& p = *platform_;
+  p.readers[0].emplace(p.pipes[0].get(), standard_output, read_standard_output);
+  p.readers[1].emplace(p.pipes[1].get(), standard_error, read_standard_error);
+  for (std::optional<PipeReader>& reader : p.readers) {
+    if (auto ready = reader->init(); !ready) return ready;
   }
-  // Closing our ends first means a tool still writing gets a broken pipe instead of blocking.
-  out->reset();
-  err->reset();
-  const DWORD waited = WaitForSingleObject(started->process.get(), INFINITE);
-  // Off the record before the handle is closed (at return), after which its value may be reused.
-  tool_ended(reinterpret_cast<ToolId>(started->process.get()));
-  if (waited == WAIT_FAILED) return std::unexpected(base::last_system_error(start_failed));
-  if (!drained) return std::unexpected(drained.error());
+  return {};
+}
+
+bool ToolProcess::output_open() const {
+  for (const std::optional<PipeReader>& reader : platform_->readers) {
+    if (reader && !reader->done()) return true;
+  }
+  return false;
+}
+
+std::expected<void, base::Error> ToolProcess::wait() {
+  // A read is started on every stream that has none in flight; then the wait is for the first
+  // of them to end.
+  std::array<HANDLE, 2> events{};
+  DWORD waiting = 0;
+  for (std::optional<PipeReader>& reader : platform_->readers) {
+    if (!reader->done() && !reader->pending()) {
+      if (auto started = reader->start(); !started) return started;
+    }
+    if (reader->pending()) events[waiting++] = reader->event();
+  }
+  if (waiting == 0) return {};
+  if (WaitForMultipleObjects(waiting, events.data(), FALSE, INFINITE) == WAIT_FAILED) {
+    return std::unexpected(base::last_system_error(std::string(wait_for_output)));
+  }
+  return {};
+}
+
+std::expected<void, base::Error> ToolProcess::read_ready(OutputStream stream) {
+  std::optional<PipeReader>& reader = platform_->readers[static_cast<std::size_t>(stream)];
+  if (reader && reader->completed()) return reader->finish();
+  return {};
+}
+
+void ToolProcess::close_output() noexcept {
+  for (std::optional<PipeReader>& reader : platform_->readers) reader.reset();
+  for (base::Handle& pipe : platform_->pipes) pipe.reset();
+}
+
+std::expected<void, base::Error> ToolProcess::await_end() {
+  if (WaitForSingleObject(platform_->process.get(), INFINITE) == WAIT_FAILED) {
+    return std::unexpected(base::last_system_error(std::string(run_binary)));
+  }
+  return {};
+}
+
+std::expected<ExitStatus, base::Error> ToolProcess::reap() {
   DWORD code = 0;
-  if (!GetExitCodeProcess(started->process.get(), &code)) {
-    return std::unexpected(base::last_system_error(start_failed));
+  if (!GetExitCodeProcess(platform_->process.get(), &code)) {
+    return std::unexpected(base::last_system_error(std::string(run_binary)));
   }
-  run.exit_code = std::bit_cast<std::int32_t>(static_cast<std::uint32_t>(code));
-  return run;
+  return ExitStatus{std::bit_cast<std::int32_t>(static_cast<std::uint32_t>(code)), std::nullopt};
 }
 
 }  // namespace review

@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "base/eintr.hpp"
-#include "support/os/interruption.hpp"
-#include "support/os/running_tools.hpp"
+#include "support/process/interruption.hpp"
+#include "support/process/running_tools.hpp"
 
 namespace review {
 

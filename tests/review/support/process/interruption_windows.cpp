@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "support/os/interruption.hpp"
-#include "support/os/running_tools.hpp"
+#include "support/process/interruption.hpp"
+#include "support/process/running_tools.hpp"
 
 namespace review {
 

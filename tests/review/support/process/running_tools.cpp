@@ -1,5 +1,5 @@
 // The record of running test cases and tools behind one lock, and the ending of the tools.
-#include "support/os/running_tools.hpp"
+#include "support/process/running_tools.hpp"
 
 #include <algorithm>
 #include <condition_variable>

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "support/os/capture_memory.hpp"
+#include "support/process/capture_memory.hpp"
 
 namespace review {
 

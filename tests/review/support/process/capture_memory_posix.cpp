@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "support/os/capture_memory.hpp"
+#include "support/process/capture_memory.hpp"
 
 namespace review {
 
