@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "base/eintr.hpp"
+#include "e2e_test_base.hpp"
 #include "environment.hpp"
 #include "programs.hpp"
-#include "e2e_test_base.hpp"
 
 namespace review::e2e {
 namespace {

@@ -14,8 +14,8 @@
 
 #include "environment.hpp"
 #include "programs.hpp"
-#include "support/text/path_text.hpp"
 #include "support/process/run_tool.hpp"
+#include "support/text/path_text.hpp"
 
 namespace review::e2e {
 

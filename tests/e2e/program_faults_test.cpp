@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "dead_output.hpp"
+#include "e2e_test_base.hpp"
 #include "environment.hpp"
 #include "fault_programs.hpp"
 #include "programs.hpp"
-#include "e2e_test_base.hpp"
-#include "support/text/path_text.hpp"
 #include "support/process/run_tool.hpp"
+#include "support/text/path_text.hpp"
 
 namespace review::e2e {
 namespace {

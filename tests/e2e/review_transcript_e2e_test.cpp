@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "json/json.hpp"
 #include "e2e_test_base.hpp"
-#include "support/text/shell_word.hpp"
+#include "json/json.hpp"
 #include "support/steps/transcript.hpp"
+#include "support/text/shell_word.hpp"
 
 namespace review::e2e {
 namespace {

@@ -5,11 +5,11 @@
 
 #include "harness/check.hpp"
 #include "harness/notes.hpp"
-#include "support/text/path_text.hpp"
-#include "support/steps/project_file.hpp"
 #include "support/process/run_tool.hpp"
+#include "support/steps/project_file.hpp"
 #include "support/steps/scratch_root.hpp"
 #include "support/steps/transcript.hpp"
+#include "support/text/path_text.hpp"
 #include "tool_path.hpp"
 
 namespace review {
@@ -22,7 +22,8 @@ std::filesystem::path make_scratch_root(std::source_location where) {
 
 void write_project_file(const std::filesystem::path& scratch_root, std::string_view relative,
                         std::string_view contents, std::source_location where) {
-  const std::expected<void, base::Error> written = try_write_project_file(scratch_root, relative, contents);
+  const std::expected<void, base::Error> written =
+      try_write_project_file(scratch_root, relative, contents);
   if (!written) harness::fail(written.error().message(), where);
 }
 

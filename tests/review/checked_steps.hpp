@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "support/steps/review_fixture.hpp"
 #include "support/process/tool_result.hpp"
+#include "support/steps/review_fixture.hpp"
 
 namespace review {
 

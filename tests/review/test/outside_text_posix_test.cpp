@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "support/os/directories.hpp"
-#include "support/text/path_text.hpp"
 #include "support/steps/scratch_root.hpp"
+#include "support/text/path_text.hpp"
 #include "temp_dir.hpp"
 
 namespace review {
@@ -18,10 +18,10 @@ TEST(OutsideTextPosix, ATemporaryDirectoryWithControlBytesIsEscapedInTheMessage)
   // A file, so that the scratch root below it cannot be made.
   const std::filesystem::path hostile = temp.path() / "\x1b[2J\x1b[31mred\nline\xFF";
   std::ofstream(hostile) << "a file";
-  const ScratchSources sources{[] { return std::uint32_t{42}; },
-                               [] { return std::expected<U128, base::Error>(900); },
-                               [&] { return std::expected<std::filesystem::path, base::Error>(hostile); },
-                               &make_directories, nullptr};
+  const ScratchSources sources{
+      [] { return std::uint32_t{42}; }, [] { return std::expected<U128, base::Error>(900); },
+      [&] { return std::expected<std::filesystem::path, base::Error>(hostile); }, &make_directories,
+      nullptr};
   const auto root = make_scratch_root_from(sources);
   ASSERT_FALSE(root.has_value());
   EXPECT_EQ(root.error().message(), "create directory '" + path_to_utf8(temp.path()) +

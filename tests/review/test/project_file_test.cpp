@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "support/os/output_file.hpp"
 #include "support/os/directories.hpp"
-#include "support/text/path_text.hpp"
-#include "support/text/quoted_path.hpp"
+#include "support/os/output_file.hpp"
 #include "support/steps/project_file.hpp"
 #include "support/steps/review_fixture.hpp"
+#include "support/text/path_text.hpp"
+#include "support/text/quoted_path.hpp"
 #include "temp_dir.hpp"
 
 namespace review {

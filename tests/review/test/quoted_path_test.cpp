@@ -21,7 +21,9 @@ TEST(QuotedPath, IsTheEscapedUtf8TextInSingleQuotes) {
       {u8"it's C:\\dir", "'it's C:\\dir'"},
       {u8"", "''"},
   };
-  for (const auto& c : cases) EXPECT_EQ(quoted_path(std::filesystem::path(c.path)), c.quoted) << c.quoted;
+  for (const auto& c : cases) {
+    EXPECT_EQ(quoted_path(std::filesystem::path(c.path)), c.quoted) << c.quoted;
+  }
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 #include "helpers/pattern_block.hpp"
 #include "misbehaving_tool_path.hpp"
 #include "process_facts.hpp"
-#include "support/text/path_text.hpp"
 #include "support/process/run_tool.hpp"
+#include "support/text/path_text.hpp"
 #include "temp_dir.hpp"
 
 namespace review {

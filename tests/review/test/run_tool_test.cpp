@@ -11,8 +11,8 @@
 
 #include "helper_path.hpp"
 #include "helpers/pattern.hpp"
-#include "support/text/path_text.hpp"
 #include "support/process/run_tool.hpp"
+#include "support/text/path_text.hpp"
 #include "temp_dir.hpp"
 #include "windows_argv_parser.hpp"
 

@@ -9,9 +9,9 @@
 #include <fstream>
 
 #include "support/os/directories.hpp"
+#include "support/steps/scratch_root.hpp"
 #include "support/text/path_text.hpp"
 #include "support/text/quoted_path.hpp"
-#include "support/steps/scratch_root.hpp"
 #include "temp_dir.hpp"
 
 namespace review {

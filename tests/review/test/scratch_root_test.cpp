@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "support/os/directories.hpp"
+#include "support/os/epoch_nanos.hpp"
+#include "support/os/system_info.hpp"
+#include "support/steps/scratch_root.hpp"
 #include "support/text/path_text.hpp"
 #include "support/text/quoted_path.hpp"
-#include "support/steps/scratch_root.hpp"
-#include "support/os/system_info.hpp"
 #include "temp_dir.hpp"
 
 namespace review {

@@ -24,7 +24,8 @@ std::expected<void, base::Error> make_path(const std::filesystem::path& path, bo
   switch (existing.kind) {
     case PathKind::directory:
       if (own && existing.not_own) {
-        return std::unexpected(base::Error{"create directory " + quoted_path(path), *existing.not_own, 0});
+        return std::unexpected(
+            base::Error{"create directory " + quoted_path(path), *existing.not_own, 0});
       }
       return {};
     case PathKind::link:

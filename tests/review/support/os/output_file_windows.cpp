@@ -1,6 +1,6 @@
-// Windows: CreateFileW with full sharing on the name itself (FILE_FLAG_OPEN_REPARSE_POINT), which is
-// refused when it is a reparse point and otherwise cut to length 0, WriteFile in pieces a DWORD can
-// count, CloseHandle checked. The handle is not inheritable.
+// Windows: CreateFileW with full sharing on the name itself (FILE_FLAG_OPEN_REPARSE_POINT), which
+// is refused when it is a reparse point and otherwise cut to length 0, WriteFile in pieces a DWORD
+// can count, CloseHandle checked. The handle is not inheritable.
 #include <windows.h>
 
 #include <algorithm>
@@ -16,10 +16,9 @@ std::expected<void, base::Error> write_output_file(const std::filesystem::path& 
                                                    std::string_view contents) {
   const std::string open_operation = "open " + quoted_path(path);
   // OPEN_ALWAYS rather than CREATE_ALWAYS: a link must be seen before anything of it is changed.
-  base::Handle file(CreateFileW(path.c_str(), GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                                nullptr));
+  base::Handle file(CreateFileW(
+      path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!file) return std::unexpected(base::last_system_error(open_operation));
   BY_HANDLE_FILE_INFORMATION information{};
   if (!GetFileInformationByHandle(file.get(), &information)) {

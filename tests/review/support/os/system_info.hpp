@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "base/error.hpp"
-#include "support/steps/u128.hpp"
+#include "support/os/u128.hpp"
 
 namespace review {
 

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "support/steps/scratch_name.hpp"
+#include "support/os/epoch_nanos.hpp"
 #include "support/os/system_info.hpp"
 #include "support/os/temp_directory_rule.hpp"
 
@@ -33,7 +33,8 @@ std::expected<std::filesystem::path, base::Error> temp_directory() {
     // A relative TMPDIR would make the scratch root depend on the working directory; anchor it.
     std::error_code error;
     dir = std::filesystem::absolute(dir, error);
-    if (error) return std::unexpected(base::system_error("find the temporary directory", error.value()));
+    if (error)
+      return std::unexpected(base::system_error("find the temporary directory", error.value()));
   }
   return dir;
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "support/steps/scratch_name.hpp"
+#include "support/os/epoch_nanos.hpp"
 #include "support/os/system_info.hpp"
 
 namespace review {
@@ -40,7 +40,8 @@ std::expected<std::filesystem::path, base::Error> temp_directory() {
   std::wstring buffer(MAX_PATH + 1, L'\0');
   for (;;) {
     const DWORD length = get_temp_path(static_cast<DWORD>(buffer.size()), buffer.data());
-    if (length == 0) return std::unexpected(base::last_system_error("find the temporary directory"));
+    if (length == 0)
+      return std::unexpected(base::last_system_error("find the temporary directory"));
     if (length < buffer.size()) {
       buffer.resize(length);
       return std::filesystem::path(buffer);

@@ -54,7 +54,8 @@ std::expected<ToolRun, base::Error> try_run_tool(const std::filesystem::path& pr
                                                  std::span<const std::string> arguments) {
   // Before the tool, so that it outlives every read into it.
   ToolRun run;
-  std::expected<ToolProcess, base::Error> tool = start_recorded(program, working_directory, arguments);
+  std::expected<ToolProcess, base::Error> tool =
+      start_recorded(program, working_directory, arguments);
   if (!tool) return std::unexpected(std::move(tool.error()));
 
   std::expected<void, base::Error> drained;

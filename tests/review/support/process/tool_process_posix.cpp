@@ -122,8 +122,8 @@ int spawn(pid_t& child, std::vector<char*>& argv, const std::filesystem::path& w
                                         POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   }
   if (failed == 0) {
-    failed = ::posix_spawn(&child, argv[0], setup.actions(), setup.attributes(), argv.data(),
-                           environ);
+    failed =
+        ::posix_spawn(&child, argv[0], setup.actions(), setup.attributes(), argv.data(), environ);
   }
   return failed;
 }
@@ -168,8 +168,8 @@ std::expected<ToolProcess, base::Error> ToolProcess::start(
   argv.push_back(nullptr);
 
   pid_t child = -1;
-  const int failed = spawn(child, argv, working_directory, null_input->get(), out->write.get(),
-                           err->write.get());
+  const int failed =
+      spawn(child, argv, working_directory, null_input->get(), out->write.get(), err->write.get());
   // The tool has its copies; with ours closed, end of file arrives when the tool's are closed.
   out->write.reset();
   err->write.reset();

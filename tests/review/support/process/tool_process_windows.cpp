@@ -57,7 +57,8 @@ std::expected<base::Handle, base::Error> make_pipe_server(const std::wstring& na
 // One pipe being read: at most one overlapped read in flight, into the spare room of its sink.
 class PipeReader {
  public:
-  PipeReader(HANDLE pipe, Bytes& sink, std::string_view name) : pipe_(pipe), sink_(sink), name_(name) {}
+  PipeReader(HANDLE pipe, Bytes& sink, std::string_view name)
+      : pipe_(pipe), sink_(sink), name_(name) {}
   PipeReader(const PipeReader&) = delete;
   PipeReader& operator=(const PipeReader&) = delete;
   // The buffer and the OVERLAPPED must outlive the read: cancel it and wait for its end.
@@ -133,7 +134,8 @@ HANDLE tool_job() {
     if (made == nullptr) return HANDLE{nullptr};
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (!SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
+    if (!SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits,
+                                 sizeof(limits))) {
       CloseHandle(made);
       return HANDLE{nullptr};
     }
@@ -185,27 +187,29 @@ struct Started {
 // Everything from making the inheritable handles to closing our copies of them happens under the
 // lock; the tool's three handles are the only inheritable ones in existence meanwhile.
 std::expected<Started, base::Error> start_tool(const std::filesystem::path& program,
-                                         std::wstring& command_line,
-                                         const std::filesystem::path& working_directory,
-                                         const std::wstring& out_name,
-                                         const std::wstring& err_name) {
+                                               std::wstring& command_line,
+                                               const std::filesystem::path& working_directory,
+                                               const std::wstring& out_name,
+                                               const std::wstring& err_name) {
   const std::string start_failed(run_binary);
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   const std::lock_guard<std::mutex> hold(inheritance_lock());
   base::Handle null_input(CreateFileW(null_device, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                      &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!null_input) {
-    return std::unexpected(base::last_system_error("open the null device " + quoted_path(null_device)));
+    return std::unexpected(
+        base::last_system_error("open the null device " + quoted_path(null_device)));
   }
-  base::Handle out(CreateFileW(out_name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inheritable,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  base::Handle out(CreateFileW(out_name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0,
+                               &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!out) return std::unexpected(base::last_system_error(start_failed));
-  base::Handle err(CreateFileW(err_name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0, &inheritable,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  base::Handle err(CreateFileW(err_name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0,
+                               &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!err) return std::unexpected(base::last_system_error(start_failed));
 
   InheritedHandles inherited({null_input.get(), out.get(), err.get()});
-  const std::expected<LPPROC_THREAD_ATTRIBUTE_LIST, base::Error> attributes = inherited.make(start_failed);
+  const std::expected<LPPROC_THREAD_ATTRIBUTE_LIST, base::Error> attributes =
+      inherited.make(start_failed);
   if (!attributes) return std::unexpected(attributes.error());
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof(startup);

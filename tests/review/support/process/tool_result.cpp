@@ -5,6 +5,8 @@
 
 namespace review {
 
-std::string stdout_text(const ToolRun& run) { return base::decode_utf8_lossy(run.stdout_bytes.view()); }
+std::string stdout_text(const ToolRun& run) {
+  return base::decode_utf8_lossy(run.stdout_bytes.view());
+}
 
 }  // namespace review

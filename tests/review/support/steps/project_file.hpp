@@ -11,7 +11,7 @@ namespace review {
 
 // `relative` separates its components with "/". The file ends up holding exactly `contents`.
 std::expected<void, base::Error> try_write_project_file(const std::filesystem::path& scratch_root,
-                                                  std::string_view relative,
-                                                  std::string_view contents);
+                                                        std::string_view relative,
+                                                        std::string_view contents);
 
 }  // namespace review

@@ -6,11 +6,13 @@
 
 namespace review {
 
-std::expected<std::filesystem::path, base::Error> make_scratch_root_from(const ScratchSources& sources) {
+std::expected<std::filesystem::path, base::Error> make_scratch_root_from(
+    const ScratchSources& sources) {
   const std::uint32_t process_id = sources.process_id();
   const std::expected<U128, base::Error> reading = sources.clock_nanos();
   if (!reading) return std::unexpected(reading.error());
-  const U128 nanos = sources.unique_nanos != nullptr ? sources.unique_nanos->claim(*reading) : *reading;
+  const U128 nanos =
+      sources.unique_nanos != nullptr ? sources.unique_nanos->claim(*reading) : *reading;
   const std::expected<std::filesystem::path, base::Error> temp = sources.temp_directory();
   if (!temp) return std::unexpected(temp.error());
   // operator/ adds a separator only where the temporary directory does not end in one.

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "base/error.hpp"
+#include "support/os/u128.hpp"
 #include "support/steps/scratch_name.hpp"
-#include "support/steps/u128.hpp"
 
 namespace review {
 
@@ -23,7 +23,8 @@ struct ScratchSources {
 
 // The steps in order: process id, clock (a failure here creates nothing), temporary directory,
 // name, join, create.
-std::expected<std::filesystem::path, base::Error> make_scratch_root_from(const ScratchSources& sources);
+std::expected<std::filesystem::path, base::Error> make_scratch_root_from(
+    const ScratchSources& sources);
 
 // With the operating system's inputs and one uniqueness guard for the whole process.
 std::expected<std::filesystem::path, base::Error> try_make_scratch_root();

@@ -21,7 +21,8 @@ std::string shown(std::string_view bytes) {
   const std::string text = base::decode_utf8_lossy(bytes);
   std::string out;
   out.reserve(text.size());
-  base::append_c_escaped(out, text, base::CEscapes{.keep_line_feed_and_tab = true, .escape_c1 = true});
+  base::append_c_escaped(out, text,
+                         base::CEscapes{.keep_line_feed_and_tab = true, .escape_c1 = true});
   return out;
 }
 
@@ -116,8 +117,8 @@ std::string exit_line(const ToolRun& run) {
 }  // namespace
 
 std::string start_transcript(CommandStyle style, const ToolCommand& start) {
-  return "command line: " + command_line(style, start) + "\nworking directory: " +
-         directory(style, start) + "\n";
+  return "command line: " + command_line(style, start) +
+         "\nworking directory: " + directory(style, start) + "\n";
 }
 
 std::string run_transcript(CommandStyle style, const ToolCommand& start, const ToolRun& run) {

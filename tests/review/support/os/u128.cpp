@@ -1,6 +1,6 @@
 // Decimal form of 128-bit counts (the standard library's to_chars does not take __int128 in
 // strict ISO mode).
-#include "support/steps/u128.hpp"
+#include "support/os/u128.hpp"
 
 #include <algorithm>
 
