@@ -23,37 +23,43 @@ std::size_t page_rounded(std::size_t size) {
 }
 
 char* map_block(std::size_t capacity) {
-  void* block = ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* block =
+      ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) throw std::bad_alloc();
   return static_cast<char*>(block);
 }
 
-// ThreadSanitizer does not follow mremap: a block's old and new addresses keep the shadow of their
-// earlier users, and it reports races between runs on different threads that never shared a byte.
-// Under it a grown block is copied, as on systems without mremap.
-#if defined(MREMAP_MAYMOVE) && !defined(__SANITIZE_THREAD__)
-#define MG_CAPTURE_MOVES_PAGES 1
+#if defined(MREMAP_MAYMOVE) && defined(MREMAP_FIXED)
+// The pages are moved onto a range that mmap has just reserved, never onto one the kernel picks,
+// nor grown in place: every range a block comes to occupy is then one that mmap handed out.
+// ThreadSanitizer, which does not follow mremap, starts the shadow of each mmap'ed range afresh,
+// so it sees no trace of the range's earlier users (another run's block, on another thread), and
+// the build it checks grows captures as the build that ships does.
+char* grown_block(CaptureBlock block, std::size_t, std::size_t capacity) {
+  char* target = map_block(capacity);
+  void* moved =
+      ::mremap(block.data, block.capacity, capacity, MREMAP_MAYMOVE | MREMAP_FIXED, target);
+  if (moved == MAP_FAILED) {
+    ::munmap(target, capacity);
+    throw std::bad_alloc();
+  }
+  return static_cast<char*>(moved);
+}
+#else
+char* grown_block(CaptureBlock block, std::size_t used, std::size_t capacity) {
+  char* data = map_block(capacity);
+  std::memcpy(data, block.data, used);
+  ::munmap(block.data, block.capacity);
+  return data;
+}
 #endif
 
 }  // namespace
 
 CaptureBlock grow_capture_block(CaptureBlock block, std::size_t used, std::size_t capacity) {
   capacity = page_rounded(capacity);
-  char* data = nullptr;
-  if (block.data == nullptr) {
-    data = map_block(capacity);
-  } else {
-#ifdef MG_CAPTURE_MOVES_PAGES
-    void* moved = ::mremap(block.data, block.capacity, capacity, MREMAP_MAYMOVE);
-    if (moved == MAP_FAILED) throw std::bad_alloc();
-    data = static_cast<char*>(moved);
-#else
-    data = map_block(capacity);
-    std::memcpy(data, block.data, used);
-    ::munmap(block.data, block.capacity);
-#endif
-  }
-  static_cast<void>(used);
+  char* const data =
+      block.data == nullptr ? map_block(capacity) : grown_block(block, used, capacity);
 #ifdef MADV_HUGEPAGE
   // Only a hint; the whole mapping, so that it stays one piece that mremap can move.
   if (capacity >= 2 * huge_page) ::madvise(data, capacity, MADV_HUGEPAGE);
