@@ -32,9 +32,9 @@ char* map_block(std::size_t capacity) {
 #if defined(MREMAP_MAYMOVE) && defined(MREMAP_FIXED)
 // The pages are moved onto a range that mmap has just reserved, never onto one the kernel picks,
 // nor grown in place: every range a block comes to occupy is then one that mmap handed out.
-// ThreadSanitizer, which does not follow mremap, starts the shadow of each mmap'ed range afresh,
-// so it sees no trace of the range's earlier users (another run's block, on another thread), and
-// the build it checks grows captures as the build that ships does.
+// ThreadSanitizer does not follow mremap, but it starts the shadow of every range that mmap hands
+// out afresh; so it sees no trace of a range's earlier users (another run's block, on another
+// thread, which it would report as a race), and it checks the same growth as ships.
 char* grown_block(CaptureBlock block, std::size_t, std::size_t capacity) {
   char* target = map_block(capacity);
   void* moved =

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/error.hpp"
 #include "support/process/bytes.hpp"
@@ -47,12 +48,12 @@ class ToolProcess {
       const std::filesystem::path& program, const std::filesystem::path& working_directory,
       std::span<const std::string> arguments);
 
-  ToolProcess(ToolProcess&& other) noexcept;
+  ToolProcess(ToolProcess&& other) noexcept = default;
   ToolProcess& operator=(ToolProcess&&) = delete;
   ToolProcess(const ToolProcess&) = delete;
   ToolProcess& operator=(const ToolProcess&) = delete;
   // Closes what is still open (a read in flight is cancelled first); never waits for the tool.
-  ~ToolProcess();
+  ~ToolProcess() = default;
 
   // The tool as the record of running tools knows it: its process id on POSIX, its process
   // handle on Windows.
@@ -77,10 +78,15 @@ class ToolProcess {
   std::expected<ExitStatus, base::Error> reap();
 
  private:
+  // What the platform holds, complete only in its file, which also says how it goes.
   struct Platform;
-  explicit ToolProcess(std::unique_ptr<Platform> platform) noexcept;
+  struct PlatformDeleter {
+    void operator()(Platform* platform) const noexcept;
+  };
+  using PlatformPtr = std::unique_ptr<Platform, PlatformDeleter>;
+  explicit ToolProcess(PlatformPtr platform) noexcept : platform_(std::move(platform)) {}
 
-  std::unique_ptr<Platform> platform_;
+  PlatformPtr platform_;
 };
 
 }  // namespace review

@@ -138,10 +138,9 @@ struct ToolProcess::Platform {
   int open = 0;
 };
 
-ToolProcess::ToolProcess(std::unique_ptr<Platform> platform) noexcept
-    : platform_(std::move(platform)) {}
-ToolProcess::ToolProcess(ToolProcess&& other) noexcept = default;
-ToolProcess::~ToolProcess() = default;
+void ToolProcess::PlatformDeleter::operator()(Platform* platform) const noexcept {
+  delete platform;
+}
 
 std::expected<ToolProcess, base::Error> ToolProcess::start(
     const std::filesystem::path& program, const std::filesystem::path& working_directory,
@@ -175,7 +174,7 @@ std::expected<ToolProcess, base::Error> ToolProcess::start(
   err->write.reset();
   null_input->reset();
   if (failed != 0) return std::unexpected(base::system_error(std::string(run_binary), failed));
-  auto platform = std::make_unique<Platform>();
+  PlatformPtr platform(new Platform);
   platform->child = child;
   platform->pipes = {std::move(out->read), std::move(err->read)};
   return ToolProcess(std::move(platform));

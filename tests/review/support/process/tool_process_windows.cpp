@@ -251,10 +251,9 @@ struct ToolProcess::Platform {
   std::array<std::optional<PipeReader>, 2> readers;
 };
 
-ToolProcess::ToolProcess(std::unique_ptr<Platform> platform) noexcept
-    : platform_(std::move(platform)) {}
-ToolProcess::ToolProcess(ToolProcess&& other) noexcept = default;
-ToolProcess::~ToolProcess() = default;
+void ToolProcess::PlatformDeleter::operator()(Platform* platform) const noexcept {
+  delete platform;
+}
 
 std::expected<ToolProcess, base::Error> ToolProcess::start(
     const std::filesystem::path& program, const std::filesystem::path& working_directory,
@@ -278,7 +277,7 @@ std::expected<ToolProcess, base::Error> ToolProcess::start(
   std::expected<Started, base::Error> started =
       start_tool(program, *wide_line, working_directory, out_name, err_name);
   if (!started) return std::unexpected(started.error());
-  auto platform = std::make_unique<Platform>();
+  PlatformPtr platform(new Platform);
   platform->process = std::move(started->process);
   platform->thread = std::move(started->thread);
   platform->pipes = {std::move(*out), std::move(*err)};
