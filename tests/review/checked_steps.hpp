@@ -1,5 +1,6 @@
-// The fixture support as the test cases use it: each operation either does its work or ends the
-// test case with its failure message, reported at the line of the test that called it.
+// The checked steps: the fixture's steps as the test cases call them. Each either does its work or
+// ends the test case with its failure message, reported at the line of the test that called it;
+// beneath them, support/ returns the same failures as errors.
 #pragma once
 
 #include <filesystem>
