@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "support/run_tool.hpp"
+#include "support/process/run_tool.hpp"
 
 extern char** environ;
 

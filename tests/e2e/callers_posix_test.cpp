@@ -23,9 +23,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/eintr.hpp"
+#include "e2e_test_base.hpp"
 #include "environment.hpp"
 #include "programs.hpp"
-#include "review_program_fixture.hpp"
 
 namespace review::e2e {
 namespace {
@@ -96,8 +97,7 @@ class Callers : public ReviewProgram {
 
   static int wait_status(pid_t child) {
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    base::retry_on_eintr([&] { return ::waitpid(child, &status, 0); });
     return status;
   }
 

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "e2e_test_base.hpp"
 #include "environment.hpp"
 #include "programs.hpp"
-#include "review_program_fixture.hpp"
 
 namespace review::e2e {
 namespace {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/eintr.hpp"
 #include "dead_output.hpp"
 
 extern char** environ;
@@ -88,17 +89,15 @@ std::expected<DeadOutputRun, std::string> run_with_dead_stdout(
   DeadOutputRun run;
   std::array<char, 4096> buffer{};
   for (;;) {
-    const ssize_t got = ::read(err[0], buffer.data(), buffer.size());
-    if (got > 0) {
-      run.stderr_bytes.append(buffer.data(), static_cast<std::size_t>(got));
-    } else if (got == 0 || errno != EINTR) {
-      break;
-    }
+    const ssize_t got =
+        base::retry_on_eintr([&] { return ::read(err[0], buffer.data(), buffer.size()); });
+    if (got <= 0) break;
+    run.stderr_bytes.append(buffer.data(), static_cast<std::size_t>(got));
   }
   ::close(err[0]);
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return std::unexpected(failed("waitpid"));
+  if (base::retry_on_eintr([&] { return ::waitpid(child, &status, 0); }) < 0) {
+    return std::unexpected(failed("waitpid"));
   }
   if (WIFEXITED(status)) {
     run.exit_code = WEXITSTATUS(status);

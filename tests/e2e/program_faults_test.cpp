@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "dead_output.hpp"
+#include "e2e_test_base.hpp"
 #include "environment.hpp"
 #include "fault_programs.hpp"
 #include "programs.hpp"
-#include "review_program_fixture.hpp"
+#include "e2e_test_base.hpp"
 #include "scratch_directory.hpp"
-#include "support/path_text.hpp"
-#include "support/run_tool.hpp"
+#include "support/process/run_tool.hpp"
+#include "support/text/path_text.hpp"
 
 namespace review::e2e {
 namespace {

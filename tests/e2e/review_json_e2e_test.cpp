@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "review_program_fixture.hpp"
+#include "e2e_test_base.hpp"
 
 namespace review::e2e {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "e2e_test_base.hpp"
 #include "json/json.hpp"
-#include "review_program_fixture.hpp"
-#include "support/shell_word.hpp"
-#include "support/transcript.hpp"
+#include "support/steps/transcript.hpp"
+#include "support/text/shell_word.hpp"
 
 namespace review::e2e {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "fixture.hpp"
+#include "checked_steps.hpp"
 #include "harness/check.hpp"
 #include "json_show_value.hpp"  // the reader, and how a check shows its values
 #include "review_test.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "fixture.hpp"
+#include "checked_steps.hpp"
 #include "harness/check.hpp"
 #include "review_test.hpp"
 

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "harness/harness.hpp"
-#include "support/interruption.hpp"
-#include "support/running_tools.hpp"
+#include "support/process/interruption.hpp"
+#include "support/process/running_tools.hpp"
 
 namespace review::detail {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "support/bytes.hpp"
+#include "support/process/bytes.hpp"
 
 namespace review {
 namespace {

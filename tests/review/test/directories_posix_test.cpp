@@ -9,9 +9,9 @@
 #include <fstream>
 #include <string>
 
-#include "support/directories.hpp"
-#include "support/quoted_text.hpp"
 #include "scratch_directory.hpp"
+#include "support/os/directories.hpp"
+#include "support/text/quoted_path.hpp"
 
 namespace review {
 namespace {

@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "support/directories.hpp"
-#include "support/path_text.hpp"
-#include "support/quoted_text.hpp"
 #include "scratch_directory.hpp"
+#include "support/os/directories.hpp"
+#include "support/text/path_text.hpp"
+#include "support/text/quoted_path.hpp"
 
 namespace review {
 namespace {
@@ -72,7 +72,7 @@ TEST(CreateDirectories, FailsWhenAComponentIsAFile) {
     const auto made = make_directories(path);
     ASSERT_FALSE(made.has_value()) << path_to_utf8(path);
     EXPECT_NE(made.error().code, 0);
-    EXPECT_EQ(made.error().description, system_error_text(made.error().code));
+    EXPECT_EQ(made.error().description, base::system_error_text(made.error().code));
     EXPECT_TRUE(made.error().operation.starts_with("create directory '" + path_to_utf8(temp.path())))
         << made.error().operation;
   }

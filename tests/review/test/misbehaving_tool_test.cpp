@@ -9,9 +9,9 @@
 #include "helpers/pattern_block.hpp"
 #include "misbehaving_tool_path.hpp"
 #include "process_facts.hpp"
-#include "support/path_text.hpp"
-#include "support/run_tool.hpp"
 #include "scratch_directory.hpp"
+#include "support/process/run_tool.hpp"
+#include "support/text/path_text.hpp"
 
 namespace review {
 namespace {

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "support/output_file.hpp"
-#include "support/directories.hpp"
-#include "support/path_text.hpp"
-#include "support/quoted_text.hpp"
-#include "support/project_file.hpp"
-#include "support/review_fixture.hpp"
 #include "scratch_directory.hpp"
+#include "support/os/directories.hpp"
+#include "support/os/output_file.hpp"
+#include "support/steps/project_file.hpp"
+#include "support/steps/review_fixture.hpp"
+#include "support/text/path_text.hpp"
+#include "support/text/quoted_path.hpp"
 
 namespace review {
 namespace {
@@ -87,7 +87,7 @@ TEST(WriteProjectFile, FileNameThatIsADirectoryFailsToOpen) {
   const auto written = try_write_project_file(temp.path(), "mossgate.toml", "x");
   ASSERT_FALSE(written.has_value());
   EXPECT_EQ(written.error().operation, "open '" + path_to_utf8(temp.path() / "mossgate.toml") + "'");
-  EXPECT_EQ(written.error().description, system_error_text(written.error().code));
+  EXPECT_EQ(written.error().description, base::system_error_text(written.error().code));
 }
 
 // A scratch root whose name was taken by a real directory is used (that is how an existing
@@ -145,7 +145,7 @@ struct ChunkedWriter {
   std::size_t step;
   std::string written;
   int calls = 0;
-  std::expected<std::size_t, Error> operator()(std::string_view rest) {
+  std::expected<std::size_t, base::Error> operator()(std::string_view rest) {
     ++calls;
     const std::size_t n = std::min(step, rest.size());
     written.append(rest.substr(0, n));
@@ -165,7 +165,7 @@ TEST(WriteAll, AWriteThatTakesNothingIsAFailure) {
   int calls = 0;
   const auto done = write_all(
       "abc",
-      [&](std::string_view) -> std::expected<std::size_t, Error> {
+      [&](std::string_view) -> std::expected<std::size_t, base::Error> {
         ++calls;
         return calls == 1 ? 2 : 0;
       },
@@ -178,8 +178,8 @@ TEST(WriteAll, AWriteThatTakesNothingIsAFailure) {
 TEST(WriteAll, PassesOnTheWritersError) {
   const auto done = write_all(
       "abc",
-      [](std::string_view) -> std::expected<std::size_t, Error> {
-        return std::unexpected(Error{"write 'f'", "No space left on device", 28});
+      [](std::string_view) -> std::expected<std::size_t, base::Error> {
+        return std::unexpected(base::Error{"write 'f'", "No space left on device", 28});
       },
       "write 'f'");
   ASSERT_FALSE(done.has_value());

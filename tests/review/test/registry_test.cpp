@@ -6,7 +6,7 @@
 
 #include "registry.hpp"
 #include "source_root.hpp"
-#include "support/path_text.hpp"
+#include "support/text/path_text.hpp"
 
 namespace review {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "helper_path.hpp"
-#include "support/run_tool.hpp"
 #include "scratch_directory.hpp"
+#include "support/process/run_tool.hpp"
 
 namespace review {
 namespace {
@@ -48,7 +48,7 @@ TEST(RunToolPosix, FileThatIsNotExecutableIsAFailedStart) {
   ::chmod(file.c_str(), 0644);
   const auto got = try_run_tool(file, temp.path(), Args{});
   ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error().message(), "run binary: " + system_error_text(EACCES));
+  EXPECT_EQ(got.error().message(), "run binary: " + base::system_error_text(EACCES));
 }
 
 TEST(RunToolPosix, MissingExecutableNamesTheSystemError) {
@@ -169,7 +169,7 @@ TEST(RunToolPosix, NullDeviceThatCannotBeOpenedIsNamed) {
   const auto got = try_run_tool(test::helper_program(), temp.path(), Args{"exit", "0"});
   ::setrlimit(RLIMIT_NOFILE, &saved);
   ASSERT_FALSE(got.has_value());
-  EXPECT_EQ(got.error().message(), "open the null device '/dev/null': " + system_error_text(EMFILE));
+  EXPECT_EQ(got.error().message(), "open the null device '/dev/null': " + base::system_error_text(EMFILE));
 }
 
 }  // namespace

@@ -14,9 +14,9 @@
 #include "helpers/pattern_block.hpp"
 #include "misbehaving_tool_path.hpp"
 #include "process_facts.hpp"
-#include "support/path_text.hpp"
-#include "support/run_tool.hpp"
 #include "scratch_directory.hpp"
+#include "support/process/run_tool.hpp"
+#include "support/text/path_text.hpp"
 
 namespace review {
 namespace {
@@ -34,7 +34,7 @@ std::size_t out_size(unsigned id) { return 1 + id * 7919U % (300U * 1024U); }
 std::size_t err_size(unsigned id) { return id * 104729U % (100U * 1024U); }
 
 // What is wrong with one run's result, or nothing.
-std::string fault_of(unsigned id, const std::expected<ToolRun, Error>& got) {
+std::string fault_of(unsigned id, const std::expected<ToolRun, base::Error>& got) {
   const std::string tag = "run " + std::to_string(id) + ": ";
   if (!got) return tag + got.error().message();
   if (got->exit_code != std::optional<std::int32_t>(0)) return tag + "wrong exit code";
@@ -99,7 +99,7 @@ void stress_round(const std::filesystem::path& dir, const std::string& name, uns
   const std::filesystem::path release = dir / name;
   std::atomic<unsigned> finished{0};
   std::vector<std::string> faults;
-  std::vector<std::expected<ToolRun, Error>> waiter_runs(waiter_threads);
+  std::vector<std::expected<ToolRun, base::Error>> waiter_runs(waiter_threads);
   {
     // Each waiter starts a tool that waits for the release file, part way through the workers'
     // runs. Were a pipe end of a worker's tool inherited by a waiting tool, that worker's run

@@ -11,9 +11,9 @@
 
 #include "helper_path.hpp"
 #include "helpers/pattern.hpp"
-#include "support/path_text.hpp"
-#include "support/run_tool.hpp"
 #include "scratch_directory.hpp"
+#include "support/process/run_tool.hpp"
+#include "support/text/path_text.hpp"
 #include "windows_argv_parser.hpp"
 
 namespace review {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/utf16.hpp"
 #include "helper_path.hpp"
-#include "support/run_tool.hpp"
-#include "support/wide_text.hpp"
-#include "support/windows_command_line.hpp"
 #include "scratch_directory.hpp"
+#include "support/process/run_tool.hpp"
+#include "support/text/windows_command_line.hpp"
 
 namespace review {
 namespace {
@@ -54,12 +54,12 @@ TEST(RunToolWindows, ToolRunsInAJob) {
 }
 
 std::vector<std::string> system_parse(const std::string& line) {
-  const auto wide = wide_from_utf8(line);
+  const auto wide = base::to_utf16_exact(line);
   if (!wide) return {};
   int count = 0;
   wchar_t** parsed = CommandLineToArgvW(wide->c_str(), &count);
   std::vector<std::string> args;
-  for (int i = 0; i < count; ++i) args.push_back(utf8_from_wide(parsed[i]));
+  for (int i = 0; i < count; ++i) args.push_back(base::to_utf8(parsed[i]));
   LocalFree(parsed);
   return args;
 }

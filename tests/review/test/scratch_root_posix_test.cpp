@@ -8,11 +8,11 @@
 
 #include <fstream>
 
-#include "support/directories.hpp"
-#include "support/path_text.hpp"
-#include "support/quoted_text.hpp"
-#include "support/scratch_root.hpp"
 #include "scratch_directory.hpp"
+#include "support/os/directories.hpp"
+#include "support/steps/scratch_root.hpp"
+#include "support/text/path_text.hpp"
+#include "support/text/quoted_path.hpp"
 
 namespace review {
 namespace {
@@ -41,8 +41,8 @@ TEST(ScratchRootPosix, TakesOverADirectoryAtItsNameOnlyWhenItIsThisUsersAlone) {
     }
     test_scratch::ScratchDirectory temp;
     const ScratchSources sources{
-        [] { return std::uint32_t{42}; }, [] { return std::expected<U128, Error>(900); },
-        [&] { return std::expected<std::filesystem::path, Error>(temp.path()); },
+        [] { return std::uint32_t{42}; }, [] { return std::expected<U128, base::Error>(900); },
+        [&] { return std::expected<std::filesystem::path, base::Error>(temp.path()); },
         &make_own_directory, nullptr};
     const std::filesystem::path taken = temp.path() / "mg-review-int-42-900";
     std::filesystem::create_directory(taken);

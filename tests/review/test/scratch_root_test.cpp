@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "support/directories.hpp"
-#include "support/path_text.hpp"
-#include "support/quoted_text.hpp"
-#include "support/scratch_root.hpp"
-#include "support/system_info.hpp"
 #include "scratch_directory.hpp"
+#include "support/os/directories.hpp"
+#include "support/os/epoch_nanos.hpp"
+#include "support/os/system_info.hpp"
+#include "support/steps/scratch_root.hpp"
+#include "support/text/path_text.hpp"
+#include "support/text/quoted_path.hpp"
 
 namespace review {
 namespace {
@@ -18,9 +19,9 @@ namespace {
 // Sources that record which steps ran.
 struct Recorder {
   std::vector<std::string> steps;
-  std::expected<U128, Error> reading = U128{900};
-  std::expected<std::filesystem::path, Error> temp = std::filesystem::path("tmp-root");
-  std::expected<void, Error> created{};
+  std::expected<U128, base::Error> reading = U128{900};
+  std::expected<std::filesystem::path, base::Error> temp = std::filesystem::path("tmp-root");
+  std::expected<void, base::Error> created{};
   std::vector<std::filesystem::path> made;
 
   ScratchSources sources(UniqueNanos* unique = nullptr) {
@@ -88,14 +89,14 @@ TEST(MakeScratchRootFrom, ClockBeforeTheEpochCreatesNothing) {
 
 TEST(MakeScratchRootFrom, PassesOnTheErrorsOfItsSources) {
   Recorder no_temp;
-  no_temp.temp = std::unexpected(Error{"find the temporary directory", "no such thing", 2});
+  no_temp.temp = std::unexpected(base::Error{"find the temporary directory", "no such thing", 2});
   const auto without_temp = make_scratch_root_from(no_temp.sources());
   ASSERT_FALSE(without_temp.has_value());
   EXPECT_EQ(without_temp.error().message(), "find the temporary directory: no such thing");
   EXPECT_TRUE(no_temp.made.empty());
 
   Recorder no_create;
-  no_create.created = std::unexpected(Error{"create directory 'x'", "Not a directory", 20});
+  no_create.created = std::unexpected(base::Error{"create directory 'x'", "Not a directory", 20});
   const auto not_created = make_scratch_root_from(no_create.sources());
   ASSERT_FALSE(not_created.has_value());
   EXPECT_EQ(not_created.error().message(), "create directory 'x': Not a directory");
@@ -117,8 +118,8 @@ class ScratchRootOnDisk : public ::testing::Test {
  protected:
   test_scratch::ScratchDirectory temp;
   ScratchSources sources() {
-    return ScratchSources{[] { return std::uint32_t{42}; }, [] { return std::expected<U128, Error>(900); },
-                          [this] { return std::expected<std::filesystem::path, Error>(temp.path()); },
+    return ScratchSources{[] { return std::uint32_t{42}; }, [] { return std::expected<U128, base::Error>(900); },
+                          [this] { return std::expected<std::filesystem::path, base::Error>(temp.path()); },
                           &make_own_directory, nullptr};
   }
 };
@@ -141,7 +142,7 @@ TEST_F(ScratchRootOnDisk, FailsWithTheSystemErrorWhenTheNameIsAFile) {
   const auto root = make_scratch_root_from(sources());
   ASSERT_FALSE(root.has_value());
   EXPECT_EQ(root.error().operation, "create directory '" + path_to_utf8(taken) + "'");
-  EXPECT_EQ(root.error().description, system_error_text(root.error().code));
+  EXPECT_EQ(root.error().description, base::system_error_text(root.error().code));
   EXPECT_NE(root.error().code, 0);
   EXPECT_TRUE(std::filesystem::is_regular_file(taken));
 }

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "support/run_tool.hpp"
-#include "support/shell_word.hpp"
 #include "scratch_directory.hpp"
+#include "support/process/run_tool.hpp"
+#include "support/text/shell_word.hpp"
 
 namespace review {
 namespace {

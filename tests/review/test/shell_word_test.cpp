@@ -2,7 +2,7 @@
 // the words to a real shell (shell_word_posix_test.cpp).
 #include <gtest/gtest.h>
 
-#include "support/shell_word.hpp"
+#include "support/text/shell_word.hpp"
 
 namespace review {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/transcript.hpp"
+#include "support/steps/transcript.hpp"
 
 namespace review {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "support/windows_command_line.hpp"
+#include "support/text/windows_command_line.hpp"
 #include "windows_argv_parser.hpp"
 
 namespace review {

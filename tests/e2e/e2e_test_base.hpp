@@ -1,0 +1,126 @@
+// What the end-to-end tests share: a fresh directory per test that also serves the program as its
+// temporary directory (so that its scratch roots can be found), running a program there, and
+// setting what the fake tool prints.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "environment.hpp"
+#include "programs.hpp"
+#include "support/process/run_tool.hpp"
+#include "support/text/path_text.hpp"
+
+namespace review::e2e {
+
+inline constexpr std::string_view text_test_name = "review_prints_prompt_and_exits_zero";
+inline constexpr std::string_view json_test_name =
+    "review_json_carries_schema_version_findings_and_agent_prompt";
+
+// The whole file; empty when it cannot be read.
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string text;
+  char buffer[4096];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+  }
+  return text;
+}
+
+class ReviewProgram : public ::testing::Test {
+ protected:
+  // The system's temporary directory before any test pointed it elsewhere: the tests of one
+  // process run one after another, and each test's directory is gone after it passed.
+  static const std::filesystem::path& original_temp() {
+    static const std::filesystem::path original = std::filesystem::temp_directory_path();
+    return original;
+  }
+
+  std::filesystem::path dir;
+  std::filesystem::path temp;
+
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+    for (char& c : name) {
+      if (c == '/') c = '-';
+    }
+    dir = original_temp() /
+          ("mg-review-e2e-" +
+           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" + name);
+    temp = dir / "tmp";
+    std::filesystem::create_directories(temp);
+    set_temp_directory(temp);
+  }
+  void TearDown() override {
+    set_temp_directory(original_temp());
+    std::error_code ignored;
+    if (!HasFailure()) std::filesystem::remove_all(dir, ignored);
+  }
+
+  // Runs the program with the harness arguments given, in the test's directory.
+  ToolRun run(const std::filesystem::path& program, const std::vector<std::string>& args = {}) {
+    auto got = try_run_tool(program, dir, args);
+    if (!got) {
+      ADD_FAILURE() << got.error().message();
+      return {};
+    }
+    return std::move(*got);
+  }
+
+  // Runs only the named test case of the program.
+  ToolRun run_only(const std::filesystem::path& program, std::string_view test_name) {
+    return run(program, {"--exact", std::string(test_name)});
+  }
+
+  std::vector<std::filesystem::path> scratch_roots() const {
+    std::vector<std::filesystem::path> roots;
+    for (const auto& entry : std::filesystem::directory_iterator(temp)) {
+      if (path_to_utf8(entry.path().filename()).starts_with("mg-review-int-")) {
+        roots.push_back(entry.path());
+      }
+    }
+    return roots;
+  }
+
+  // One scratch root per test case that ran, each holding the review fixture.
+  void expect_fixture_left_on_disk(std::size_t test_cases = 1) const {
+    const auto roots = scratch_roots();
+    ASSERT_EQ(roots.size(), test_cases);
+    for (const auto& root : roots) {
+      EXPECT_EQ(std::filesystem::file_size(root / "mossgate.toml"), 116u) << root;
+      EXPECT_EQ(std::filesystem::file_size(root / "src" / "auth.rs"), 32u) << root;
+    }
+  }
+
+  // Has the fake tool print `out` and end with `code`.
+  void set_fake_tool(std::string_view out, int code, std::string_view err = {}) {
+    write(dir / "tool-stdout", out);
+    set_environment("MG_FAKE_TOOL_STDOUT", path_to_utf8(dir / "tool-stdout"));
+    write(dir / "tool-stderr", err);
+    set_environment("MG_FAKE_TOOL_STDERR", path_to_utf8(dir / "tool-stderr"));
+    set_environment("MG_FAKE_TOOL_EXIT", std::to_string(code));
+    set_environment("MG_FAKE_TOOL_ARGS", path_to_utf8(dir / "tool-args"));
+  }
+
+  // The arguments the fake tool was last given, one per line.
+  std::string fake_tool_arguments() const { return read_file(dir / "tool-args"); }
+
+  static void write(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+};
+
+inline bool contains(const ToolRun& run, std::string_view text) {
+  return run.stdout_bytes.view().contains(text);
+}
+
+}  // namespace review::e2e

@@ -1,0 +1,25 @@
+// Operating-system facts that a scratch root is made from: process id, wall clock, temporary
+// directory. One implementation file per platform.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+
+#include "base/error.hpp"
+#include "support/os/u128.hpp"
+
+namespace review {
+
+std::uint32_t current_process_id();
+
+// The wall clock at its finest resolution, as nanoseconds since the Unix epoch.
+std::expected<U128, base::Error> clock_nanos_since_epoch();
+
+// The clock's unit in nanoseconds: 1 on POSIX, 100 on Windows.
+U128 clock_step();
+
+// The system's temporary directory, as an absolute path.
+std::expected<std::filesystem::path, base::Error> temp_directory();
+
+}  // namespace review

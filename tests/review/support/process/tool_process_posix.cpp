@@ -1,0 +1,255 @@
+// POSIX: posix_spawn, which reports a failed start (also a missing working directory) through its
+// result rather than as an exit code. Every descriptor is close-on-exec from birth, so a tool that
+// another thread starts at the same moment inherits none of them; the child gets its three
+// standard descriptors through dup2 in the spawn's file actions, and every other descriptor is
+// closed there, also those that this program's caller left open without close-on-exec. Both pipes
+// are waited on with poll; the end of a tool is awaited with waitid, which can leave it unreaped.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <vector>
+
+#include "base/eintr.hpp"
+#include "base/file_descriptor.hpp"
+#include "support/process/tool_process.hpp"
+#include "support/text/quoted_path.hpp"
+
+extern char** environ;
+
+namespace review {
+
+namespace {
+
+constexpr int pipe_capacity = 1024 * 1024;
+constexpr const char* null_device = "/dev/null";
+// The least room offered to one read; a read may fill all the spare room there is.
+constexpr std::size_t read_chunk = 64 * 1024;
+
+struct Pipe {
+  base::FileDescriptor read;
+  base::FileDescriptor write;
+};
+
+// Moves a descriptor that landed on 0, 1 or 2 (this program's own were closed) above them: the
+// tool's dup2 onto its standard descriptor would otherwise be a no-op that keeps close-on-exec.
+std::expected<base::FileDescriptor, base::Error> above_standard(int fd) {
+  base::FileDescriptor owned(fd);
+  if (fd > 2) return owned;
+  const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  if (moved < 0) return std::unexpected(base::last_system_error(std::string(run_binary)));
+  return base::FileDescriptor(moved);
+}
+
+std::expected<Pipe, base::Error> make_pipe() {
+  std::array<int, 2> fds{};
+  if (::pipe2(fds.data(), O_CLOEXEC) != 0) {
+    return std::unexpected(base::last_system_error(std::string(run_binary)));
+  }
+  std::expected<base::FileDescriptor, base::Error> read_end = above_standard(fds[0]);
+  std::expected<base::FileDescriptor, base::Error> write_end = above_standard(fds[1]);
+  if (!read_end) return std::unexpected(read_end.error());
+  if (!write_end) return std::unexpected(write_end.error());
+#ifdef F_SETPIPE_SZ
+  // A larger pipe (Linux) lets a chatty tool write on while this thread is busy with the other
+  // stream, and halves the wake-ups per megabyte. Only a wish: the system may refuse it.
+  static_cast<void>(::fcntl(write_end->get(), F_SETPIPE_SZ, pipe_capacity));
+#endif
+  return Pipe{std::move(*read_end), std::move(*write_end)};
+}
+
+// Spawn attributes and file actions, destroyed on every path.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    ::posix_spawn_file_actions_init(&actions_);
+    ::posix_spawnattr_init(&attributes_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+  ~SpawnSetup() {
+    ::posix_spawnattr_destroy(&attributes_);
+    ::posix_spawn_file_actions_destroy(&actions_);
+  }
+  posix_spawn_file_actions_t* actions() { return &actions_; }
+  posix_spawnattr_t* attributes() { return &attributes_; }
+
+ private:
+  posix_spawn_file_actions_t actions_{};
+  posix_spawnattr_t attributes_{};
+};
+
+// With SIGCHLD ignored (a disposition that this program may have inherited) the system reaps
+// children itself and no wait can find them; the default disposition, which also discards the
+// signal, lets them be waited for. Checked on every run, since nothing stops a caller's library
+// from setting it again.
+void keep_children_waitable() {
+  struct sigaction current {};
+  if (::sigaction(SIGCHLD, nullptr, &current) != 0) return;
+  if (current.sa_handler != SIG_IGN && (current.sa_flags & SA_NOCLDWAIT) == 0) return;
+  struct sigaction reset {};
+  reset.sa_handler = SIG_DFL;
+  sigemptyset(&reset.sa_mask);
+  ::sigaction(SIGCHLD, &reset, nullptr);
+}
+
+// posix_spawn with the standard descriptors given, in the working directory, with every signal
+// unblocked and at its default action. The result is posix_spawn's: 0 or an error number.
+int spawn(pid_t& child, std::vector<char*>& argv, const std::filesystem::path& working_directory,
+          int input, int output, int error) {
+  SpawnSetup setup;
+  int failed = ::posix_spawn_file_actions_addchdir_np(setup.actions(), working_directory.c_str());
+  // dup2 clears close-on-exec on the copy, so exactly these three reach the tool.
+  if (failed == 0) failed = ::posix_spawn_file_actions_adddup2(setup.actions(), input, 0);
+  if (failed == 0) failed = ::posix_spawn_file_actions_adddup2(setup.actions(), output, 1);
+  if (failed == 0) failed = ::posix_spawn_file_actions_adddup2(setup.actions(), error, 2);
+  if (failed == 0) failed = ::posix_spawn_file_actions_addclosefrom_np(setup.actions(), 3);
+  // The tool starts with no blocked signals and every signal at its default action, whatever this
+  // program inherited or its threads have set up for themselves.
+  sigset_t none;
+  sigset_t every_signal;
+  sigemptyset(&none);
+  sigfillset(&every_signal);
+  if (failed == 0) failed = ::posix_spawnattr_setsigmask(setup.attributes(), &none);
+  if (failed == 0) failed = ::posix_spawnattr_setsigdefault(setup.attributes(), &every_signal);
+  if (failed == 0) {
+    failed = ::posix_spawnattr_setflags(setup.attributes(),
+                                        POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  if (failed == 0) {
+    failed =
+        ::posix_spawn(&child, argv[0], setup.actions(), setup.attributes(), argv.data(), environ);
+  }
+  return failed;
+}
+
+}  // namespace
+
+struct ToolProcess::Platform {
+  pid_t child = -1;
+  std::array<base::FileDescriptor, 2> pipes;  // our reading ends, by OutputStream
+  std::array<pollfd, 2> polled{};             // a negative descriptor for a stream at its end
+  std::array<Bytes*, 2> sinks{};
+  int open = 0;
+};
+
+void ToolProcess::PlatformDeleter::operator()(Platform* platform) const noexcept {
+  delete platform;
+}
+
+std::expected<ToolProcess, base::Error> ToolProcess::start(
+    const std::filesystem::path& program, const std::filesystem::path& working_directory,
+    std::span<const std::string> arguments) {
+  keep_children_waitable();
+  const int null_fd = ::open(null_device, O_RDONLY | O_CLOEXEC);
+  if (null_fd < 0) {
+    return std::unexpected(
+        base::last_system_error("open the null device " + quoted_path(null_device)));
+  }
+  std::expected<base::FileDescriptor, base::Error> null_input = above_standard(null_fd);
+  if (!null_input) return std::unexpected(null_input.error());
+  std::expected<Pipe, base::Error> out = make_pipe();
+  if (!out) return std::unexpected(out.error());
+  std::expected<Pipe, base::Error> err = make_pipe();
+  if (!err) return std::unexpected(err.error());
+
+  std::vector<std::string> argv_text;
+  argv_text.reserve(arguments.size() + 1);
+  argv_text.push_back(program.native());
+  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& text : argv_text) argv.push_back(text.data());
+  argv.push_back(nullptr);
+
+  pid_t child = -1;
+  const int failed =
+      spawn(child, argv, working_directory, null_input->get(), out->write.get(), err->write.get());
+  // The tool has its copies; with ours closed, end of file arrives when the tool's are closed.
+  out->write.reset();
+  err->write.reset();
+  null_input->reset();
+  if (failed != 0) return std::unexpected(base::system_error(std::string(run_binary), failed));
+  PlatformPtr platform(new Platform);
+  platform->child = child;
+  platform->pipes = {std::move(out->read), std::move(err->read)};
+  return ToolProcess(std::move(platform));
+}
+
+ToolId ToolProcess::id() const { return static_cast<ToolId>(platform_->child); }
+
+std::expected<void, base::Error> ToolProcess::begin_reading(Bytes& standard_output,
+                                                            Bytes& standard_error) {
+  Platform& p = *platform_;
+  p.polled = {pollfd{p.pipes[0].get(), POLLIN, 0}, pollfd{p.pipes[1].get(), POLLIN, 0}};
+  p.sinks = {&standard_output, &standard_error};
+  p.open = 2;
+  return {};
+}
+
+bool ToolProcess::output_open() const { return platform_->open > 0; }
+
+std::expected<void, base::Error> ToolProcess::wait() {
+  Platform& p = *platform_;
+  // poll skips the negative descriptors of streams at their end.
+  if (base::retry_on_eintr([&] { return ::poll(p.polled.data(), p.polled.size(), -1); }) < 0) {
+    return std::unexpected(base::last_system_error(std::string(wait_for_output)));
+  }
+  return {};
+}
+
+std::expected<void, base::Error> ToolProcess::read_ready(OutputStream stream) {
+  Platform& p = *platform_;
+  const auto i = static_cast<std::size_t>(stream);
+  const std::string_view operation =
+      stream == OutputStream::standard_output ? read_standard_output : read_standard_error;
+  pollfd& polled = p.polled[i];
+  if (polled.fd < 0 || polled.revents == 0) return {};
+  if ((polled.revents & POLLNVAL) != 0) {
+    return std::unexpected(base::system_error(std::string(operation), EBADF));
+  }
+  const std::span<char> room = p.sinks[i]->spare(read_chunk);
+  const ssize_t got =
+      base::retry_on_eintr([&] { return ::read(polled.fd, room.data(), room.size()); });
+  if (got > 0) {
+    p.sinks[i]->commit(static_cast<std::size_t>(got));
+  } else if (got == 0) {
+    polled.fd = -1;
+    --p.open;
+  } else if (errno != EAGAIN) {
+    return std::unexpected(base::last_system_error(std::string(operation)));
+  }
+  return {};
+}
+
+void ToolProcess::close_output() noexcept {
+  for (base::FileDescriptor& pipe : platform_->pipes) pipe.reset();
+}
+
+std::expected<void, base::Error> ToolProcess::await_end() {
+  siginfo_t info{};
+  base::retry_on_eintr([&] {
+    return ::waitid(P_PID, static_cast<id_t>(platform_->child), &info, WEXITED | WNOWAIT);
+  });
+  return {};
+}
+
+std::expected<ExitStatus, base::Error> ToolProcess::reap() {
+  int status = 0;
+  if (base::retry_on_eintr([&] { return ::waitpid(platform_->child, &status, 0); }) < 0) {
+    return std::unexpected(base::last_system_error(std::string(run_binary)));
+  }
+  ExitStatus ended;
+  if (WIFEXITED(status)) {
+    ended.exit_code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    ended.termination_signal = WTERMSIG(status);
+  }
+  return ended;
+}
+
+}  // namespace review
