@@ -1,19 +1,18 @@
-// What the end-to-end tests share: a fresh directory per test that also serves the program as its
-// temporary directory (so that its scratch roots can be found), running a program there, and
-// setting what the fake tool prints.
+// What the end-to-end tests share: a fresh directory per test, kept when the test fails, that
+// also serves the program as its temporary directory (so that its scratch roots can be found),
+// running a program there, and setting what the fake tool prints.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "environment.hpp"
 #include "programs.hpp"
+#include "scratch_directory.hpp"
 #include "support/process/run_tool.hpp"
 #include "support/text/path_text.hpp"
 
@@ -23,16 +22,7 @@ inline constexpr std::string_view text_test_name = "review_prints_prompt_and_exi
 inline constexpr std::string_view json_test_name =
     "review_json_carries_schema_version_findings_and_agent_prompt";
 
-// The whole file; empty when it cannot be read.
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text;
-  char buffer[4096];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
-  }
-  return text;
-}
+using test_scratch::read_file;
 
 class ReviewProgram : public ::testing::Test {
  protected:
@@ -43,27 +33,17 @@ class ReviewProgram : public ::testing::Test {
     return original;
   }
 
-  std::filesystem::path dir;
-  std::filesystem::path temp;
+  // Made before SetUp points the temporary directory into it; kept when the test fails.
+  const test_scratch::ScratchDirectory scratch{test_scratch::ScratchDirectory::Keep::on_failure};
+  std::filesystem::path dir = scratch.path();
+  std::filesystem::path temp = dir / "tmp";
 
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '-';
-    }
-    dir = original_temp() /
-          ("mg-review-e2e-" +
-           std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + "-" + name);
-    temp = dir / "tmp";
+    static_cast<void>(original_temp());
     std::filesystem::create_directories(temp);
     set_temp_directory(temp);
   }
-  void TearDown() override {
-    set_temp_directory(original_temp());
-    std::error_code ignored;
-    if (!HasFailure()) std::filesystem::remove_all(dir, ignored);
-  }
+  void TearDown() override { set_temp_directory(original_temp()); }
 
   // Runs the program with the harness arguments given, in the test's directory.
   ToolRun run(const std::filesystem::path& program, const std::vector<std::string>& args = {}) {
@@ -114,8 +94,7 @@ class ReviewProgram : public ::testing::Test {
   std::string fake_tool_arguments() const { return read_file(dir / "tool-args"); }
 
   static void write(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    test_scratch::write_file(path, bytes);
   }
 };
 

@@ -13,7 +13,6 @@
 #include "environment.hpp"
 #include "fault_programs.hpp"
 #include "programs.hpp"
-#include "e2e_test_base.hpp"
 #include "scratch_directory.hpp"
 #include "support/process/run_tool.hpp"
 #include "support/text/path_text.hpp"
@@ -30,31 +29,9 @@ std::size_t count_of(std::string_view text, std::string_view part) {
   return count;
 }
 
-// A fresh directory of the test's own, kept when the test fails, which also serves the program as
-// its temporary directory unless a test points that elsewhere.
-class ProgramFault : public ::testing::Test {
+// The end-to-end fixture, and how many test cases a program lists.
+class ProgramFault : public ReviewProgram {
  protected:
-  // The system's temporary directory before this test points it elsewhere.
-  const std::filesystem::path original_temp = std::filesystem::temp_directory_path();
-  const test_scratch::ScratchDirectory scratch{test_scratch::ScratchDirectory::Keep::on_failure};
-  std::filesystem::path dir = scratch.path();
-  std::filesystem::path temp = dir / "tmp";
-
-  void SetUp() override {
-    std::filesystem::create_directories(temp);
-    set_temp_directory(temp);
-  }
-  void TearDown() override { set_temp_directory(original_temp); }
-
-  ToolRun run(const std::filesystem::path& program, const std::vector<std::string>& args = {}) {
-    auto got = try_run_tool(program, dir, args);
-    if (!got) {
-      ADD_FAILURE() << got.error().message();
-      return {};
-    }
-    return std::move(*got);
-  }
-
   // How many test cases the program has, by its own listing ("name: test" lines).
   std::size_t test_case_count(const std::filesystem::path& program) {
     const ToolRun listing = run(program, {"--list"});
@@ -62,16 +39,6 @@ class ProgramFault : public ::testing::Test {
     const std::size_t count = count_of(listing.stdout_bytes.view(), ": test\n");
     EXPECT_GT(count, 0u) << listing.stdout_bytes.view();
     return count;
-  }
-
-  std::vector<std::filesystem::path> scratch_roots() const {
-    std::vector<std::filesystem::path> roots;
-    for (const auto& entry : std::filesystem::directory_iterator(temp)) {
-      if (path_to_utf8(entry.path().filename()).starts_with("mg-review-int-")) {
-        roots.push_back(entry.path());
-      }
-    }
-    return roots;
   }
 };
 
