@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the named groups need, and only those that are missing.
-# Groups: native (build and test on Linux), windows (cross build and Wine), fuzz (clang).
-# Usage: scripts/ensure-packages.sh native [windows] [fuzz]
+# Groups: native (build and test on Linux), windows (cross build and Wine), fuzz (clang), bazel
+# (Bazel 4.2.3 and what the Bazel build compiles with).
+# Usage: scripts/ensure-packages.sh native [windows] [fuzz] [bazel]
 set -euo pipefail
 
 declare -A groups=(
   [native]="cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev libtomlplusplus-dev nlohmann-json3-dev libpugixml-dev rapidjson-dev libsimdjson-dev"
   [windows]="g++-mingw-w64-x86-64-posix wine64 wine"
   [fuzz]="clang-19 libclang-rt-19-dev"
+  [bazel]="bazel-bootstrap bazel-rules-java g++ libtomlplusplus-dev nlohmann-json3-dev"
 )
 
 wanted=()

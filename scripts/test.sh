@@ -2,24 +2,27 @@
 # Builds everything, natively (debug, ASan+UBSan, TSan), for Windows x86-64 and the fuzz targets,
 # and runs every test: the native ones directly, the Windows ones under Wine, each fuzz target for
 # a short smoke run; then installs the package and builds a small project against it, natively
-# and for Windows. Exits non-zero when a build or a test fails; ends with a table of the time and
+# and for Windows; last, the Bazel build with the checks of the test protocol under the real engine.
+# Exits non-zero when a build or a test fails; ends with a table of the time and
 # the counts of each phase. Every CTest run leaves a JUnit file in build/test-logs/.
-# Usage: scripts/test.sh [phase...]   (default: dev asan tsan windows fuzz install)
+# Usage: scripts/test.sh [phase...]   (default: dev asan tsan windows fuzz install bazel)
 #   A phase is a preset of CMakePresets.json, or "install" (installs the dev and windows builds,
-#   building them first if need be; see scripts/install-check.sh).
+#   building them first if need be; see scripts/install-check.sh), or "bazel" (bazel build and
+#   bazel test, see scripts/bazel-check.sh).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 started=$SECONDS
 
 phases=("$@")
-[[ ${#phases[@]} -gt 0 ]] || phases=(dev asan tsan windows fuzz install)
+[[ ${#phases[@]} -gt 0 ]] || phases=(dev asan tsan windows fuzz install bazel)
 
 groups=(native)
 for phase in "${phases[@]}"; do
   case $phase in
     windows | install) groups+=(windows) ;;
     fuzz) groups+=(fuzz) ;;
+    bazel) groups+=(bazel) ;;
   esac
 done
 scripts/ensure-packages.sh "${groups[@]}" || exit 1
@@ -179,12 +182,40 @@ run_install() {
   record install "$build_seconds" "$test_seconds" "$passed" "$failed" "$note"
 }
 
-for phase in "${phases[@]}"; do
-  if [[ $phase == install ]]; then
-    run_install
-  else
-    run_preset "$phase"
+# The bazel phase: scripts/bazel-check.sh, whose closing line counts the test cases of the JUnit
+# files and the checks it made, and which says how long its build took.
+run_bazel() {
+  local t0 status build_seconds=0 test_seconds passed=0 failed=0 note=""
+  echo "=== bazel: bazel build, bazel test and the checks of the test protocol"
+  t0=$SECONDS
+  scripts/bazel-check.sh >"$logs/bazel.log" 2>&1
+  status=$?
+  test_seconds=$((SECONDS - t0))
+  if [[ $(grep -m 1 '^build-seconds: ' "$logs/bazel.log") =~ ([0-9]+) ]]; then
+    build_seconds=${BASH_REMATCH[1]}
+    test_seconds=$((test_seconds - build_seconds))
   fi
+  grep -E '^(ok|FAILED): |^=== bazel: |^bazel-check: ' "$logs/bazel.log"
+  if [[ $(grep '^total: ' "$logs/bazel.log" | tail -n 1) =~ ^total:\ ([0-9]+)\ passed,\ ([0-9]+)\ failed ]]; then
+    passed=${BASH_REMATCH[1]}
+    failed=${BASH_REMATCH[2]}
+  else
+    note="no summary"
+  fi
+  if [[ $status -ne 0 ]]; then
+    tail -n 60 "$logs/bazel.log"
+    echo "=== bazel: FAILED (log: build/test-logs/bazel.log)"
+    failed_phases+=("bazel")
+  fi
+  record bazel "$build_seconds" "$test_seconds" "$passed" "$failed" "$note"
+}
+
+for phase in "${phases[@]}"; do
+  case $phase in
+    install) run_install ;;
+    bazel) run_bazel ;;
+    *) run_preset "$phase" ;;
+  esac
 done
 
 echo

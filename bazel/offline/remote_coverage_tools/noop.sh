@@ -1,0 +1,3 @@
+#!/bin/sh
+# Stands in for a coverage tool offline; does nothing.
+exit 0
