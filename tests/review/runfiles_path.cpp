@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "base/escape.hpp"
+
 namespace review {
 
 namespace {
@@ -14,6 +16,9 @@ std::optional<std::string> set_value(const EnvironmentLookup& environment, std::
   if (value && value->empty()) return std::nullopt;
   return value;
 }
+
+// Paths come from the environment: in messages they are quoted, their control characters escaped.
+std::string in_quotes(std::string_view text) { return base::quote_text(text, '\''); }
 
 }  // namespace
 
@@ -30,21 +35,21 @@ std::expected<std::filesystem::path, std::string> runfile_path(
   if (!directory) directory = set_value(environment, "TEST_SRCDIR");
   if (!directory) {
     return std::unexpected(
-        "neither RUNFILES_DIR nor TEST_SRCDIR is set, so the runfile '" + std::string(runfile) +
-        "' cannot be found: run the program with `bazel test` or `bazel run`");
+        "neither RUNFILES_DIR nor TEST_SRCDIR is set, so the runfile " + in_quotes(runfile) +
+        " cannot be found: run the program with `bazel test` or `bazel run`");
   }
   const std::optional<std::string> workspace = set_value(environment, "TEST_WORKSPACE");
   if (!workspace) {
-    return std::unexpected("TEST_WORKSPACE is not set, so the runfile '" + std::string(runfile) +
-                           "' cannot be found in " + *directory);
+    return std::unexpected("TEST_WORKSPACE is not set, so the runfile " + in_quotes(runfile) +
+                           " cannot be found in " + in_quotes(*directory));
   }
   const std::filesystem::path path =
       (working_directory / *directory / *workspace / runfile).lexically_normal();
   std::error_code error;
   const std::filesystem::file_status status = std::filesystem::status(path, error);
   if (!std::filesystem::is_regular_file(status)) {
-    return std::unexpected("the runfile '" + std::string(runfile) + "' is not in the runfiles (" +
-                           path.string() + " is not a file)");
+    return std::unexpected("the runfile " + in_quotes(runfile) + " is not in the runfiles (" +
+                           in_quotes(path.string()) + " is not a file)");
   }
   return path;
 }
