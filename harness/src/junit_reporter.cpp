@@ -1,9 +1,9 @@
 // The JUnit XML report, in the testsuites/testsuite/testcase form that CI servers read.
 #include "junit_reporter.hpp"
 
+#include "base/escape.hpp"
 #include "base/files.hpp"
 #include "seconds_text.hpp"
-#include "base/escape.hpp"
 #include "xml_text.hpp"
 
 namespace harness::internal {

@@ -5,9 +5,9 @@
 #include <limits>
 #include <vector>
 
+#include "base/escape.hpp"
 #include "number.hpp"
 #include "option_table.hpp"
-#include "base/escape.hpp"
 
 namespace harness {
 namespace {

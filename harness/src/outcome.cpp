@@ -3,9 +3,9 @@
 
 #include <exception>
 
+#include "base/escape.hpp"
 #include "harness/check.hpp"
 #include "source_path.hpp"
-#include "base/escape.hpp"
 
 namespace harness::internal {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "base/files.hpp"
 #include "base/escape.hpp"
+#include "base/files.hpp"
 
 namespace harness::internal {
 namespace {

@@ -1,10 +1,10 @@
 // Settings from the environment, and how they combine with the command line.
 #include "settings.hpp"
 
+#include "base/escape.hpp"
 #include "console.hpp"
 #include "number.hpp"
 #include "platform.hpp"
-#include "base/escape.hpp"
 
 namespace harness::internal {
 

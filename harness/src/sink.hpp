@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "console.hpp"
 #include "base/error.hpp"
+#include "console.hpp"
 
 namespace harness::internal {
 

@@ -15,8 +15,8 @@
 #include "base/escape.hpp"
 #include "child_process.hpp"
 #include "demo_paths.hpp"
-#include "thread_name.hpp"
 #include "scratch_directory.hpp"
+#include "thread_name.hpp"
 
 namespace {
 

@@ -22,14 +22,14 @@
 #include <thread>
 #include <vector>
 
+#include "base/escape.hpp"
 #include "harness/check.hpp"
 #include "harness/notes.hpp"
 #include "harness/output.hpp"
 #include "recording_sink.hpp"
-#include "session.hpp"
-#include "base/escape.hpp"
-#include "thread_name.hpp"
 #include "scratch_directory.hpp"
+#include "session.hpp"
+#include "thread_name.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// Files that the harness writes for build systems and CI servers: reports that go where the path
-// points as they would with a shell's `>`, whole where the system allows it, and marker files.
+// Files for build systems and CI servers, such as the harness's reports: written where the path
+// points as a shell's `>` would write them, whole where the system allows it, and marker files.
 // Paths are UTF-8. One implementation file per platform (files_posix.cpp, files_windows.cpp).
 #pragma once
 
