@@ -21,16 +21,21 @@ if(CMAKE_CROSSCOMPILING)
   target_include_directories(mg_nlohmann_json SYSTEM INTERFACE "${_only}")
   add_library(nlohmann_json::nlohmann_json ALIAS mg_nlohmann_json)
 
-  # GoogleTest has no mingw package: build it from the sources that Debian ships.
-  set(MG_GOOGLETEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest sources for the cross build")
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
-  add_subdirectory("${MG_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
-  # Its own CMake files already define GTest::gtest and GTest::gtest_main.
+  if(BUILD_TESTING)
+    # GoogleTest has no mingw package: build it from the sources that Debian ships.
+    set(MG_GOOGLETEST_SOURCE "/usr/src/googletest" CACHE PATH "GoogleTest sources for the cross build")
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+    add_subdirectory("${MG_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
+    # Its own CMake files already define GTest::gtest and GTest::gtest_main.
+  endif()
 else()
   find_package(tomlplusplus 3 REQUIRED)
   find_package(nlohmann_json 3 REQUIRED)
-  find_package(GTest REQUIRED)
+  # Only the tests use GoogleTest: a build of the program alone goes without it.
+  if(BUILD_TESTING)
+    find_package(GTest REQUIRED)
+  endif()
   find_package(Threads REQUIRED)
 endif()
