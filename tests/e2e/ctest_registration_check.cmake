@@ -43,12 +43,17 @@ macro(expect what)
   endif()
 endmacro()
 
-function(run_ctest out_status out_text)
+function(run_ctest_in directory out_status out_text)
   execute_process(COMMAND "${CTEST_COMMAND}" ${ARGN}
-                  WORKING_DIRECTORY "${WORK_DIR}"
+                  WORKING_DIRECTORY "${directory}"
                   OUTPUT_VARIABLE text ERROR_VARIABLE errors RESULT_VARIABLE status)
   set(${out_status} "${status}" PARENT_SCOPE)
   set(${out_text} "${text}${errors}" PARENT_SCOPE)
+endfunction()
+function(run_ctest out_status out_text)
+  run_ctest_in("${WORK_DIR}" status text ${ARGN})
+  set(${out_status} "${status}" PARENT_SCOPE)
+  set(${out_text} "${text}" PARENT_SCOPE)
 endfunction()
 
 # The list CTest sees: both test cases, by name.
@@ -78,8 +83,30 @@ expect("ctest -R prints ends with 0 (got ${status})" status EQUAL 0)
 expect("ctest -R prints runs one test" alone MATCHES "100% tests passed, 0 tests failed out of 1\n")
 expect("ctest -R prints runs ${text_test}" alone MATCHES "${text_test}")
 
+# The same registration while the program is not built: one placeholder, disabled, so that it
+# fails nothing, and a selection that finds only it finds no tests.
+set(unbuilt_dir "${WORK_DIR}/not-built")
+file(MAKE_DIRECTORY "${unbuilt_dir}")
+file(READ "${INCLUDE_FILE}" include_text)
+string(REGEX REPLACE "set\\(program \\[==\\[[^\n]*\\]==\\]\\)"
+       "set(program [==[${unbuilt_dir}/no-such-program]==])" unbuilt_text "${include_text}")
+expect("the include file names the program" NOT unbuilt_text STREQUAL include_text)
+file(WRITE "${unbuilt_dir}/CTestTestfile.cmake" "${unbuilt_text}")
+set(placeholder review_against_fake_tool_NOT_BUILT)
+run_ctest_in("${unbuilt_dir}" status unbuilt_listing -N)
+expect("ctest -N lists ${placeholder} as disabled"
+       unbuilt_listing MATCHES "Test +#1: ${placeholder} [(]Disabled[)]\n")
+expect("ctest -N lists nothing else" unbuilt_listing MATCHES "Total Tests: 1\n")
+run_ctest_in("${unbuilt_dir}" status unbuilt_run -R "^review_")
+expect("ctest -R '^review_' ends with 0 (got ${status})" status EQUAL 0)
+expect("${placeholder} is not run" unbuilt_run MATCHES "${placeholder} [.]+[*]+Not Run [(]Disabled[)]")
+run_ctest_in("${unbuilt_dir}" status unbuilt_none --no-tests=error -R "^review_")
+expect("ctest --no-tests=error -R '^review_' fails" NOT status EQUAL 0)
+expect("and finds no tests" unbuilt_none MATCHES "No tests were found")
+
 if(failures)
   message(FATAL_ERROR "the CTest registration is not as expected:\n${failures}\n"
-                      "ctest -N:\n${listing}\nctest:\n${run}\nctest -R prints:\n${alone}")
+                      "ctest -N:\n${listing}\nctest:\n${run}\nctest -R prints:\n${alone}\n"
+                      "not built, ctest -N:\n${unbuilt_listing}\nctest -R '^review_':\n${unbuilt_run}")
 endif()
 message(STATUS "ctest -N:\n${listing}\nctest:\n${run}")

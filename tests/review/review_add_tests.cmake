@@ -1,12 +1,15 @@
 # review_add_tests(<target> [TEST_PREFIX <prefix>] [DISCOVERY_TIMEOUT <seconds>]
 #                  [PROPERTIES <name> <value>...])
 #
-# Registers each test case of the review program <target> as a CTest test of its own, named
+# Registers each test case of <target>, a program built on the harness (the review program, or a
+# program of another project that links harness::harness), as a CTest test of its own, named
 # <prefix><test case name> and running the program with --exact <test case name>. The test cases
 # are read from the program's --list when CTest runs, whenever the program is newer than the last
 # reading, so a new registry row needs no change here. In a cross build the listing and the tests
 # run under CMAKE_CROSSCOMPILING_EMULATOR. Rows the program marks as ignored are registered as
-# disabled tests. PROPERTIES are set on every test.
+# disabled tests, and so is a placeholder <target>_NOT_BUILT while the program is not built.
+# PROPERTIES are set on every test. The mossgate-review package installs this file beside its
+# config, which includes it.
 #
 # review_tests_include_file(<target> <out-var> [same options]) writes the script that does the
 # reading and registering, without adding it to this directory's tests, and sets <out-var> to its
@@ -21,8 +24,10 @@ function(review_tests_include_file target out)
     set(arg_DISCOVERY_TIMEOUT 120)
   endif()
   set(discovery_script "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/review_discover_tests.cmake")
-  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_review_include.cmake")
-  set(tests_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_review_tests.cmake")
+  # An imported target's name (mossgate-review::review) holds characters unfit for a file name.
+  string(MAKE_C_IDENTIFIER "${target}" stem)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${stem}_review_include.cmake")
+  set(tests_file "${CMAKE_CURRENT_BINARY_DIR}/${stem}_review_tests.cmake")
   # Each value as a bracket argument, so that no character of it is read as CMake syntax.
   set(properties "")
   foreach(value IN LISTS arg_PROPERTIES)
@@ -52,7 +57,11 @@ if(EXISTS \"\${program}\")
   endif()
   include(\"\${tests_file}\")
 else()
-  add_test([==[${target}_NOT_BUILT]==] [==[${target}_NOT_BUILT]==])
+  # A placeholder that says so and is disabled: CTest lists it as not run, not as a failure, and a
+  # selection that finds nothing else finds no tests (an error under --no-tests=error).
+  add_test([==[${target}_NOT_BUILT]==] [==[${CMAKE_COMMAND}]==] -E echo
+           [==[${target} is not built: cmake --build ${CMAKE_BINARY_DIR} --target ${target}]==])
+  set_tests_properties([==[${target}_NOT_BUILT]==] PROPERTIES DISABLED TRUE)
 endif()
 ")
   set(${out} "${include_file}" PARENT_SCOPE)

@@ -1,5 +1,5 @@
-# Run by CTest (through the include file of review_add_tests): reads a review program's test cases
-# from its --list and writes one add_test per test case into TESTS_FILE.
+# Run by CTest (through the include file of review_add_tests): reads the test cases of a program
+# built on the harness from its --list and writes one add_test per test case into TESTS_FILE.
 
 # Runs the program (under the emulator, if any) with the given arguments; sets <out> to what it
 # printed on standard output, one list element per line.
