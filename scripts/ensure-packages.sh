@@ -1,15 +1,28 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the named groups need, and only those that are missing.
-# Groups: native (build and test on Linux), windows (cross build and Wine), fuzz (clang), bazel
-# (Bazel 4.2.3 and what the Bazel build compiles with).
-# Usage: scripts/ensure-packages.sh native [windows] [fuzz] [bazel]
+# Groups: program (build and run the review program and the stand-in tool, no tests: what
+# scripts/build.sh and scripts/run.sh need), native (build and test on Linux, benchmarks too),
+# windows (cross build and Wine), fuzz (clang), bazel (Bazel 4.2.3 and what the Bazel build
+# compiles with), readme (the check of the README's commands and CI recipes).
+# Usage: scripts/ensure-packages.sh program|native [windows] [fuzz] [bazel] [readme]
+#        scripts/ensure-packages.sh --list GROUP...   (the groups' packages, one a line; installs nothing)
 set -euo pipefail
 
+list_only=0
+if [[ ${1-} == --list ]]; then
+  list_only=1
+  shift
+fi
+
+program="cmake ninja-build g++ libtomlplusplus-dev nlohmann-json3-dev"
 declare -A groups=(
-  [native]="cmake ninja-build g++ googletest libgtest-dev libbenchmark-dev libtomlplusplus-dev nlohmann-json3-dev libpugixml-dev rapidjson-dev libsimdjson-dev"
+  [program]="$program"
+  # The tests' (GoogleTest; pugixml reads the JUnit file back) and the benchmarks' libraries.
+  [native]="$program googletest libgtest-dev libpugixml-dev libbenchmark-dev rapidjson-dev libsimdjson-dev"
   [windows]="g++-mingw-w64-x86-64-posix wine64 wine"
   [fuzz]="clang-19 libclang-rt-19-dev"
   [bazel]="bazel-bootstrap bazel-rules-java g++ libtomlplusplus-dev nlohmann-json3-dev"
+  [readme]="$program python3 python3-yaml jq"
 )
 
 wanted=()
@@ -28,6 +41,10 @@ for package in "${wanted[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
   [[ "$status" == "install ok installed" ]] || missing+=("$package")
 done
+if [[ $list_only -eq 1 ]]; then
+  printf '%s\n' "${!seen[@]}" | sort
+  exit 0
+fi
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
 echo "Installing missing packages: ${missing[*]}"
