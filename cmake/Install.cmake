@@ -1,15 +1,24 @@
 # What `cmake --install` puts in place: the review program, the stand-in tool, and a CMake package
-# of the two reusable layers, so that another project can write
+# of the two reusable layers and of the program, so that another project can write
 #   find_package(mossgate-review CONFIG REQUIRED)
-# and link harness::harness and json::json. The installed review program runs the tool at the
-# path it was built with (MOSSGATE_EXECUTABLE); configure with
+# and link harness::harness and json::json, run mossgate-review::review, and register its own
+# harness program's test cases with review_add_tests. The installed review program runs the tool
+# at the path it was built with (MOSSGATE_EXECUTABLE); configure with
 # -DMOSSGATE_EXECUTABLE=<prefix>/bin/mossgate to have it run the installed one.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(MG_PACKAGE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/mossgate-review")
 
-install(TARGETS review mossgate RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+# The program is an imported executable of the package, mossgate-review::review; the stand-in
+# tool is only put beside it.
+install(TARGETS review EXPORT mossgate-review-program RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(TARGETS mossgate RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(EXPORT mossgate-review-program NAMESPACE mossgate-review:: FILE review-targets.cmake
+  DESTINATION "${MG_PACKAGE_DIR}")
+# The registration of a harness program's test cases as CTest tests, which the config includes.
+install(FILES tests/review/review_add_tests.cmake tests/review/review_discover_tests.cmake
+  DESTINATION "${MG_PACKAGE_DIR}")
 
 # One export set per namespace: the targets are harness::harness and json::json, as in the build;
 # the lowest layer beneath them both comes with the harness, as harness::base.

@@ -4,7 +4,8 @@
 # project's tests and the installed review program. Windows programs run under Wine (start the
 # prefix's server first when many run: cmake/wine-server.sh).
 # Usage: scripts/install-check.sh native|windows build|run [junit file]
-#   native installs build/dev, windows installs build/windows (each built first if need be).
+#   native installs build/dev, windows installs build/windows (each built first if need be, as far
+#   as the installation needs).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -23,7 +24,9 @@ consumer="$scratch/consumer"
 case $step in
   build)
     [[ -f build/$preset/CMakeCache.txt ]] || cmake --preset "$preset"
-    cmake --build --preset "$preset" -j "$(nproc 2>/dev/null || echo 2)"
+    # What the installation holds, and nothing else of the build.
+    cmake --build --preset "$preset" -j "$(nproc 2>/dev/null || echo 2)" \
+      --target review mossgate harness json base
     rm -rf "$scratch"
     cmake --install "build/$preset" --prefix "$prefix"
     if [[ $platform == windows ]]; then
