@@ -5,17 +5,18 @@
 # and for Windows; last, the Bazel build with the checks of the test protocol under the real engine.
 # Exits non-zero when a build or a test fails; ends with a table of the time and
 # the counts of each phase. Every CTest run leaves a JUnit file in build/test-logs/.
-# Usage: scripts/test.sh [phase...]   (default: dev asan tsan windows fuzz install bazel)
+# Usage: scripts/test.sh [phase...]   (default: dev asan tsan windows fuzz install readme bazel)
 #   A phase is a preset of CMakePresets.json, or "install" (installs the dev and windows builds,
-#   building them first if need be; see scripts/install-check.sh), or "bazel" (bazel build and
-#   bazel test, see scripts/bazel-check.sh).
+#   building them first if need be; see scripts/install-check.sh), or "readme" (builds the program
+#   as scripts/build.sh does and runs the README's commands and CI recipes, see
+#   scripts/readme_check), or "bazel" (bazel build and bazel test, see scripts/bazel-check.sh).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 started=$SECONDS
 
 phases=("$@")
-[[ ${#phases[@]} -gt 0 ]] || phases=(dev asan tsan windows fuzz install bazel)
+[[ ${#phases[@]} -gt 0 ]] || phases=(dev asan tsan windows fuzz install readme bazel)
 
 groups=(native)
 for phase in "${phases[@]}"; do
@@ -23,6 +24,7 @@ for phase in "${phases[@]}"; do
     windows | install) groups+=(windows) ;;
     fuzz) groups+=(fuzz) ;;
     bazel) groups+=(bazel) ;;
+    readme) groups+=(readme) ;;
   esac
 done
 scripts/ensure-packages.sh "${groups[@]}" || exit 1
@@ -182,6 +184,39 @@ run_install() {
   record install "$build_seconds" "$test_seconds" "$passed" "$failed" "$note"
 }
 
+# The readme phase: the program's build (scripts/build.sh, as the README's main command makes it),
+# then scripts/readme_check, whose closing line counts its checks.
+run_readme() {
+  local t0 status build_seconds test_seconds passed=0 failed=0 note=""
+  echo "=== readme: the README's commands and CI recipes, as written"
+  t0=$SECONDS
+  if ! scripts/build.sh >"$logs/readme.build.log" 2>&1; then
+    tail -n 60 "$logs/readme.build.log"
+    echo "=== readme: BUILD FAILED"
+    failed_phases+=("readme (build)")
+    record readme $((SECONDS - t0)) 0 0 0 "build failed"
+    return
+  fi
+  build_seconds=$((SECONDS - t0))
+  t0=$SECONDS
+  /usr/bin/python3 -B scripts/readme_check >"$logs/readme.log" 2>&1
+  status=$?
+  test_seconds=$((SECONDS - t0))
+  grep -E '^FAILED: ' "$logs/readme.log"
+  if [[ $(grep '^total: ' "$logs/readme.log" | tail -n 1) =~ ^total:\ ([0-9]+)\ passed,\ ([0-9]+)\ failed ]]; then
+    passed=${BASH_REMATCH[1]}
+    failed=${BASH_REMATCH[2]}
+  else
+    note="no summary"
+  fi
+  if [[ $status -ne 0 ]]; then
+    tail -n 60 "$logs/readme.log"
+    echo "=== readme: FAILED (log: build/test-logs/readme.log)"
+    failed_phases+=("readme")
+  fi
+  record readme "$build_seconds" "$test_seconds" "$passed" "$failed" "$note"
+}
+
 # The bazel phase: scripts/bazel-check.sh, whose closing line counts the test cases of the JUnit
 # files and the checks it made, and which says how long its build took.
 run_bazel() {
@@ -213,6 +248,7 @@ run_bazel() {
 for phase in "${phases[@]}"; do
   case $phase in
     install) run_install ;;
+    readme) run_readme ;;
     bazel) run_bazel ;;
     *) run_preset "$phase" ;;
   esac

@@ -1,0 +1,219 @@
+"""The README's CI recipes: a GitHub Actions workflow and a GitLab CI job, each parsed as YAML and
+its shell steps run here in order, in a workspace of their own, with the runner's part (the
+checkouts, the cache, the uploads) played by this check."""
+
+import glob
+import os
+import re
+import xml.etree.ElementTree as ElementTree
+
+import yaml
+
+from shell import run_bash
+
+GITHUB_LABEL = ".github/workflows/"
+GITLAB_LABEL = ".gitlab-ci.yml"
+LABELS = (GITHUB_LABEL, GITLAB_LABEL)
+# An action pinned by a full commit, with the release it stands for in a comment after it.
+PINNED_USES = re.compile(r"^\s*-?\s*uses:\s*(?P<action>[\w.-]+/[\w.-]+)@(?P<ref>\S+)\s*(?P<comment>#.*)?$")
+FULL_SHA = re.compile(r"^[0-9a-f]{40}$")
+CONDITIONS = {
+    None: lambda failed: not failed,
+    "success()": lambda failed: not failed,
+    "always()": lambda failed: True,
+    "failure()": lambda failed: failed,
+}
+
+
+def recipe_blocks(checks, blocks):
+    github = [b for b in blocks if b.info == "yaml" and GITHUB_LABEL in b.label]
+    gitlab = [b for b in blocks if b.info == "yaml" and GITLAB_LABEL in b.label]
+    checks.expect(len(github) == 1, "the README shows one GitHub Actions workflow",
+                  f"found {len(github)} yaml blocks labelled with a path under {GITHUB_LABEL}")
+    checks.expect(len(gitlab) == 1, "the README shows one GitLab CI file",
+                  f"found {len(gitlab)} yaml blocks labelled {GITLAB_LABEL}")
+    return (github[0] if github else None), (gitlab[0] if gitlab else None)
+
+
+def parse(checks, block, what):
+    try:
+        document = yaml.safe_load(block.text)
+    except yaml.YAMLError as error:
+        checks.fail(f"{block.where()}: the {what} parses as YAML", str(error))
+        return None
+    checks.expect(isinstance(document, dict), f"{block.where()}: the {what} parses as YAML",
+                  "its top level is not a mapping")
+    return document if isinstance(document, dict) else None
+
+
+def check_project_link(checks, workspace, path, root, where):
+    """Puts this tree where the recipe checks it out or has it as a submodule."""
+    place = workspace / path
+    if place.exists() or place.is_symlink():
+        checks.fail(f"{where}: {path} is checked out once", "two steps check out to the same place")
+        return
+    place.parent.mkdir(parents=True, exist_ok=True)
+    place.symlink_to(root, target_is_directory=True)
+
+
+def check_junit(checks, path, what):
+    try:
+        tree = ElementTree.parse(path)
+    except (OSError, ElementTree.ParseError) as error:
+        checks.fail(what, f"{path}: {error}")
+        return
+    suites = [tree.getroot()] if tree.getroot().tag == "testsuite" else tree.getroot().findall("testsuite")
+    cases = sum(len(s.findall("testcase")) for s in suites)
+    failures = sum(int(s.get("failures", "0")) + int(s.get("errors", "0")) for s in suites)
+    checks.expect(cases > 0 and failures == 0, what,
+                  f"{path}: {cases} test cases, {failures} failures or errors")
+
+
+def check_artifact_paths(checks, workspace, patterns, what):
+    """Each pattern, relative to the workspace, names something that exists after the run."""
+    for pattern in patterns:
+        found = glob.glob(str(workspace / pattern))
+        checks.expect(bool(found), f"{what}: {pattern} names what the run left",
+                      f"nothing matches {workspace / pattern}")
+
+
+def check_cache_paths(checks, workspace, paths, what):
+    """The cached directory is there after the run and holds the record of its sources that
+    `scripts/build.sh --restored-build` reads after a restore."""
+    for path in paths:
+        place = workspace / path
+        checks.expect((place / "source-times").is_file(), f"{what}: {path} holds the build and its source-times",
+                      f"{place}: {'no source-times there' if place.is_dir() else 'no such directory'}")
+
+
+def check_scratch_roots(checks, workspace, env, where):
+    """The run's scratch roots are below the workspace, where the artifacts are taken from."""
+    tmpdir = env.get("TMPDIR", "")
+    roots = glob.glob(os.path.join(tmpdir, "mg-review-int-*")) if tmpdir else []
+    checks.expect(bool(roots) and tmpdir.startswith(str(workspace)),
+                  f"{where}: the scratch roots are below the workspace",
+                  f"TMPDIR of the run: {tmpdir!r}; scratch roots there: {len(roots)}")
+
+
+def pinned_actions(checks, block):
+    for n, line in enumerate(block.text.split("\n")):
+        match = PINNED_USES.match(line)
+        if not match:
+            continue
+        where = f"README.md:{block.line + 1 + n}"
+        checks.expect(FULL_SHA.match(match["ref"]) and (match["comment"] or "").startswith("# v"),
+                      f"{where}: {match['action']} is pinned by a full commit, its release in a comment",
+                      line.strip())
+
+
+def run_github(checks, block, root, scratch, base_env):
+    """The workflow's one job: its run steps in order, with GitHub's conditions and defaults."""
+    workflow = parse(checks, block, "GitHub Actions workflow")
+    if workflow is None:
+        return
+    jobs = workflow.get("jobs") or {}
+    if not checks.expect(("on" in workflow or True in workflow) and len(jobs) == 1,
+                         f"{block.where()}: the workflow has its triggers and one job",
+                         f"jobs: {list(jobs)}"):
+        return
+    name, job = next(iter(jobs.items()))
+    pinned_actions(checks, block)
+    workspace = scratch / "github"
+    workspace.mkdir(parents=True)
+    env = dict(base_env)
+    env.update({"CI": "true", "GITHUB_ACTIONS": "true", "GITHUB_WORKSPACE": str(workspace)})
+    env.update({k: str(v) for k, v in (job.get("env") or {}).items()})
+    failed = False
+    uploads = []
+    program_run = None
+    for n, step in enumerate(job.get("steps") or [], start=1):
+        label = step.get("name") or step.get("uses", "").split("@")[0] or f"step {n}"
+        where = f"{block.where()} job {name}, step {n} ({label})"
+        condition = step.get("if")
+        if condition not in CONDITIONS:
+            checks.fail(f"{where}: a condition this check can judge", f"if: {condition}")
+            failed = True
+            continue
+        if "uses" in step:
+            action = step["uses"].split("@")[0]
+            inputs = step.get("with") or {}
+            if action == "actions/checkout" and inputs.get("path"):
+                check_project_link(checks, workspace, inputs["path"], root, where)
+                checks.note(f"{where}: this tree stands for {inputs.get('repository')}")
+            elif action == "actions/checkout":
+                checks.note(f"{where}: your project; here an empty workspace")
+            elif action == "actions/cache":
+                uploads.append(("cache", where, str(inputs.get("path", "")).split("\n")))
+                checks.note(f"{where}: nothing is restored here")
+            elif action == "actions/upload-artifact":
+                uploads.append(("artifact" if CONDITIONS[condition](failed) else "artifact, on a failure",
+                                where, str(inputs.get("path", "")).split("\n")))
+            else:
+                checks.fail(f"{where}: an action this check can play", action)
+            continue
+        if not CONDITIONS[condition](failed):
+            checks.note(f"{where}: not run (if: {condition})")
+            continue
+        step_env = dict(env)
+        step_env.update({k: str(v) for k, v in (step.get("env") or {}).items()})
+        # GitHub's default for run steps on Linux: bash -e {0}.
+        ran = run_bash(step["run"], workspace, step_env, options=("-e",))
+        if not checks.expect(ran.status == 0, f"{where} runs as written",
+                             f"exit status {ran.status}\n{ran.tail()}"):
+            failed = True
+        # The scratch roots and the report come from the step that runs the program.
+        match = re.search(r"TMPDIR=\"?\$(?:GITHUB_WORKSPACE|PWD)(/[^\" ]*)\"?", step["run"])
+        if match:
+            program_run = where
+            check_scratch_roots(checks, workspace, dict(step_env, TMPDIR=str(workspace) + match[1]), where)
+    checks.expect(program_run is not None,
+                  f"{block.where()}: a step runs the program with TMPDIR below the workspace")
+    for kind, where, paths in uploads:
+        patterns = [p for p in paths if p.strip()]
+        if kind == "cache":
+            check_cache_paths(checks, workspace, patterns, f"{where} (cache)")
+            continue
+        check_artifact_paths(checks, workspace, patterns, f"{where} ({kind})")
+        for pattern in patterns:
+            if pattern.endswith(".xml") and kind == "artifact":
+                check_junit(checks, workspace / pattern, f"{where}: {pattern} is a JUnit report of passed tests")
+
+
+def run_gitlab(checks, block, root, scratch, base_env):
+    """The job: its script in one shell as GitLab's runner does, then its artifacts and cache."""
+    document = parse(checks, block, "GitLab CI file")
+    if document is None:
+        return
+    jobs = {k: v for k, v in document.items() if isinstance(v, dict) and "script" in v}
+    if not checks.expect(len(jobs) == 1, f"{block.where()}: the file has one job",
+                         f"jobs: {list(jobs)}"):
+        return
+    name, job = next(iter(jobs.items()))
+    where = f"{block.where()} job {name}"
+    variables = {k: str(v) for k, v in (job.get("variables") or {}).items()}
+    workspace = scratch / "gitlab"
+    workspace.mkdir(parents=True)
+    if variables.get("GIT_SUBMODULE_STRATEGY") in ("normal", "recursive"):
+        check_project_link(checks, workspace, "mossgate-review", root, where)
+        checks.note(f"{where}: this tree stands for the submodule mossgate-review/")
+    env = dict(base_env)
+    env.update({"CI": "true", "CI_PROJECT_DIR": str(workspace)})
+    env.update(variables)
+    script = job.get("before_script", []) + job["script"]
+    if not checks.expect(all(isinstance(line, str) for line in script),
+                         f"{where}: the script is a list of commands", repr(script)):
+        return
+    # GitLab's runner runs the lines in one bash with errexit and pipefail.
+    ran = run_bash("\n".join(script), workspace, env)
+    checks.expect(ran.status == 0, f"{where}: the script runs as written",
+                  f"exit status {ran.status}\n{ran.tail()}")
+    match = re.search(r"TMPDIR=\"?\$(?:CI_PROJECT_DIR|PWD)(/[^\" ]*)\"?", "\n".join(script))
+    if checks.expect(bool(match), f"{where}: the program's run sets TMPDIR below the project directory"):
+        check_scratch_roots(checks, workspace, dict(env, TMPDIR=str(workspace) + match[1]), where)
+    artifacts = job.get("artifacts") or {}
+    junit = (artifacts.get("reports") or {}).get("junit")
+    if checks.expect(bool(junit), f"{where}: artifacts:reports:junit names the report"):
+        for report in [junit] if isinstance(junit, str) else junit:
+            check_junit(checks, workspace / report, f"{where}: {report} is a JUnit report of passed tests")
+    check_artifact_paths(checks, workspace, artifacts.get("paths") or [], f"{where} (artifacts)")
+    check_cache_paths(checks, workspace, (job.get("cache") or {}).get("paths") or [], f"{where} (cache)")
