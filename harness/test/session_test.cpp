@@ -1354,7 +1354,8 @@ Outcome waits_until_its_deadline() {
   }
   waiter_time_left = (*deadline - std::chrono::steady_clock::now()).count();
   harness::print_out("waited until the deadline\n");
-  std::this_thread::sleep_until(*deadline);
+  // A sleep may end a little early (on Windows it does): the wait is until the clock says so.
+  while (std::chrono::steady_clock::now() <= *deadline) std::this_thread::sleep_until(*deadline);
   return {};
 }
 

@@ -337,7 +337,7 @@ std::expected<bool, base::Error> ToolProcess::wait(
   DWORD waiting = 0;
   for (std::optional<PipeReader>& reader : platform_->readers) {
     if (!reader->done() && !reader->pending()) {
-      if (auto started = reader->start(); !started) return started;
+      if (auto started = reader->start(); !started) return std::unexpected(started.error());
     }
     if (reader->pending()) events[waiting++] = reader->event();
   }
