@@ -98,7 +98,7 @@ constexpr std::array rows{
                 return {};
               }},
     OptionRow{OptionId::end_slow, "--end-slow", "", "", false,
-              "end and fail a test still running at the end-after\nlimit of its kind (see "
+              "end and fail a test that has not ended by the end-after\nlimit of its kind (see "
               "TEST_TIME_LIMITS); a tool it\nwaits for is stopped",
               [](Options& o, std::string_view) -> Applied {
                 o.end_slow = true;

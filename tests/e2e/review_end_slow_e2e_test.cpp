@@ -63,9 +63,13 @@ class HungTool : public ReviewProgram {
 
   // "test NAME took Ss, past the end-after limit of Ls for integration tests", as a pattern.
   static std::string ended_line(std::string_view name) {
-    return "test " + std::string(name) + " took [0-9]+\\.[0-9]{6}s, past the end-after limit of " +
-           std::regex_replace(limit_seconds(), std::regex("\\."), "\\.") +
-           "s for integration tests";
+    // Built piece by piece: GCC 12 warns falsely (-Wrestrict) about "literal" + string&& at -O3.
+    std::string line = "test ";
+    line += name;
+    line += " took [0-9]+\\.[0-9]{6}s, past the end-after limit of ";
+    line += std::regex_replace(limit_seconds(), std::regex("\\."), "\\.");
+    line += "s for integration tests";
+    return line;
   }
 };
 
@@ -114,8 +118,10 @@ TEST_F(HungTool, TheJsonStreamCarriesTheFailureAsAnyOther) {
     if (line.value("event", "") != "failed") continue;
     found = true;
     EXPECT_EQ(line["name"], text_test_name);
-    EXPECT_TRUE(std::regex_search(line["message"].get<std::string>(),
-                                  std::regex("^" + ended_line(text_test_name) + "\n")))
+    std::string first_line = "^";
+    first_line += ended_line(text_test_name);
+    first_line += '\n';
+    EXPECT_TRUE(std::regex_search(line["message"].get<std::string>(), std::regex(first_line)))
         << line.dump();
     EXPECT_TRUE(line.dump().contains("the tool was ended")) << line.dump();
   }

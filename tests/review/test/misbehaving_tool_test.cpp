@@ -110,9 +110,8 @@ RunDeadline deadline_soon(std::chrono::milliseconds grace) {
           grace};
 }
 
-// Waits up to `limit` for the file to appear.
-bool appears_within(const std::filesystem::path& file, std::chrono::milliseconds limit) {
-  const auto give_up = std::chrono::steady_clock::now() + limit;
+// Waits until `give_up` for the file to appear.
+bool appears_by(const std::filesystem::path& file, std::chrono::steady_clock::time_point give_up) {
   while (!std::filesystem::exists(file)) {
     if (std::chrono::steady_clock::now() > give_up) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -146,6 +145,7 @@ TEST_F(MisbehavingTool, AChildHoldingThePipesDoesNotHoldTheRunPastItsDeadline) {
     const std::filesystem::path marker = temp.path() / (std::string(c.mode) + "-grandchild-done");
     // Long enough after the deadline that the child cannot have written before the run returned.
     constexpr int linger_ms = 3 * MG_TOOL_PRINTS_WITHIN_MS;
+    const auto started = std::chrono::steady_clock::now();
     const auto got =
         try_run_tool(test::misbehaving_tool(), temp.path(),
                      Args{c.mode, std::to_string(linger_ms), path_to_utf8(marker)},
@@ -161,7 +161,8 @@ TEST_F(MisbehavingTool, AChildHoldingThePipesDoesNotHoldTheRunPastItsDeadline) {
     // On Windows the tool's job took the child with it; on POSIX the child lives on until its time
     // comes (and the test waits for that, so that it does not outlive the test's directory).
     const bool child_ended = test::deadline_ends_what_the_tool_started();
-    EXPECT_NE(appears_within(marker, std::chrono::milliseconds(linger_ms + 1000)), child_ended)
+    EXPECT_NE(appears_by(marker, started + std::chrono::milliseconds(linger_ms + 1000)),
+              child_ended)
         << c.mode;
   }
 }
