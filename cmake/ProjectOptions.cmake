@@ -52,6 +52,15 @@ endfunction()
 # Every test has a time limit in CTest, so that a hang fails the run instead of stalling it.
 set(MG_TEST_TIMEOUT 600 CACHE STRING "Default CTest time limit per test, in seconds")
 
+# For the tests of a deadline (--end-slow): a time by which a started tool has surely printed what
+# it prints at once. A tool starts in about a millisecond natively and in about 0.3 s under Wine;
+# no check depends on how soon after it a run returns.
+if(CMAKE_CROSSCOMPILING)
+  set(MG_TOOL_PRINTS_WITHIN_MS 2000)
+else()
+  set(MG_TOOL_PRINTS_WITHIN_MS 500)
+endif()
+
 # A program start under Wine costs a tenth of a second or more even with the server running, more
 # than most unit tests take, so the cross build registers each GoogleTest executable as one CTest
 # test. Its own report (one entry per test case) goes to MG_GTEST_REPORT_DIR/<target>.xml.

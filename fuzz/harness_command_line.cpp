@@ -58,6 +58,7 @@ std::vector<std::string> command_line_of(const harness::Options& options) {
   } else if (options.durations) {
     args.emplace_back("--durations");
   }
+  if (options.end_slow) args.emplace_back("--end-slow");
   if (options.junit) {
     args.emplace_back("--junit");
     args.push_back(*options.junit);
@@ -79,7 +80,8 @@ bool same(const harness::Options& a, const harness::Options& b) {
          a.exact == b.exact && a.ignored == b.ignored && a.list == b.list &&
          a.test_threads == b.test_threads && a.nocapture == b.nocapture &&
          a.show_output == b.show_output && a.quiet == b.quiet && a.color == b.color &&
-         a.durations == b.durations && a.fail_slow == b.fail_slow && a.junit == b.junit &&
+         a.durations == b.durations && a.fail_slow == b.fail_slow && a.end_slow == b.end_slow &&
+         a.junit == b.junit &&
          a.json == b.json && a.shard == b.shard && a.help == b.help;
 }
 

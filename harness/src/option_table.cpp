@@ -97,6 +97,13 @@ constexpr std::array rows{
                 o.fail_slow = true;
                 return {};
               }},
+    OptionRow{OptionId::end_slow, "--end-slow", "", "", false,
+              "end and fail a test that has not ended by the end-after\nlimit of its kind (see "
+              "TEST_TIME_LIMITS); a tool it\nwaits for is stopped",
+              [](Options& o, std::string_view) -> Applied {
+                o.end_slow = true;
+                return {};
+              }},
     OptionRow{OptionId::junit, "--junit", "", "PATH", false,
               "when the run ends, write a JUnit XML report to PATH\n(also XML_OUTPUT_FILE)",
               [](Options& o, std::string_view value) -> Applied {

@@ -25,6 +25,7 @@ enum class OptionId : std::uint8_t {
   color,
   durations,
   fail_slow,
+  end_slow,
   junit,
   shard,
   json,

@@ -135,6 +135,7 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
   const bool capture = capture_enabled(options, environment);
   const auto limits = resolve_time_limits(environment);
   if (!limits) return refused(sink, limits.error());
+  if (auto error = end_slow_error(options, *limits)) return refused(sink, *error);
 
   std::optional<NamedPath> junit;
   if (options.junit) {
@@ -154,7 +155,8 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
       ConsoleStyle{color, options.quiet, options.show_output, capture, options.durations});
   ReporterGroup group(reporters.all(), sink);
   const SchedulerSettings settings{*workers, hooks.running_long_after,
-                                   ExecutionSettings{capture, options.fail_slow, *limits}};
+                                   ExecutionSettings{capture, options.fail_slow,
+                                                     options.end_slow, *limits}};
   RunSummary summary = run_tests(entries, selection, settings, hooks.starter, group, sink);
 
   // What else can make the run fail is known before its last words, so that they can say so.

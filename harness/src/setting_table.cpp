@@ -21,9 +21,11 @@ const std::array rows{
                "when set and not empty, --color auto gives no colour"},
     SettingRow{test_time_limits, "TEST_TIME_LIMITS", &Environment::test_time_limits, own,
                "the warning and critical time limits of each kind of\n"
-               "test for --durations and --fail-slow, in milliseconds:\n"
-               "KIND=WARNING:CRITICAL,... with KIND unit, integration,\n"
-               "doc or other; a kind left out keeps its default;"},
+               "test for --durations and --fail-slow, and its end-after\n"
+               "limit for --end-slow, in milliseconds:\n"
+               "KIND=WARNING:CRITICAL[:END_AFTER],... with KIND unit,\n"
+               "integration, doc or other; a kind left out keeps its\n"
+               "defaults, and END_AFTER has no default;"},
     SettingRow{test_total_shards, "TEST_TOTAL_SHARDS", &Environment::test_total_shards,
                build_system,
                "with TEST_SHARD_INDEX (from 0): run one shard of the\n"

@@ -4,6 +4,7 @@
 #include "base/escape.hpp"
 #include "console.hpp"
 #include "number.hpp"
+#include "option_table.hpp"
 #include "platform.hpp"
 
 namespace harness::internal {
@@ -47,6 +48,14 @@ std::expected<TimeLimits, std::string> resolve_time_limits(const Environment& en
         invalid_setting(Setting::test_time_limits, *environment.test_time_limits, limits.error()));
   }
   return *limits;
+}
+
+std::optional<std::string> end_slow_error(const Options& options, const TimeLimits& limits) {
+  if (!options.end_slow || limits.any_end_after()) return std::nullopt;
+  return "error: option '" + std::string(option_row(OptionId::end_slow).long_name) +
+         "' needs an end-after limit, but the setting " +
+         std::string(setting_name(Setting::test_time_limits)) +
+         " gives none (KIND=WARNING:CRITICAL:END_AFTER, e.g. integration=5000:30000:120000)";
 }
 
 namespace {

@@ -50,6 +50,10 @@ std::expected<std::size_t, std::string> resolve_worker_count(const Options& opti
 // (beginning "error: ") names it and its value.
 std::expected<TimeLimits, std::string> resolve_time_limits(const Environment& environment);
 
+// --end-slow ends tests at the end-after limits, which TEST_TIME_LIMITS alone gives: with none for
+// any kind it would end nothing, and is refused by a message (beginning "error: ") that says so.
+std::optional<std::string> end_slow_error(const Options& options, const TimeLimits& limits);
+
 // The command line with what the environment adds where the command line says nothing: the
 // shard from TEST_TOTAL_SHARDS and TEST_SHARD_INDEX, the JUnit path from XML_OUTPUT_FILE and a
 // name filter from TESTBRIDGE_TEST_ONLY. Bad shard settings are an error that names them.

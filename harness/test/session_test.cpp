@@ -24,6 +24,7 @@
 
 #include "base/escape.hpp"
 #include "harness/check.hpp"
+#include "harness/deadline.hpp"
 #include "harness/notes.hpp"
 #include "harness/output.hpp"
 #include "recording_sink.hpp"
@@ -1334,6 +1335,140 @@ TEST_F(RunMain, AnInterruptionEndsTheReportsAtALineBoundary) {
 
   harness::report_interruption("SIGTERM");
   EXPECT_EQ(sink.out(), at_interruption) << "with no run under way an interruption does nothing";
+}
+
+// --- End-after limit ----------------------------------------------------------------------------
+
+// How long the waiter had left of its deadline when it started, in nanoseconds; -1 for none.
+std::atomic<std::int64_t> waiter_time_left{0};
+
+// Does what run_tool does with a tool that never ends: waits until the deadline that the harness
+// gives, then returns what it has. Without a deadline it does not wait at all.
+Outcome waits_until_its_deadline() {
+  ++bodies_run;
+  const auto deadline = harness::test_deadline();
+  if (!deadline) {
+    waiter_time_left = -1;
+    harness::print_out("no deadline\n");
+    return {};
+  }
+  waiter_time_left = (*deadline - std::chrono::steady_clock::now()).count();
+  harness::print_out("waited until the deadline\n");
+  // A sleep may end a little early (on Windows it does): the wait is until the clock says so.
+  while (std::chrono::steady_clock::now() <= *deadline) std::this_thread::sleep_until(*deadline);
+  return {};
+}
+
+// Fails once it has waited, as a check of a tool that was ended would.
+Outcome waits_until_its_deadline_and_fails() {
+  static_cast<void>(waits_until_its_deadline());
+  harness::add_failure_note("what the tool printed", "half a line");
+  harness::fail("the tool gave no exit code", check_place);
+}
+
+TEST_F(RunMain, ATestPastItsEndAfterLimitFailsAndTheOthersGoOn) {
+  static constexpr TestEntry waiter = [] {
+    TestEntry entry = row("waiter", waits_until_its_deadline);
+    entry.kind = harness::TestKind::integration;
+    return entry;
+  }();
+  static constexpr TestEntry failing_waiter = [] {
+    TestEntry entry = row("failing_waiter", waits_until_its_deadline_and_fails);
+    entry.kind = harness::TestKind::integration;
+    return entry;
+  }();
+  static constexpr const TestEntry* registry[] = {&pass_a, &waiter, &failing_waiter, &pass_b};
+  // Unit tests get a deadline too, an hour away, and pass well before it.
+  const std::string limits = "integration=0:0:250,unit=0:3600000:3600000";
+  const std::string ended_line =
+      "took [0-9]+\\.[0-9]{6}s, past the end-after limit of 0\\.250000s for integration tests";
+
+  const ScratchDirectory dir;
+  const std::string report = (dir.path() / "report.xml").string();
+  RunSetup setup;
+  setup.environment.test_time_limits = limits;
+  const RunResult result =
+      run_with({"--end-slow", "--junit", report, "--test-threads", "2"}, registry, setup);
+  EXPECT_EQ(result.status, 101) << result.out;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(bodies_run, 4);
+  EXPECT_LE(waiter_time_left, std::chrono::nanoseconds(250ms).count()) << "start + limit";
+  for (const char* passed : {"test pass_a ... ok\n", "test pass_b ... ok\n"}) {
+    EXPECT_TRUE(result.out.contains(passed)) << passed << "\n" << result.out;
+  }
+  // The line that says why comes first; what the body said and its notes follow.
+  EXPECT_TRUE(std::regex_search(
+      result.out, std::regex("---- waiter output ----\nwaited until the deadline\n"
+                             "(\n)?test waiter " + ended_line + "\n")))
+      << result.out;
+  EXPECT_TRUE(std::regex_search(
+      result.out, std::regex("test failing_waiter " + ended_line +
+                             "\ntest failing_waiter failed at ")))
+      << result.out;
+  EXPECT_TRUE(result.out.contains("test failing_waiter failed at " +
+                                  native(check_place.file_name()) + ":" +
+                                  std::to_string(check_place.line()) + ":"))
+      << result.out;
+  EXPECT_TRUE(result.out.contains(
+      ":\nthe tool gave no exit code\n--- what the tool printed ---\nhalf a line\n"))
+      << result.out;
+  EXPECT_TRUE(result.out.contains("failed tests:\n    failing_waiter\n    waiter\n"))
+      << result.out;
+  EXPECT_TRUE(result.out.contains("result: FAILED | 2 passed, 2 failed, 0 ignored")) << result.out;
+
+  // The JUnit report is written as for any failure, titled by the line that says why.
+  const std::string xml = read_file(report);
+  EXPECT_TRUE(xml.contains("tests=\"4\" failures=\"2\" errors=\"0\"")) << xml;
+  EXPECT_EQ(testcase_of(xml, "pass_a").find("<failure"), std::string::npos) << xml;
+  for (const char* name : {"waiter", "failing_waiter"}) {
+    EXPECT_TRUE(std::regex_search(
+        testcase_of(xml, name),
+        std::regex("<failure message=\"test " + std::string(name) + " " + ended_line + "\"")))
+        << xml;
+  }
+
+  // So is the JSON stream.
+  const RunResult streamed = run_with({"--end-slow", "--json", "--test-threads", "2"}, registry, setup);
+  EXPECT_EQ(streamed.status, 101);
+  const auto lines = json_lines(streamed.out);
+  ASSERT_FALSE(lines.empty()) << streamed.out;
+  EXPECT_EQ(lines.back()["event"], "finished");
+  EXPECT_EQ(lines.back()["passed"], 2);
+  EXPECT_EQ(lines.back()["failed"], 2);
+  const auto waiter_events = events_of(lines, "waiter");
+  ASSERT_EQ(waiter_events.size(), 2U) << streamed.out;
+  EXPECT_EQ(waiter_events[1]["event"], "failed");
+  EXPECT_TRUE(std::regex_match(waiter_events[1]["message"].get<std::string>(),
+                               std::regex("test waiter " + ended_line + "\n")))
+      << streamed.out;
+}
+
+TEST_F(RunMain, WithoutEndSlowNoTestHasADeadline) {
+  static constexpr TestEntry waiter = row("waiter", waits_until_its_deadline);
+  static constexpr const TestEntry* registry[] = {&waiter};
+  for (const char* limits : {"unit=0:0:0", "unit=0:0"}) {
+    RunSetup setup;
+    setup.environment.test_time_limits = limits;
+    waiter_time_left = 0;
+    const RunResult result = run_with({"--show-output"}, registry, setup);
+    EXPECT_EQ(result.status, 0) << limits << "\n" << result.out;
+    EXPECT_EQ(waiter_time_left, -1) << limits;
+    EXPECT_TRUE(result.out.contains("no deadline\n")) << limits << "\n" << result.out;
+    EXPECT_FALSE(result.out.contains("end-after")) << limits << "\n" << result.out;
+  }
+  EXPECT_FALSE(harness::test_deadline()) << "none outside a test";
+}
+
+TEST_F(RunMain, EndSlowWithoutAnEndAfterLimitRunsNothing) {
+  RunSetup setup;
+  setup.environment.test_time_limits = "integration=5000:30000";
+  const RunResult result = run_with({"--end-slow"}, three_passing, setup);
+  EXPECT_EQ(result.status, 101);
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(result.err.starts_with("error: option '--end-slow' needs an end-after limit, but "
+                                     "the setting TEST_TIME_LIMITS gives none ("))
+      << result.err;
+  EXPECT_EQ(bodies_run, 0);
 }
 
 // --- Registry faults -----------------------------------------------------------------------------

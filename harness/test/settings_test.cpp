@@ -92,12 +92,54 @@ TEST(ResolveTimeLimits, DefaultsUnlessTheSettingSaysOtherwise) {
             "error: invalid value 'integration=1000:10000000000000' for the setting "
             "TEST_TIME_LIMITS: the critical limit of integration is larger than 9223372036854 "
             "milliseconds");
+  environment.test_time_limits = "unit=1:2:x";
+  const auto bad_end_after = harness::internal::resolve_time_limits(environment);
+  ASSERT_FALSE(bad_end_after);
+  EXPECT_EQ(bad_end_after.error(),
+            "error: invalid value 'unit=1:2:x' for the setting TEST_TIME_LIMITS: expected "
+            "KIND=WARNING:CRITICAL[:END_AFTER] entries separated by commas, with KIND one of "
+            "unit, integration, doc and other and the limits in whole milliseconds");
+  environment.test_time_limits = "unit=1:2:3";
+  const auto end_after = harness::internal::resolve_time_limits(environment);
+  ASSERT_TRUE(end_after);
+  EXPECT_EQ(end_after->of(harness::TestKind::unit).end_after, std::chrono::milliseconds(3));
   environment.test_time_limits = "unit=1:2\n";
   const auto bad = harness::internal::resolve_time_limits(environment);
   ASSERT_FALSE(bad);
   EXPECT_TRUE(bad.error().starts_with(
       "error: invalid value 'unit=1:2\\n' for the setting TEST_TIME_LIMITS: expected "))
       << bad.error();
+}
+
+// --end-slow ends nothing without an end-after limit, so it is refused where none is given.
+TEST(EndSlow, NeedsAnEndAfterLimitOfSomeKind) {
+  const std::string refused =
+      "error: option '--end-slow' needs an end-after limit, but the setting TEST_TIME_LIMITS "
+      "gives none (KIND=WARNING:CRITICAL:END_AFTER, e.g. integration=5000:30000:120000)";
+  struct Case {
+    bool end_slow;
+    std::optional<std::string> setting;
+    std::optional<std::string> error;
+  };
+  const Case cases[] = {
+      {false, std::nullopt, std::nullopt},
+      {false, "unit=1:2", std::nullopt},
+      {false, "unit=1:2:3", std::nullopt},
+      {true, std::nullopt, refused},
+      {true, "unit=1:2,integration=3:4", refused},
+      {true, "integration=3:4:5", std::nullopt},
+      {true, "unit=1:2,doc=0:0:0", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Environment environment;
+    environment.test_time_limits = c.setting;
+    const auto limits = harness::internal::resolve_time_limits(environment);
+    ASSERT_TRUE(limits) << c.setting.value_or("(unset)");
+    Options options;
+    options.end_slow = c.end_slow;
+    EXPECT_EQ(harness::internal::end_slow_error(options, *limits), c.error)
+        << c.end_slow << " " << c.setting.value_or("(unset)");
+  }
 }
 
 TEST(WithEnvironment, TheBuildSystemsSettingsFillWhatTheCommandLineLeavesOpen) {

@@ -2,6 +2,12 @@
 // compares with them.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "deadline_scope.hpp"
 #include "time_limits.hpp"
 
 namespace {
@@ -53,13 +59,27 @@ TEST(TimeLimits, RefusesAMalformedSettingWithTheReason) {
       {"unit=:5", "expected KIND=WARNING:CRITICAL"},
       {"unit=-1:5", "expected KIND=WARNING:CRITICAL"},
       {"unit=1.5:5", "expected KIND=WARNING:CRITICAL"},
-      {"unit=1:5:9", "expected KIND=WARNING:CRITICAL"},
+      {"unit=1:5:9:10", "expected KIND=WARNING:CRITICAL"},
+      {"unit=1:5:", "expected KIND=WARNING:CRITICAL"},
+      {"unit=1:5::", "expected KIND=WARNING:CRITICAL"},
+      {"unit=1:5:x", "expected KIND=WARNING:CRITICAL"},
+      {"unit=1:5:-9", "expected KIND=WARNING:CRITICAL"},
+      {"unit=1:5:9.5", "expected KIND=WARNING:CRITICAL"},
+      {"unit=1:5: 9", "expected KIND=WARNING:CRITICAL"},
+      {"unit=:5:9", "expected KIND=WARNING:CRITICAL"},
+      {"unit=1:5:9,doc", "expected KIND=WARNING:CRITICAL"},
+      {"unit=1:5:x9223372036855", "expected KIND=WARNING:CRITICAL"},
       {"unit=1:5,", "expected KIND=WARNING:CRITICAL"},
       {"unit=1:5,,doc=1:2", "expected KIND=WARNING:CRITICAL"},
       {" unit=1:5", "unknown kind ' unit'"},
       {"Unit=1:5", "unknown kind 'Unit'"},
       {"doc_example=1:5", "unknown kind 'doc_example'"},
       {"unit=9:5", "the warning limit of unit is above its critical limit"},
+      {"unit=9:5:20", "the warning limit of unit is above its critical limit"},
+      {"unit=1:9:5", "the critical limit of unit is above its end-after limit"},
+      {"doc=1:2:3,doc=1:2", "the kind doc is given more than once"},
+      {"integration=1:2:9223372036855",
+       "the end-after limit of integration is larger than 9223372036854 milliseconds"},
       {"unit=1:5,unit=2:6", "the kind unit is given more than once"},
       {"unit=x:99999999999999999999999", "expected KIND=WARNING:CRITICAL"},
       {"unit=99999999999999999999999:1",
@@ -76,6 +96,38 @@ TEST(TimeLimits, RefusesAMalformedSettingWithTheReason) {
     ASSERT_FALSE(limits) << text;
     EXPECT_TRUE(limits.error().starts_with(reason)) << text << ": " << limits.error();
   }
+}
+
+// The third field of an entry is its kind's end-after limit; a kind has one only where the setting
+// gives it, also when the entry gives the other two.
+TEST(TimeLimits, TheThirdFieldGivesItsKindAnEndAfterLimit) {
+  using Limits = std::array<std::optional<std::chrono::milliseconds>, 4>;  // by TestKind
+  const std::pair<const char*, Limits> cases[] = {
+      {"integration=5000:30000:120000", {std::nullopt, 120000ms, std::nullopt, std::nullopt}},
+      {"integration=5000:30000", {}},
+      {"unit=0:0:0", {0ms, std::nullopt, std::nullopt, std::nullopt}},
+      {"doc=7:7:7,other=1:2", {std::nullopt, std::nullopt, 7ms, std::nullopt}},
+      {"other=1:2:0300,unit=1:2:9223372036854",
+       {harness::internal::longest_time_limit, std::nullopt, std::nullopt, 300ms}},
+      {"unit=1:2:3,integration=4:5:6,doc=7:8:9,other=10:11:12", {3ms, 6ms, 9ms, 12ms}},
+  };
+  for (const auto& [text, end_after] : cases) {
+    const auto limits = parse_time_limits(text);
+    ASSERT_TRUE(limits) << text << ": " << limits.error();
+    for (const TestKind kind :
+         {TestKind::unit, TestKind::integration, TestKind::doc_example, TestKind::other}) {
+      EXPECT_EQ(limits->of(kind).end_after, end_after[static_cast<std::size_t>(kind)])
+          << text << ", kind " << static_cast<int>(kind);
+    }
+    EXPECT_EQ(limits->any_end_after(), text != std::string_view("integration=5000:30000")) << text;
+  }
+  const auto three = parse_time_limits("integration=5000:30000:120000");
+  ASSERT_TRUE(three);
+  EXPECT_EQ(three->of(TestKind::integration).warning, 5000ms);
+  EXPECT_EQ(three->of(TestKind::integration).critical, 30000ms);
+  EXPECT_EQ(harness::internal::time_limits_text(*three),
+            "unit=200:1000,integration=5000:30000:120000,doc=500:2000,other=2000:10000");
+  EXPECT_FALSE(harness::internal::default_time_limits().any_end_after());
 }
 
 TEST(TimeLimits, TakesLeadingZeros) {
@@ -96,6 +148,21 @@ TEST(TimeLimits, TakesLimitsUpToTheLongestWithoutWrappingAround) {
   // Compared in nanoseconds without wrapping around: an hour is past the warning limit only.
   EXPECT_EQ(pace_of(1h, limit), Pace::slow);
   EXPECT_EQ(pace_of(std::chrono::nanoseconds::max(), limit), Pace::very_slow);
+}
+
+// A test's deadline is its start plus its end-after limit; one too far away for the clock is the
+// clock's last moment, not a wrapped-around time in the past.
+TEST(TimeLimits, ADeadlineTooFarForTheClockIsItsLastMoment) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  EXPECT_EQ(harness::internal::deadline_after(start, 250ms), start + 250ms);
+  EXPECT_EQ(harness::internal::deadline_after(start, 0ms), start);
+  EXPECT_EQ(harness::internal::deadline_after(start, harness::internal::longest_time_limit),
+            Clock::time_point::max());
+  const auto room = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() -
+                                                                          start);
+  EXPECT_EQ(harness::internal::deadline_after(start, room), Clock::time_point::max());
+  EXPECT_EQ(harness::internal::deadline_after(start, room - 1ms), start + (room - 1ms));
 }
 
 TEST(TimeLimits, OnlyATimeStrictlyPastALimitCounts) {

@@ -21,6 +21,10 @@ void set_environment(const std::string& name, const std::string& value) {
   SetEnvironmentVariableW(wide(name).c_str(), wide(value).c_str());
 }
 
+void unset_environment(const std::string& name) {
+  SetEnvironmentVariableW(wide(name).c_str(), nullptr);
+}
+
 void set_temp_directory(const std::filesystem::path& dir) {
   // GetTempPathW reads TMP first, then TEMP; a trailing separator is what it returns itself.
   const std::wstring value = (dir / L"").native();

@@ -9,6 +9,8 @@
 //   MG_FAKE_TOOL_STARTED a directory in which it creates a file named after its process id as it
 //                        starts
 //   MG_FAKE_TOOL_WAIT_MS milliseconds it waits after its output before it ends
+//   MG_FAKE_TOOL_HANG_WITHOUT  an argument: a run whose arguments lack it waits ten minutes
+//                        after its output (a tool that hangs in one of its modes)
 // A variable set to the empty text counts as not set. Its arguments change nothing else.
 #include <algorithm>
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -90,6 +93,11 @@ int main(int argc, char** argv) {
   if (!copy_file_to("MG_FAKE_TOOL_STDOUT", stdout)) return 126;
   if (const char* wait = setting("MG_FAKE_TOOL_WAIT_MS"); wait != nullptr) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::stoll(wait)));
+  }
+  if (const char* needed = setting("MG_FAKE_TOOL_HANG_WITHOUT"); needed != nullptr) {
+    if (std::find(argv + 1, argv + argc, std::string_view(needed)) == argv + argc) {
+      std::this_thread::sleep_for(std::chrono::minutes(10));
+    }
   }
   const char* code = std::getenv("MG_FAKE_TOOL_EXIT");
   return code != nullptr ? static_cast<int>(std::stoll(code)) : 0;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "harness/check.hpp"
+#include "harness/deadline.hpp"
 #include "harness/notes.hpp"
 #include "support/process/run_tool.hpp"
 #include "support/steps/project_file.hpp"
@@ -39,7 +40,12 @@ ToolRun run_tool(const std::filesystem::path& scratch_root,
 ToolRun run_program(const std::filesystem::path& program, const std::filesystem::path& scratch_root,
                     std::span<const std::string> arguments, std::source_location where) {
   const ToolCommand start{program, arguments, scratch_root};
-  std::expected<ToolRun, base::Error> run = try_run_tool(program, scratch_root, arguments);
+  // Under the harness's --end-slow the test case has a deadline, and a tool still running then is
+  // ended there.
+  std::optional<RunDeadline> deadline;
+  if (const auto at = harness::test_deadline()) deadline = RunDeadline{*at};
+  std::expected<ToolRun, base::Error> run =
+      try_run_tool(program, scratch_root, arguments, deadline);
   if (!run) {
     harness::add_failure_note(std::string(transcript_title),
                               start_transcript(native_command_style, start));

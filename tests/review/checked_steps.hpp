@@ -28,7 +28,9 @@ void write_project_file(const std::filesystem::path& scratch_root, std::string_v
 inline constexpr std::string_view transcript_title = "tool transcript";
 
 // Runs the tool at tool_executable_path in the scratch root with the given arguments. The test
-// case carries the tool's transcript from then on, shown only if it fails.
+// case carries the tool's transcript from then on, shown only if it fails. A tool still running
+// at the test case's deadline (harness::test_deadline) is ended there, and what it printed until
+// then is returned.
 ToolRun run_tool(const std::filesystem::path& scratch_root,
                  std::initializer_list<std::string_view> arguments,
                  std::source_location where = std::source_location::current());

@@ -41,6 +41,7 @@ struct Options {
   ColorChoice color = ColorChoice::automatic;
   bool durations = false;  // --durations, also implied by --fail-slow
   bool fail_slow = false;
+  bool end_slow = false;  // end and fail a test at the end-after limit of its kind
   std::optional<std::string> junit;  // --junit PATH
   bool json = false;                 // the JSON event stream in place of the console report
   std::optional<Shard> shard;        // --shard K/N, K counted from 1 on the command line

@@ -1,9 +1,12 @@
 // run_tool against tools that misbehave: killed part way, closing standard output early, writing
-// hundreds of megabytes, and leaving a child of their own behind that holds their pipes.
+// hundreds of megabytes, leaving a child of their own behind that holds their pipes, and, with a
+// deadline, ignoring the request to end and hanging with such a child.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "helpers/pattern_block.hpp"
@@ -96,6 +99,72 @@ TEST_F(MisbehavingTool, BackgroundChildHoldingThePipesIsWaitedForThroughThem) {
   EXPECT_EQ(got.stdout_bytes.view(), "parent\ngrandchild\n");
   EXPECT_EQ(got.stderr_bytes.view(), "grandchild err\n");
   EXPECT_TRUE(std::filesystem::exists(marker));
+}
+
+// --- Deadlines ----------------------------------------------------------------------------------
+
+// A deadline by which a started tool has printed what it prints at once (the build sets it, for
+// Wine's slow starts).
+RunDeadline deadline_soon(std::chrono::milliseconds grace) {
+  return {std::chrono::steady_clock::now() + std::chrono::milliseconds(MG_TOOL_PRINTS_WITHIN_MS),
+          grace};
+}
+
+// Waits until `give_up` for the file to appear.
+bool appears_by(const std::filesystem::path& file, std::chrono::steady_clock::time_point give_up) {
+  while (!std::filesystem::exists(file)) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A tool that ignores the request to end is forced after the grace (POSIX: SIGKILL); on Windows
+// there is no request to ignore.
+TEST_F(MisbehavingTool, AToolThatIgnoresTheRequestToEndIsForcedAfterTheGrace) {
+  const auto got = try_run_tool(test::misbehaving_tool(), temp.path(), Args{"stubborn"},
+                                deadline_soon(std::chrono::milliseconds(200)));
+  ASSERT_TRUE(got.has_value()) << got.error().message();
+  const test::EndedStatus ended = test::status_after_deadline(false);
+  EXPECT_EQ(got->exit_code, ended.exit_code);
+  EXPECT_EQ(got->termination_signal, ended.termination_signal);
+  EXPECT_EQ(got->stopped_at_deadline, std::optional(DeadlineStop::tool_ended));
+  EXPECT_EQ(got->stdout_bytes.view(), "stubborn\n");
+}
+
+// A child that holds the pipes open keeps a run without a deadline reading (see above); at a
+// deadline the run returns all the same, with what had arrived, whether the tool itself had
+// ended by then or was still running.
+TEST_F(MisbehavingTool, AChildHoldingThePipesDoesNotHoldTheRunPastItsDeadline) {
+  const struct {
+    const char* mode;
+    DeadlineStop stop;
+  } cases[] = {{"orphan", DeadlineStop::output_left_open},
+               {"hang-with-child", DeadlineStop::tool_ended}};
+  for (const auto& c : cases) {
+    const std::filesystem::path marker = temp.path() / (std::string(c.mode) + "-grandchild-done");
+    // Long enough after the deadline that the child cannot have written before the run returned.
+    constexpr int linger_ms = 3 * MG_TOOL_PRINTS_WITHIN_MS;
+    const auto started = std::chrono::steady_clock::now();
+    const auto got =
+        try_run_tool(test::misbehaving_tool(), temp.path(),
+                     Args{c.mode, std::to_string(linger_ms), path_to_utf8(marker)},
+                     deadline_soon(std::chrono::milliseconds(2000)));
+    ASSERT_TRUE(got.has_value()) << c.mode << ": " << got.error().message();
+    EXPECT_EQ(got->stopped_at_deadline, std::optional(c.stop)) << c.mode;
+    // Returned before the child wrote its lines.
+    EXPECT_EQ(got->stdout_bytes.view(), "parent\n") << c.mode;
+    EXPECT_TRUE(got->stderr_bytes.empty()) << c.mode;
+    if (c.stop == DeadlineStop::output_left_open) {
+      EXPECT_EQ(got->exit_code, std::optional<std::int32_t>(0)) << c.mode << ": the tool's own";
+    }
+    // On Windows the tool's job took the child with it; on POSIX the child lives on until its time
+    // comes (and the test waits for that, so that it does not outlive the test's directory).
+    const bool child_ended = test::deadline_ends_what_the_tool_started();
+    EXPECT_NE(appears_by(marker, started + std::chrono::milliseconds(linger_ms + 1000)),
+              child_ended)
+        << c.mode;
+  }
 }
 
 }  // namespace

@@ -15,4 +15,18 @@ std::size_t open_handle_count();
 // none on POSIX (killed by a signal), the code given to TerminateProcess on Windows.
 std::optional<std::int32_t> exit_code_after_abrupt_end();
 
+// How a tool that run_tool ended at a deadline ends. POSIX: with no exit code, by SIGTERM when it
+// took the request and by SIGKILL when it ignored it and was forced after the grace. Windows: its
+// job is terminated with exit code 1 at once, there being no request that a console tool could
+// ignore; no signal.
+struct EndedStatus {
+  std::optional<std::int32_t> exit_code;
+  std::optional<int> termination_signal;
+};
+EndedStatus status_after_deadline(bool took_the_request);
+
+// Whether a deadline also ends what the tool started: Windows, which terminates the tool's job,
+// yes; POSIX, where the tool runs in this program's process group and is signalled alone, no.
+bool deadline_ends_what_the_tool_started();
+
 }  // namespace review::test

@@ -1,4 +1,5 @@
 // POSIX (Linux): /proc/self/fd lists every open descriptor; a signal leaves no exit code.
+#include <csignal>
 #include <filesystem>
 
 #include "process_facts.hpp"
@@ -15,5 +16,11 @@ std::size_t open_handle_count() {
 }
 
 std::optional<std::int32_t> exit_code_after_abrupt_end() { return std::nullopt; }
+
+EndedStatus status_after_deadline(bool took_the_request) {
+  return {std::nullopt, took_the_request ? SIGTERM : SIGKILL};
+}
+
+bool deadline_ends_what_the_tool_started() { return false; }
 
 }  // namespace review::test

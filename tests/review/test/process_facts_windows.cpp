@@ -40,4 +40,8 @@ std::optional<std::int32_t> exit_code_after_abrupt_end() {
   return std::bit_cast<std::int32_t>(static_cast<std::uint32_t>(abrupt_end_code));
 }
 
+EndedStatus status_after_deadline(bool /*took_the_request*/) { return {1, std::nullopt}; }
+
+bool deadline_ends_what_the_tool_started() { return true; }
+
 }  // namespace review::test

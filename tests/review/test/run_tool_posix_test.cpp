@@ -1,4 +1,5 @@
-// run_tool on POSIX only: exit statuses are 8 bits, and a signal leaves no exit code.
+// run_tool on POSIX only: exit statuses are 8 bits, a signal leaves no exit code, and a deadline
+// ends a tool with SIGTERM.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -6,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -32,6 +34,19 @@ TEST(RunToolPosix, ToolEndedByASignalHasNoExitCodeAndNamesTheSignal) {
   ASSERT_TRUE(got.has_value()) << got.error().message();
   EXPECT_EQ(got->exit_code, std::nullopt);
   EXPECT_EQ(got->termination_signal, std::optional<int>(SIGTERM));
+}
+
+TEST(RunToolPosix, AToolEndedAtItsDeadlineIsEndedBySigterm) {
+  test_scratch::ScratchDirectory temp;
+  const RunDeadline deadline{
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(MG_TOOL_PRINTS_WITHIN_MS),
+      std::chrono::milliseconds(2000)};
+  const auto got =
+      try_run_tool(test::helper_program(), temp.path(), Args{"hang", "out", "err"}, deadline);
+  ASSERT_TRUE(got.has_value()) << got.error().message();
+  EXPECT_EQ(got->exit_code, std::nullopt);
+  EXPECT_EQ(got->termination_signal, std::optional<int>(SIGTERM));
+  EXPECT_EQ(got->stdout_bytes.view(), "out");
 }
 
 TEST(RunToolPosix, ToolThatExitsHasNoSignal) {

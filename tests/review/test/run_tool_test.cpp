@@ -1,7 +1,9 @@
 // run_tool against the helper program: exit codes, both streams whole, standard input, arguments,
-// working directory, environment, failed starts, and tools started from several threads at once.
+// working directory, environment, failed starts, tools started from several threads at once, and
+// runs with a deadline.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <latch>
@@ -164,6 +166,72 @@ TEST_F(RunTool, ToolsStartedTogetherDoNotWaitForEachOther) {
   for (int t = 1; t < threads; ++t) EXPECT_EQ(failures[static_cast<std::size_t>(t)], "") << t;
   EXPECT_EQ(waiter_error, "");
   EXPECT_EQ(waiter_run.exit_code, std::optional<std::int32_t>(0)) << "the waiter timed out";
+}
+
+// --- Deadlines ----------------------------------------------------------------------------------
+
+// A deadline by which a started tool has printed what it prints at once (the build sets it: a tool
+// starts in about a millisecond natively and in about 0.3 s under Wine). Nothing here depends on
+// how soon after it the run returns.
+RunDeadline deadline_soon(std::chrono::milliseconds grace = std::chrono::milliseconds(2000)) {
+  return {std::chrono::steady_clock::now() + std::chrono::milliseconds(MG_TOOL_PRINTS_WITHIN_MS),
+          grace};
+}
+
+TEST_F(RunTool, AToolStillRunningAtTheDeadlineIsEndedAndWhatItPrintedReturned) {
+  const auto got = try_run_tool(test::helper_program(), temp.path(),
+                                Args{"hang", "half a line", "a warning\n"}, deadline_soon());
+  ASSERT_TRUE(got.has_value()) << got.error().message();
+  EXPECT_EQ(got->stopped_at_deadline, std::optional(DeadlineStop::tool_ended));
+  EXPECT_EQ(got->stdout_bytes.view(), "half a line");
+  EXPECT_EQ(got->stderr_bytes.view(), "a warning\n");
+  EXPECT_NE(got->exit_code, std::optional<std::int32_t>(0)) << "it did not get to its end";
+}
+
+// A tool that closes both streams and runs on is waited for through its own end, which the
+// deadline bounds too.
+TEST_F(RunTool, AToolWithItsOutputClosedIsEndedAtTheDeadlineToo) {
+  const auto got =
+      try_run_tool(test::helper_program(), temp.path(), Args{"quiet-hang"}, deadline_soon());
+  ASSERT_TRUE(got.has_value()) << got.error().message();
+  EXPECT_EQ(got->stopped_at_deadline, std::optional(DeadlineStop::tool_ended));
+  EXPECT_TRUE(got->stdout_bytes.empty());
+  EXPECT_TRUE(got->stderr_bytes.empty());
+}
+
+// A deadline already past when the tool starts ends it at once: no run outlasts its deadline by
+// more than the grace.
+TEST_F(RunTool, ADeadlineAlreadyPastEndsTheToolAtOnce) {
+  const RunDeadline past{std::chrono::steady_clock::now() - std::chrono::seconds(1),
+                         std::chrono::milliseconds(2000)};
+  const auto got = try_run_tool(test::helper_program(), temp.path(),
+                                Args{"hang", "out", "err"}, past);
+  ASSERT_TRUE(got.has_value()) << got.error().message();
+  EXPECT_EQ(got->stopped_at_deadline, std::optional(DeadlineStop::tool_ended));
+}
+
+// A run that ends before its deadline is the run without one, whole.
+TEST_F(RunTool, ADeadlineThatIsNotReachedChangesNothing) {
+  constexpr std::size_t out_size = 3 * 1024 * 1024 + 5;
+  constexpr std::size_t err_size = 100 * 1024 + 1;
+  const auto now = std::chrono::steady_clock::now();
+  for (const auto at : {now + std::chrono::hours(1), std::chrono::steady_clock::time_point::max()}) {
+    const auto got =
+        try_run_tool(test::helper_program(), temp.path(),
+                     Args{"write", std::to_string(out_size), std::to_string(err_size)},
+                     RunDeadline{at, std::chrono::milliseconds(2000)});
+    ASSERT_TRUE(got.has_value()) << got.error().message();
+    EXPECT_EQ(got->stopped_at_deadline, std::nullopt);
+    EXPECT_EQ(got->exit_code, std::optional<std::int32_t>(0));
+    EXPECT_EQ(got->termination_signal, std::nullopt);
+    EXPECT_TRUE(got->stdout_bytes.view() == pattern(out_size, 1));
+    EXPECT_TRUE(got->stderr_bytes.view() == pattern(err_size, 2));
+    const auto exited = try_run_tool(test::helper_program(), temp.path(), Args{"exit", "3"},
+                                     RunDeadline{at, std::chrono::milliseconds(2000)});
+    ASSERT_TRUE(exited.has_value()) << exited.error().message();
+    EXPECT_EQ(exited->exit_code, std::optional<std::int32_t>(3));
+    EXPECT_EQ(exited->stopped_at_deadline, std::nullopt);
+  }
 }
 
 }  // namespace

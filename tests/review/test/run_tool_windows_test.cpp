@@ -1,10 +1,11 @@
-// run_tool and quoting on Windows only: 32-bit exit codes read as signed, and the system's own
-// CommandLineToArgvW agreeing with our quoting.
+// run_tool and quoting on Windows only: 32-bit exit codes read as signed, the tool's job, a
+// deadline that terminates it, and the system's own CommandLineToArgvW agreeing with our quoting.
 #include <windows.h>
 #include <shellapi.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,20 @@ TEST(RunToolWindows, ToolRunsInAJob) {
   const auto got = try_run_tool(test::helper_program(), temp.path(), Args{"job"});
   ASSERT_TRUE(got.has_value()) << got.error().message();
   EXPECT_EQ(got->stdout_bytes.view(), "in a job");
+}
+
+// At its deadline the tool's own job is terminated, with exit code 1.
+TEST(RunToolWindows, AToolEndedAtItsDeadlineEndsWithItsJob) {
+  test_scratch::ScratchDirectory temp;
+  const RunDeadline deadline{
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(MG_TOOL_PRINTS_WITHIN_MS),
+      std::chrono::milliseconds(2000)};
+  const auto got =
+      try_run_tool(test::helper_program(), temp.path(), Args{"hang", "out", "err"}, deadline);
+  ASSERT_TRUE(got.has_value()) << got.error().message();
+  EXPECT_EQ(got->exit_code, std::optional<std::int32_t>(1));
+  EXPECT_EQ(got->termination_signal, std::nullopt);
+  EXPECT_EQ(got->stdout_bytes.view(), "out");
 }
 
 std::vector<std::string> system_parse(const std::string& line) {

@@ -102,6 +102,52 @@ TEST(RunTranscript, ExitCodeOrNone) {
   }
 }
 
+// A run stopped at its deadline says so after its exit code, before streams that are as far as
+// they came; a run that got to its end says nothing of the kind.
+TEST(RunTranscript, SaysWhenTheRunWasStoppedAtItsDeadline) {
+  const struct {
+    const char* what;
+    std::optional<DeadlineStop> stop;
+    std::optional<std::int32_t> code;
+    std::optional<int> signal;
+    std::string_view out;
+    std::string_view err;
+    std::string_view after_start;
+  } cases[] = {
+      {"the tool ended", DeadlineStop::tool_ended, std::nullopt, 15, "# Tag pla", "",
+       "no exit code (ended by signal 15)\n"
+       "the tool was ended: it was still running at the test case's end-after limit; its streams "
+       "are shown as far as they came\n"
+       "standard output (9 bytes):\n"
+       "| # Tag pla\n"
+       "standard error (0 bytes)\n"},
+      {"ended on Windows", DeadlineStop::tool_ended, 1, std::nullopt, "", "warn",
+       "exit code: 1\n"
+       "the tool was ended: it was still running at the test case's end-after limit; its streams "
+       "are shown as far as they came\n"
+       "standard output (0 bytes)\n"
+       "standard error (4 bytes):\n"
+       "| warn\n"},
+      {"its output left open", DeadlineStop::output_left_open, 0, std::nullopt, "parent\n", "",
+       "exit code: 0\n"
+       "the run was stopped at the test case's end-after limit: the tool had ended, but a process "
+       "that it started still held its output open; its streams are shown as far as they came\n"
+       "standard output (7 bytes):\n"
+       "| parent\n"
+       "standard error (0 bytes)\n"},
+      {"not stopped", std::nullopt, 0, std::nullopt, "parent\n", "",
+       "exit code: 0\n"
+       "standard output (7 bytes):\n"
+       "| parent\n"
+       "standard error (0 bytes)\n"},
+  };
+  for (const auto& c : cases) {
+    ToolRun run = run_of(c.code, c.out, c.err, c.signal);
+    run.stopped_at_deadline = c.stop;
+    EXPECT_EQ(after_start(run), c.after_start) << c.what;
+  }
+}
+
 struct StreamCase {
   const char* what;
   std::string_view out;

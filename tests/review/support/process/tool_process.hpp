@@ -4,6 +4,7 @@
 // platform; tool_process_posix.cpp and tool_process_windows.cpp hold only what differs.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -63,13 +64,24 @@ class ToolProcess {
   // must outlive the reading, which close_output ends.
   std::expected<void, base::Error> begin_reading(Bytes& standard_output, Bytes& standard_error);
   bool output_open() const;
-  // Waits until a stream that is still open has news: bytes, or its end.
-  std::expected<void, base::Error> wait();
+  // Waits until a stream that is still open has news (bytes, or its end), or until `until` has
+  // passed; with none, for as long as it takes. True when there is news.
+  std::expected<bool, base::Error> wait(
+      std::optional<std::chrono::steady_clock::time_point> until = std::nullopt);
   // Takes what the stream has ready into its sink, or its end; nothing when it has no news.
   std::expected<void, base::Error> read_ready(OutputStream stream);
   // Closes our reading ends, a read in flight cancelled first. A tool still writing then gets a
   // broken pipe instead of blocking on a full one.
   void close_output() noexcept;
+
+  // Ending the tool before its time, as a deadline does: asked first (POSIX: SIGTERM; Windows: its
+  // own job terminated, which ends what it started too), then forced (POSIX: SIGKILL; Windows:
+  // the process terminated). Neither waits, and neither reaps it. Asking a tool that has ended
+  // already ends only what it left in its job: a signal to a process not yet reaped does nothing.
+  void ask_to_end() noexcept;
+  void force_to_end() noexcept;
+  // Whether the tool has ended, without waiting and without reaping it.
+  bool has_ended() const;
 
   // Waits until the tool has ended without reaping it: until it is reaped its id cannot be
   // reused. (Windows has no reaping; the handle keeps the id.)

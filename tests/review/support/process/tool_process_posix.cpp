@@ -4,6 +4,8 @@
 // standard descriptors through dup2 in the spawn's file actions, and every other descriptor is
 // closed there, also those that this program's caller left open without close-on-exec. Both pipes
 // are waited on with poll; the end of a tool is awaited with waitid, which can leave it unreaped.
+// A deadline's end is SIGTERM, then SIGKILL, to the tool alone: it runs in this program's process
+// group, so what it started is not reached.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,6 +15,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <vector>
 
 #include "base/eintr.hpp"
@@ -30,6 +33,16 @@ constexpr int pipe_capacity = 1024 * 1024;
 constexpr const char* null_device = "/dev/null";
 // The least room offered to one read; a read may fill all the spare room there is.
 constexpr std::size_t read_chunk = 64 * 1024;
+
+// poll's timeout for a wait until `until`: whole milliseconds rounded up, so that the wait never
+// ends before it; -1 (no limit) for none.
+int poll_timeout(std::optional<std::chrono::steady_clock::time_point> until) {
+  if (!until) return -1;
+  const auto left = *until - std::chrono::steady_clock::now();
+  if (left <= left.zero()) return 0;
+  const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return milliseconds > INT_MAX ? INT_MAX : static_cast<int>(milliseconds);
+}
 
 struct Pipe {
   base::FileDescriptor read;
@@ -193,13 +206,14 @@ std::expected<void, base::Error> ToolProcess::begin_reading(Bytes& standard_outp
 
 bool ToolProcess::output_open() const { return platform_->open > 0; }
 
-std::expected<void, base::Error> ToolProcess::wait() {
+std::expected<bool, base::Error> ToolProcess::wait(
+    std::optional<std::chrono::steady_clock::time_point> until) {
   Platform& p = *platform_;
   // poll skips the negative descriptors of streams at their end.
-  if (base::retry_on_eintr([&] { return ::poll(p.polled.data(), p.polled.size(), -1); }) < 0) {
-    return std::unexpected(base::last_system_error(std::string(wait_for_output)));
-  }
-  return {};
+  const int ready = base::retry_on_eintr(
+      [&] { return ::poll(p.polled.data(), p.polled.size(), poll_timeout(until)); });
+  if (ready < 0) return std::unexpected(base::last_system_error(std::string(wait_for_output)));
+  return ready > 0;
 }
 
 std::expected<void, base::Error> ToolProcess::read_ready(OutputStream stream) {
@@ -227,7 +241,28 @@ std::expected<void, base::Error> ToolProcess::read_ready(OutputStream stream) {
 }
 
 void ToolProcess::close_output() noexcept {
-  for (base::FileDescriptor& pipe : platform_->pipes) pipe.reset();
+  Platform& p = *platform_;
+  for (base::FileDescriptor& pipe : p.pipes) pipe.reset();
+  // Nothing may poll the closed numbers again: another thread may have been given them by now.
+  for (pollfd& polled : p.polled) polled.fd = -1;
+  p.open = 0;
+}
+
+// The tool is not reaped before run_tool takes it off the record, so its process id is still its
+// own: a signal cannot reach another process that took the number over.
+void ToolProcess::ask_to_end() noexcept { ::kill(platform_->child, SIGTERM); }
+
+void ToolProcess::force_to_end() noexcept { ::kill(platform_->child, SIGKILL); }
+
+bool ToolProcess::has_ended() const {
+  siginfo_t info{};
+  const int got = base::retry_on_eintr([&] {
+    return ::waitid(P_PID, static_cast<id_t>(platform_->child), &info,
+                    WEXITED | WNOHANG | WNOWAIT);
+  });
+  // No such child cannot be while the tool is unreaped; count it ended rather than wait for ever.
+  if (got != 0) return true;
+  return info.si_pid == platform_->child;
 }
 
 std::expected<void, base::Error> ToolProcess::await_end() {

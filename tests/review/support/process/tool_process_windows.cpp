@@ -6,13 +6,15 @@
 // process-wide lock, so a tool started by another thread inherits none of another tool's ends.
 // The tool is also given an explicit list of exactly its three handles, so that inheritable
 // handles this program itself inherited do not reach it either, and it runs in a job object that
-// ends it when this program ends, however that happens.
+// ends it when this program ends, however that happens. Within that job each tool has one of its
+// own, so that a deadline ends the tool and what it started, and nothing of another tool's.
 #include <windows.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -43,6 +45,20 @@ std::wstring unique_pipe_name() {
 constexpr DWORD pipe_buffer = 64 * 1024;
 constexpr const wchar_t* null_device = L"NUL";
 constexpr std::size_t read_chunk = 64 * 1024;
+// The exit code of a tool ended at a deadline: 1, as the system's own tools end a program.
+constexpr UINT ended_at_deadline_code = 1;
+
+// WaitForMultipleObjects's timeout for a wait until `until`: whole milliseconds rounded up, so
+// that the wait never ends before it; INFINITE for none.
+DWORD wait_timeout(std::optional<std::chrono::steady_clock::time_point> until) {
+  if (!until) return INFINITE;
+  const auto left = *until - std::chrono::steady_clock::now();
+  if (left <= left.zero()) return 0;
+  const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  // INFINITE itself is no limit at all.
+  return milliseconds >= static_cast<long long>(INFINITE) ? INFINITE - 1
+                                                         : static_cast<DWORD>(milliseconds);
+}
 
 // Our reading end of a pipe, created without inheritance; the tool's end is opened by name later.
 std::expected<base::Handle, base::Error> make_pipe_server(const std::wstring& name) {
@@ -182,6 +198,7 @@ class InheritedHandles {
 struct Started {
   base::Handle process;
   base::Handle thread;
+  base::Handle job;  // the tool's own; none where the system refused it
 };
 
 // Everything from making the inheritable handles to closing our copies of them happens under the
@@ -227,10 +244,16 @@ std::expected<Started, base::Error> start_tool(const std::filesystem::path& prog
                       working_directory.c_str(), &startup.StartupInfo, &process)) {
     return std::unexpected(base::last_system_error(start_failed));
   }
-  Started started{base::Handle(process.hProcess), base::Handle(process.hThread)};
+  Started started{base::Handle(process.hProcess), base::Handle(process.hThread), {}};
   // A system without nested jobs may refuse; the tool then runs on without the job.
   if (const HANDLE job = tool_job(); job != nullptr) {
     static_cast<void>(AssignProcessToJobObject(job, started.process.get()));
+  }
+  // Its own job, nested in that one (or the only one, where that one was refused). Without it a
+  // deadline can end the tool alone.
+  base::Handle own_job(CreateJobObjectW(nullptr, nullptr));
+  if (own_job && AssignProcessToJobObject(own_job.get(), started.process.get())) {
+    started.job = std::move(own_job);
   }
   if (ResumeThread(started.thread.get()) == static_cast<DWORD>(-1)) {
     const base::Error error = base::last_system_error(start_failed);
@@ -246,6 +269,7 @@ std::expected<Started, base::Error> start_tool(const std::filesystem::path& prog
 struct ToolProcess::Platform {
   base::Handle process;
   base::Handle thread;
+  base::Handle job;
   std::array<base::Handle, 2> pipes;  // our ends of the named pipes, by OutputStream
   // Declared after the pipes, so that a read in flight is cancelled before its pipe is closed.
   std::array<std::optional<PipeReader>, 2> readers;
@@ -280,6 +304,7 @@ std::expected<ToolProcess, base::Error> ToolProcess::start(
   PlatformPtr platform(new Platform);
   platform->process = std::move(started->process);
   platform->thread = std::move(started->thread);
+  platform->job = std::move(started->job);
   platform->pipes = {std::move(*out), std::move(*err)};
   return ToolProcess(std::move(platform));
 }
@@ -304,22 +329,24 @@ bool ToolProcess::output_open() const {
   return false;
 }
 
-std::expected<void, base::Error> ToolProcess::wait() {
+std::expected<bool, base::Error> ToolProcess::wait(
+    std::optional<std::chrono::steady_clock::time_point> until) {
   // A read is started on every stream that has none in flight; then the wait is for the first
   // of them to end.
   std::array<HANDLE, 2> events{};
   DWORD waiting = 0;
   for (std::optional<PipeReader>& reader : platform_->readers) {
     if (!reader->done() && !reader->pending()) {
-      if (auto started = reader->start(); !started) return started;
+      if (auto started = reader->start(); !started) return std::unexpected(started.error());
     }
     if (reader->pending()) events[waiting++] = reader->event();
   }
-  if (waiting == 0) return {};
-  if (WaitForMultipleObjects(waiting, events.data(), FALSE, INFINITE) == WAIT_FAILED) {
+  if (waiting == 0) return true;
+  const DWORD result = WaitForMultipleObjects(waiting, events.data(), FALSE, wait_timeout(until));
+  if (result == WAIT_FAILED) {
     return std::unexpected(base::last_system_error(std::string(wait_for_output)));
   }
-  return {};
+  return result != WAIT_TIMEOUT;
 }
 
 std::expected<void, base::Error> ToolProcess::read_ready(OutputStream stream) {
@@ -331,6 +358,19 @@ std::expected<void, base::Error> ToolProcess::read_ready(OutputStream stream) {
 void ToolProcess::close_output() noexcept {
   for (std::optional<PipeReader>& reader : platform_->readers) reader.reset();
   for (base::Handle& pipe : platform_->pipes) pipe.reset();
+}
+
+void ToolProcess::ask_to_end() noexcept {
+  Platform& p = *platform_;
+  if (!p.job || !TerminateJobObject(p.job.get(), ended_at_deadline_code)) force_to_end();
+}
+
+void ToolProcess::force_to_end() noexcept {
+  TerminateProcess(platform_->process.get(), ended_at_deadline_code);
+}
+
+bool ToolProcess::has_ended() const {
+  return WaitForSingleObject(platform_->process.get(), 0) == WAIT_OBJECT_0;
 }
 
 std::expected<void, base::Error> ToolProcess::await_end() {

@@ -9,6 +9,12 @@
 
 namespace review {
 
+// How run_tool stopped a run at its deadline instead of at its end.
+enum class DeadlineStop : std::uint8_t {
+  tool_ended,        // the tool was still running, and was ended
+  output_left_open,  // the tool had ended, but a process that it started held its output open
+};
+
 // The byte strings are not called stdout and stderr because those are macros of <cstdio>, which
 // on Windows expand to function calls.
 struct ToolRun {
@@ -19,6 +25,9 @@ struct ToolRun {
   Bytes stderr_bytes;  // everything the tool wrote to its standard error, unchanged
   // The signal that ended the tool, where the system reports one (POSIX); never set on Windows.
   std::optional<int> termination_signal;
+  // Set when the run met its deadline before the tool and its output had ended: the streams then
+  // hold what had arrived by then.
+  std::optional<DeadlineStop> stopped_at_deadline;
 };
 
 // The standard output decoded as UTF-8, each ill-formed sequence replaced by U+FFFD.

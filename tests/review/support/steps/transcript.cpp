@@ -114,6 +114,21 @@ std::string exit_line(const ToolRun& run) {
   return "no exit code\n";
 }
 
+// What a run stopped at its deadline says after its exit code: why the streams end where they do.
+std::string deadline_line(const ToolRun& run) {
+  if (!run.stopped_at_deadline) return {};
+  switch (*run.stopped_at_deadline) {
+    case DeadlineStop::tool_ended:
+      return "the tool was ended: it was still running at the test case's end-after limit; its "
+             "streams are shown as far as they came\n";
+    case DeadlineStop::output_left_open:
+      return "the run was stopped at the test case's end-after limit: the tool had ended, but a "
+             "process that it started still held its output open; its streams are shown as far "
+             "as they came\n";
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string start_transcript(CommandStyle style, const ToolCommand& start) {
@@ -124,6 +139,7 @@ std::string start_transcript(CommandStyle style, const ToolCommand& start) {
 std::string run_transcript(CommandStyle style, const ToolCommand& start, const ToolRun& run) {
   std::string out = start_transcript(style, start);
   out += exit_line(run);
+  out += deadline_line(run);
   append_stream(out, "standard output", run.stdout_bytes.view());
   append_stream(out, "standard error", run.stderr_bytes.view());
   return out;

@@ -42,8 +42,9 @@ struct ToolCommand {
 std::string start_transcript(CommandStyle style, const ToolCommand& start);
 
 // The start, then the exit code ("exit code: N", or "no exit code" with the signal where the
-// system reported one), then standard output and standard error with their byte counts, each
-// decoded as stdout_text decodes, every line after "| ", long ones cut in the middle.
+// system reported one), for a run stopped at its deadline a line that says so, then standard
+// output and standard error with their byte counts, each decoded as stdout_text decodes, every
+// line after "| ", long ones cut in the middle.
 std::string run_transcript(CommandStyle style, const ToolCommand& start, const ToolRun& run);
 
 }  // namespace review

@@ -8,11 +8,14 @@
 //   flood OUT ERR            like tagged without the header, for sizes of hundreds of megabytes
 //   orphan MS MARKER         writes "parent\n" and exits at once, leaving a copy of itself in
 //                            "linger MS MARKER" holding its standard output and error
-//   linger MS MARKER         sleeps MS milliseconds, writes "grandchild\n" to standard output and
-//                            "grandchild err\n" to standard error, creates MARKER, exits
+//   linger MS MARKER         sleeps MS milliseconds, creates MARKER, writes "grandchild\n" to
+//                            standard output and "grandchild err\n" to standard error, exits
+//   stubborn                 ignores SIGTERM, writes "stubborn\n", then waits ten minutes
+//   hang-with-child MS MARKER  like orphan, but then waits ten minutes itself
 // Seeds are taken modulo 251. It exits 0 unless a write fails (120) or the mode is unknown (100).
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -118,13 +121,29 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return review::test::start_background_copy(args[0], {"linger", args[2], args[3]}) ? 0 : 121;
   }
+  if (mode == "stubborn") {
+    std::signal(SIGTERM, SIG_IGN);
+    put(stdout, "stubborn\n");
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::minutes(10));
+    return 0;
+  }
+  if (mode == "hang-with-child" && args.size() == 4) {
+    put(stdout, "parent\n");
+    std::fflush(stdout);
+    if (!review::test::start_background_copy(args[0], {"linger", args[2], args[3]})) return 121;
+    std::this_thread::sleep_for(std::chrono::minutes(10));
+    return 0;
+  }
   if (mode == "linger" && args.size() == 4) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::stoll(args[2])));
+    // First, so that it is made also where nothing reads the pipes any more and a write ends this
+    // process (SIGPIPE).
+    std::ofstream(std::filesystem::path(std::u8string(args[3].begin(), args[3].end()))) << "done";
     put(stdout, "grandchild\n");
     put(stderr, "grandchild err\n");
     std::fflush(stdout);
     std::fflush(stderr);
-    std::ofstream(std::filesystem::path(std::u8string(args[3].begin(), args[3].end()))) << "done";
     return 0;
   }
   return 100;

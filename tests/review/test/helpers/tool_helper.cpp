@@ -7,6 +7,9 @@
 //   env NAME               writes the value of the environment variable NAME
 //   wait-for FILE SECONDS  waits until FILE exists (exit 0) or SECONDS have passed (exit 1)
 //   signal                 raises SIGTERM
+//   hang OUT ERR           writes the text OUT to standard output and ERR to standard error, then
+//                          waits ten minutes (exit 0): a tool that hangs after printing
+//   quiet-hang             closes standard output and error, then waits ten minutes (exit 0)
 //   fds                    writes the numbers of its open descriptors, one per line (POSIX)
 //   handle VALUE NAME      writes "open" when the handle VALUE is open and names a file called
 //                          NAME, else "not open" (Windows)
@@ -105,6 +108,20 @@ int main(int argc, char** argv) {
   }
   if (mode == "job") {
     put(stdout, review::test::in_job() ? "in a job" : "in no job");
+    return 0;
+  }
+  if (mode == "hang" && args.size() == 4) {
+    put(stdout, args[2]);
+    put(stderr, args[3]);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::this_thread::sleep_for(std::chrono::minutes(10));
+    return 0;
+  }
+  if (mode == "quiet-hang") {
+    std::fclose(stdout);
+    std::fclose(stderr);
+    std::this_thread::sleep_for(std::chrono::minutes(10));
     return 0;
   }
   if (mode == "signal") {
