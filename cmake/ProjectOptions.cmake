@@ -4,6 +4,13 @@ option(MG_WARNINGS_AS_ERRORS "Treat compiler warnings as errors in the project's
 option(MG_BUILD_BENCHMARKS "Build the benchmarks in bench/ (needs Google Benchmark)" OFF)
 set(MG_SANITIZE "" CACHE STRING "Sanitizers for the native build: empty, 'address,undefined' or 'thread'")
 
+# Each target compiles its sources in batches, one translation unit per batch: the headers they
+# share (GoogleTest's, the standard library's) are read and their templates instantiated once per
+# batch instead of once per file. Turn it off to check that every file compiles on its own.
+option(MG_UNITY_BUILD "Compile each target's sources in batches (CMake's unity build)" ON)
+set(CMAKE_UNITY_BUILD ${MG_UNITY_BUILD})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+
 # Our own code compiles against this interface target; third-party code does not.
 add_library(mg_warnings INTERFACE)
 target_compile_options(mg_warnings INTERFACE
