@@ -29,6 +29,8 @@ if(CMAKE_CROSSCOMPILING)
     set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
     add_subdirectory("${MG_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
     # Its own CMake files already define GTest::gtest and GTest::gtest_main.
+    target_compile_options(gtest PRIVATE ${MG_TEST_COMPILE_OPTIONS})
+    target_compile_options(gtest_main PRIVATE ${MG_TEST_COMPILE_OPTIONS})
   endif()
 else()
   find_package(tomlplusplus 3 REQUIRED)

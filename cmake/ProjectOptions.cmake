@@ -4,6 +4,13 @@ option(MG_WARNINGS_AS_ERRORS "Treat compiler warnings as errors in the project's
 option(MG_BUILD_BENCHMARKS "Build the benchmarks in bench/ (needs Google Benchmark)" OFF)
 set(MG_SANITIZE "" CACHE STRING "Sanitizers for the native build: empty, 'address,undefined' or 'thread'")
 
+# Each target compiles its sources in batches, one translation unit per batch: the headers they
+# share (GoogleTest's, the standard library's) are read and their templates instantiated once per
+# batch instead of once per file. Turn it off to check that every file compiles on its own.
+option(MG_UNITY_BUILD "Compile each target's sources in batches (CMake's unity build)" ON)
+set(CMAKE_UNITY_BUILD ${MG_UNITY_BUILD})
+set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+
 # Our own code compiles against this interface target; third-party code does not.
 add_library(mg_warnings INTERFACE)
 target_compile_options(mg_warnings INTERFACE
@@ -48,6 +55,23 @@ function(mg_host_path out path)
     set(${out} "${path}" PARENT_SCOPE)
   endif()
 endfunction()
+
+# The tests' own code (test sources, the programs that play a tool, GoogleTest) in an optimised
+# build: the program and its layers stay as the build type makes them, since they are what ships;
+# what only checks them compiles at -O1, in about half the time, and checks the same (at -O0,
+# mingw-w64 links std::type_info::operator== twice, from the objects and from libstdc++.a).
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  set(_test_options -O1)
+else()
+  set(_test_options "")
+endif()
+set(MG_TEST_COMPILE_OPTIONS "${_test_options}" CACHE STRING
+  "Compile options for the tests' own code, after the build type's (default -O1 in optimised builds)")
+
+# mg_test_directory(): the tests' compile options for every target of the calling directory.
+macro(mg_test_directory)
+  add_compile_options(${MG_TEST_COMPILE_OPTIONS})
+endmacro()
 
 # Every test has a time limit in CTest, so that a hang fails the run instead of stalling it.
 set(MG_TEST_TIMEOUT 600 CACHE STRING "Default CTest time limit per test, in seconds")

@@ -8,22 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "parsed.hpp"
 #include "text.hpp"
 #include "json/json.hpp"
 
 namespace {
 
 using json_test::concat;
+using json_test::i64_min;
+using json_test::parsed;
 using json_test::printable;
 
 using json::Kind;
 using json::NumberKind;
-
-json::Value parsed(const std::string& text) {
-  auto result = json::parse(text);
-  EXPECT_TRUE(result.has_value()) << text << ": " << json::render(result.error());
-  return result ? std::move(*result) : json::Value();
-}
 
 struct Accepted {
   std::string text;
@@ -120,7 +117,6 @@ TEST_P(Classification, KeepsIntegersExactAndMakesTheRestDoubles) {
 }
 
 constexpr auto u64_max = std::numeric_limits<std::uint64_t>::max();
-constexpr auto i64_min = std::numeric_limits<std::int64_t>::min();
 
 INSTANTIATE_TEST_SUITE_P(
     Edges, Classification,

@@ -10,18 +10,14 @@
 #include <vector>
 
 #include "chunked_stack.hpp"
+#include "parsed.hpp"
 #include "text.hpp"
 #include "json/json.hpp"
 
 namespace {
 
 using json_test::concat;
-
-json::Value parsed(const std::string& text) {
-  auto result = json::parse(text);
-  EXPECT_TRUE(result.has_value()) << json::render(result.error());
-  return result ? std::move(*result) : json::Value();
-}
+using json_test::parsed;
 
 // Random pushes and pops against a vector: every popped run is the model's, in order, whatever
 // chunk the pop starts in, and the stack stays usable after big chunks are given back.

@@ -12,21 +12,19 @@
 #include <utility>
 #include <vector>
 
+#include "parsed.hpp"
 #include "text.hpp"
 #include "json/json.hpp"
 
 namespace {
 
 using json_test::concat;
+using json_test::i64_max;
+using json_test::i64_min;
+using json_test::parsed;
 using json_test::printable;
 
 using json::Kind;
-
-json::Value parsed(const std::string& text) {
-  auto result = json::parse(text);
-  EXPECT_TRUE(result.has_value()) << text;
-  return result ? std::move(*result) : json::Value();
-}
 
 TEST(Lookup, GivesTheMemberOrNull) {
   const json::Value report = parsed(
@@ -75,8 +73,6 @@ TEST_P(Equality, HoldsOnlyForIntegersOfThatValue) {
   EXPECT_EQ(parsed(c.text) == c.integer, c.equal);
 }
 
-constexpr auto i64_max = std::numeric_limits<std::int64_t>::max();
-constexpr auto i64_min = std::numeric_limits<std::int64_t>::min();
 
 INSTANTIATE_TEST_SUITE_P(
     Rule, Equality,

@@ -22,6 +22,15 @@ inline constexpr std::string_view text_test_name = "review_prints_prompt_and_exi
 inline constexpr std::string_view json_test_name =
     "review_json_carries_schema_version_findings_and_agent_prompt";
 
+// What a tool that reviews well prints: everything the text report test looks for.
+inline const std::string good_prompt =
+    "# Tag placement review\n"
+    "\n"
+    "REQ-A-001 \xE2\x80\x94 Authenticate the user\n"
+    "  impl  src/auth.rs:1\n"
+    "\n"
+    "## How to report back\n";
+
 using test_scratch::read_file;
 
 class ReviewProgram : public ::testing::Test {

@@ -14,13 +14,6 @@
 namespace review::e2e {
 namespace {
 
-const std::string good_prompt =
-    "# Tag placement review\n"
-    "\n"
-    "REQ-A-001 \xE2\x80\x94 Authenticate the user\n"
-    "  impl  src/auth.rs:1\n"
-    "\n"
-    "## How to report back\n";
 
 // The text report test fails on its second fragment; the JSON report test finds no JSON.
 const std::string bad_prompt = "Tag placement review\n\x1b[2J\xff no requirement here ]]>\n";

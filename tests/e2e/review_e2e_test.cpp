@@ -12,7 +12,6 @@
 namespace review::e2e {
 namespace {
 
-constexpr std::string_view test_name = text_test_name;
 constexpr std::string_view exit_message = "review with no deterministic findings should exit 0";
 const std::vector<std::string> fragment_messages = {
     "assertion failed: stdout.contains(\"Tag placement review\")",
@@ -33,13 +32,6 @@ TEST_F(ReviewProgram, PassesAgainstTheBuiltMossgate) {
 }
 
 // The text that the fake tool prints when it plays the real one well.
-const std::string good_prompt =
-    "# Tag placement review\n"
-    "\n"
-    "REQ-A-001 \xE2\x80\x94 Authenticate the user\n"
-    "  impl  src/auth.rs:1\n"
-    "\n"
-    "## How to report back\n";
 
 struct FakeCase {
   const char* name;
@@ -79,7 +71,7 @@ class AgainstAFakeTool : public ReviewProgram, public ::testing::WithParamInterf
 TEST_P(AgainstAFakeTool, PassesOrFailsWithTheFirstMissingFragment) {
   const FakeCase& c = GetParam();
   set_fake_tool(c.out, c.exit_code, c.err);
-  const ToolRun got = run_only(review_against_fake_tool(), test_name);
+  const ToolRun got = run_only(review_against_fake_tool(), text_test_name);
   const std::string report(got.stdout_bytes.view());
   if (c.failing_fragment == 0) {
     EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(0)) << report;
@@ -87,7 +79,7 @@ TEST_P(AgainstAFakeTool, PassesOrFailsWithTheFirstMissingFragment) {
   } else {
     EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(101)) << report;
     EXPECT_TRUE(contains(got, " 0 passed, 1 failed,")) << report;
-    EXPECT_TRUE(contains(got, "failed tests:\n    " + std::string(test_name) + "\n")) << report;
+    EXPECT_TRUE(contains(got, "failed tests:\n    " + std::string(text_test_name) + "\n")) << report;
     // Only the first missing fragment is reported.
     for (int i = 1; i <= 4; ++i) {
       EXPECT_EQ(contains(got, fragment_messages[static_cast<std::size_t>(i - 1)]), i == c.failing_fragment)
@@ -114,7 +106,7 @@ class ExitCodeOfAFakeTool : public ReviewProgram, public ::testing::WithParamInt
 // actual code and then the expected one.
 TEST_P(ExitCodeOfAFakeTool, FailsTheExitCheckShowingTheActualCode) {
   set_fake_tool(good_prompt, GetParam().code);
-  const ToolRun got = run_only(review_against_fake_tool(), test_name);
+  const ToolRun got = run_only(review_against_fake_tool(), text_test_name);
   const std::string report(got.stdout_bytes.view());
   EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(101)) << report;
   EXPECT_TRUE(contains(got, exit_message)) << report;

@@ -16,10 +16,6 @@
 namespace review::e2e {
 namespace {
 
-constexpr std::string_view test_name = text_test_name;
-const std::string good_prompt =
-    "# Tag placement review\n\nREQ-A-001 \xE2\x80\x94 Authenticate the user\n"
-    "  impl  src/auth.rs:1\n\n## How to report back\n";
 const std::string missing_dash_message =
     "assertion failed: stdout.contains(\"REQ-A-001 \xE2\x80\x94 Authenticate the user\")";
 
@@ -67,7 +63,7 @@ using TranscriptOfTheTool = ReviewProgram;
 
 TEST_F(TranscriptOfTheTool, FollowsTheUnchangedFailureMessage) {
   set_fake_tool("# Tag placement review\n", 0, "warning: no cache\n");
-  const ToolRun got = run_only(review_against_fake_tool(), test_name);
+  const ToolRun got = run_only(review_against_fake_tool(), text_test_name);
   const std::string report(got.stdout_bytes.view());
   EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(101)) << report;
   const auto roots = scratch_roots();
@@ -99,7 +95,7 @@ TEST_F(TranscriptOfTheTool, FollowsTheUnchangedFailureMessage) {
 
 TEST_F(TranscriptOfTheTool, ShowsTheActualExitCodeOfAFailedExitCheck) {
   set_fake_tool(good_prompt, 7);
-  const ToolRun got = run_only(review_against_fake_tool(), test_name);
+  const ToolRun got = run_only(review_against_fake_tool(), text_test_name);
   const std::string report(got.stdout_bytes.view());
   EXPECT_TRUE(report.contains("expected: Some(0)\n--- tool transcript ---\ncommand line: "))
       << report;
@@ -112,7 +108,7 @@ TEST_F(TranscriptOfTheTool, IsNotShownForAPassingTest) {
   set_fake_tool(good_prompt, 0, "warning: no cache\n");
   for (const std::vector<std::string>& extra : {std::vector<std::string>{},
                                                std::vector<std::string>{"--show-output"}}) {
-    std::vector<std::string> args{"--exact", std::string(test_name)};
+    std::vector<std::string> args{"--exact", std::string(text_test_name)};
     args.insert(args.end(), extra.begin(), extra.end());
     const ToolRun got = run(review_against_fake_tool(), args);
     const std::string report(got.stdout_bytes.view());
@@ -125,7 +121,7 @@ TEST_F(TranscriptOfTheTool, IsNotShownForAPassingTest) {
 
 // Only the start is known of a tool that could not be started.
 TEST_F(TranscriptOfTheTool, OfAToolThatCannotStartIsItsCommandLineAndWorkingDirectory) {
-  const ToolRun got = run_only(review_against_missing_tool(), test_name);
+  const ToolRun got = run_only(review_against_missing_tool(), text_test_name);
   const std::string report(got.stdout_bytes.view());
   EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(101)) << report;
   EXPECT_TRUE(report.contains("\nrun binary: ")) << report;
@@ -140,7 +136,7 @@ TEST_F(TranscriptOfTheTool, OfAToolThatCannotStartIsItsCommandLineAndWorkingDire
 TEST_F(TranscriptOfTheTool, CutsALongStreamAtBothEnds) {
   const std::string out = "FIRST LINE\n" + std::string(300000, 'x') + "\nLAST LINE\n";
   set_fake_tool(out, 0);
-  const ToolRun got = run_only(review_against_fake_tool(), test_name);
+  const ToolRun got = run_only(review_against_fake_tool(), text_test_name);
   const std::string report(got.stdout_bytes.view());
   EXPECT_TRUE(report.contains("standard output (" + std::to_string(out.size()) +
                               " bytes, cut in the middle):\n| FIRST LINE\n| xxx"))
@@ -161,7 +157,7 @@ const std::string hostile_shown =
 
 TEST_F(TranscriptOfTheTool, ShowsControlCharactersEscapedOnTheConsole) {
   set_fake_tool(hostile, 0, "\x1b]0;title\a" + hostile);
-  const ToolRun got = run_only(review_against_fake_tool(), test_name);
+  const ToolRun got = run_only(review_against_fake_tool(), text_test_name);
   const std::string report(got.stdout_bytes.view());
   EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(101));
   expect_no_controls(report, "console report");
@@ -174,7 +170,7 @@ TEST_F(TranscriptOfTheTool, ShowsControlCharactersEscapedInTheJunitFile) {
   set_fake_tool(hostile, 0, hostile);
   const std::filesystem::path junit = dir / "report.xml";
   const ToolRun got = run(review_against_fake_tool(),
-                          {"--exact", std::string(test_name), "--junit", path_to_utf8(junit)});
+                          {"--exact", std::string(text_test_name), "--junit", path_to_utf8(junit)});
   EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(101));
   ASSERT_TRUE(std::filesystem::exists(junit)) << junit;
   const std::string xml = read_file(junit);
@@ -188,7 +184,7 @@ TEST_F(TranscriptOfTheTool, ShowsControlCharactersEscapedInTheJunitFile) {
 // holds no control character and parses.
 TEST_F(TranscriptOfTheTool, ShowsControlCharactersEscapedInTheJsonStream) {
   set_fake_tool(hostile, 0, hostile);
-  const ToolRun got = run(review_against_fake_tool(), {"--exact", std::string(test_name), "--json"});
+  const ToolRun got = run(review_against_fake_tool(), {"--exact", std::string(text_test_name), "--json"});
   const std::string stream(got.stdout_bytes.view());
   EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(101)) << stream;
   expect_no_controls(stream, "JSON stream");

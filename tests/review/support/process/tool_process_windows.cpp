@@ -70,6 +70,11 @@ std::expected<base::Handle, base::Error> make_pipe_server(const std::wstring& na
   return server;
 }
 
+}  // namespace
+
+// Named, not anonymous: ToolProcess::Platform holds readers and is not internal to this file.
+namespace windows_pipes {
+
 // One pipe being read: at most one overlapped read in flight, into the spare room of its sink.
 class PipeReader {
  public:
@@ -140,6 +145,12 @@ class PipeReader {
   bool pending_ = false;
   bool done_ = false;
 };
+
+}  // namespace windows_pipes
+
+using windows_pipes::PipeReader;
+
+namespace {
 
 // The job that every tool runs in. Its handle is never closed and not inheritable, so the system
 // closes it when this program ends, and then ends whatever still runs in it. None when the system
