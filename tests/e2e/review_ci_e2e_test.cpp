@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "e2e_test_base.hpp"
+#include "json_lines.hpp"
 
 namespace review::e2e {
 namespace {
@@ -24,23 +25,6 @@ std::string native(std::string_view path) {
     if (c == '/') c = static_cast<char>(std::filesystem::path::preferred_separator);
   }
   return out;
-}
-
-std::vector<nlohmann::json> json_lines(std::string_view out) {
-  std::vector<nlohmann::json> lines;
-  std::size_t start = 0;
-  while (start < out.size()) {
-    const std::size_t end = out.find('\n', start);
-    EXPECT_NE(end, std::string_view::npos) << "every event ends its line";
-    const std::string line(out.substr(start, end - start));
-    try {
-      lines.push_back(nlohmann::json::parse(line));
-    } catch (const nlohmann::json::exception& error) {
-      ADD_FAILURE() << error.what() << "\n" << line;
-    }
-    start = end == std::string_view::npos ? out.size() : end + 1;
-  }
-  return lines;
 }
 
 // Nothing that XML 1.0 cannot hold: of the C0 controls only tab and line feed.

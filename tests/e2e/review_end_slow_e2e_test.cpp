@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "e2e_test_base.hpp"
+#include "json_lines.hpp"
 
 namespace review::e2e {
 namespace {
 
 // What the text report test's tool prints before it hangs, and the JSON report test's whole
 // report, which passes: the tool hangs only in the run without --json.
-const std::string good_report =
+const std::string passing_json_report =
     R"({"schemaVersion":1,"findings":[],"agentPrompt":"Tag placement review of REQ-A-001"})"
     "\n";
 
@@ -30,27 +31,11 @@ std::string limit_seconds() {
          ms + "000";
 }
 
-std::vector<nlohmann::json> json_lines(std::string_view out) {
-  std::vector<nlohmann::json> lines;
-  std::size_t start = 0;
-  while (start < out.size()) {
-    const std::size_t end = out.find('\n', start);
-    const std::string line(out.substr(start, end - start));
-    try {
-      lines.push_back(nlohmann::json::parse(line));
-    } catch (const nlohmann::json::exception& error) {
-      ADD_FAILURE() << error.what() << "\n" << line;
-    }
-    start = end == std::string_view::npos ? out.size() : end + 1;
-  }
-  return lines;
-}
-
 class HungTool : public ReviewProgram {
  protected:
   void SetUp() override {
     ReviewProgram::SetUp();
-    set_fake_tool(good_report, 0, "loading the cache\n");
+    set_fake_tool(passing_json_report, 0, "loading the cache\n");
     set_environment("MG_FAKE_TOOL_HANG_WITHOUT", "--json");
     set_environment("TEST_TIME_LIMITS", "integration=0:0:" + end_after);
   }
@@ -93,7 +78,7 @@ TEST_F(HungTool, IsEndedAtTheLimitAndItsTestCaseFailsWhileTheOtherPasses) {
   EXPECT_TRUE(report.contains(
       "\nthe tool was ended: it was still running at the test case's end-after limit; its streams "
       "are shown as far as they came\nstandard output (" +
-      std::to_string(good_report.size()) + " bytes):\n| {\"schemaVersion\":1,"))
+      std::to_string(passing_json_report.size()) + " bytes):\n| {\"schemaVersion\":1,"))
       << report;
   EXPECT_TRUE(report.contains("standard error (18 bytes):\n| loading the cache\n")) << report;
   expect_fixture_left_on_disk(2);
