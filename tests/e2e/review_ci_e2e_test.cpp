@@ -1,14 +1,18 @@
 // The review program as CI runs it: a JUnit file and a JSON event stream, for a run that passes
 // and one that fails, against the fake tool. The place of a failed check and the file of its row
-// name the source file in one form, the build platform's.
+// name the source file in one form, the build platform's. A JUnit place that cannot be written is
+// refused before the run.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "base/escape.hpp"
 #include "e2e_test_base.hpp"
 
 namespace review::e2e {
@@ -129,6 +133,64 @@ TEST_F(ReviewProgram, FailingRunWritesJunitAndJson) {
   }
   EXPECT_EQ(lines.back()["verdict"], "failed");
   EXPECT_EQ(lines.back()["failed"], 2);
+}
+
+// --- The report's place, checked before the run ------------------------------------------------
+
+// Below a regular file no directory can be made, whoever runs the program: refused with status
+// 101 before any test case starts, so no scratch root is made and the tool never runs.
+TEST_F(ReviewProgram, AJunitPlaceThatCannotBeWrittenIsRefusedBeforeAnyTestCaseRuns) {
+  set_fake_tool(good_prompt, 0);
+  write(dir / "a-file", "not a directory");
+  struct Case {
+    std::filesystem::path junit;
+    std::string reason;  // after "named by --junit: "
+  };
+  std::vector<Case> cases = {
+      {dir / "a-file" / "reports" / "review.xml",
+       "cannot create the directory " + base::quote_text(path_to_utf8(dir / "a-file"), '\'') + ": "},
+  };
+  // A directory that this user cannot write to (root can, and so can anyone on Windows).
+  const std::filesystem::path read_only = dir / "read-only";
+  std::filesystem::create_directory(read_only);
+  std::filesystem::permissions(read_only,
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::replace);
+  std::error_code probe_error;
+  const bool blocked = !std::filesystem::create_directory(read_only / "probe", probe_error);
+  if (blocked) {
+    cases.push_back({read_only / "review.xml",
+                     "cannot create a file in " + base::quote_text(path_to_utf8(read_only), '\'') + ": "});
+  }
+  for (const Case& c : cases) {
+    const std::string junit = path_to_utf8(c.junit);
+    const ToolRun got = run(review_against_fake_tool(), {"--junit", junit});
+    const std::string err(got.stderr_bytes.view());
+    EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(101)) << err;
+    EXPECT_EQ(got.stdout_bytes.view(), "") << "no test case runs";
+    const std::string starts = "error: cannot write the JUnit report " + base::quote_text(junit, '\'') +
+                               ", named by --junit: " + c.reason;
+    EXPECT_TRUE(err.starts_with(starts)) << "expected the start:\n" << starts << "\ngot:\n" << err;
+    EXPECT_GT(err.size(), starts.size() + 1) << "the system's reason follows";
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(scratch_roots().empty()) << "no test case made a scratch root";
+    EXPECT_FALSE(std::filesystem::exists(dir / "tool-args")) << "the tool never ran";
+  }
+  std::filesystem::permissions(read_only, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+}
+
+// A CI job's `--junit build/test-logs/review.xml` needs no `mkdir -p` first, and hears nothing of
+// the directories made.
+TEST_F(ReviewProgram, TheJunitReportsMissingDirectoriesAreMade) {
+  set_fake_tool(good_prompt, 0);
+  const std::filesystem::path junit = dir / "build" / "test-logs" / "review.xml";
+  const ToolRun got = run(review_against_fake_tool(),
+                          {"--exact", std::string(text_test_name), "--junit", path_to_utf8(junit)});
+  EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(0)) << got.stdout_bytes.view();
+  EXPECT_EQ(got.stderr_bytes.view(), "");
+  EXPECT_FALSE(got.stdout_bytes.view().contains("test-logs")) << got.stdout_bytes.view();
+  EXPECT_TRUE(read_file(junit).contains("<testcase name=\"" + std::string(text_test_name) + "\""));
 }
 
 }  // namespace
