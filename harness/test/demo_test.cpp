@@ -160,8 +160,10 @@ TEST(DemoRun, SelectsRunsAndCountsAsTheCommandLineSays) {
 
 TEST(DemoRun, RejectsABadCommandLineWithOneErrorLine) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"--frobnicate"}, "error: unknown option '--frobnicate'\n"},
-      {{"-x"}, "error: unknown option '-x'\n"},
+      {{"--frobnicate"}, "error: unknown option '--frobnicate'; see --help\n"},
+      {{"-x"}, "error: unknown option '-x'; see --help\n"},
+      {{"--test-thread=2"},
+       "error: unknown option '--test-thread' (did you mean '--test-threads'?); see --help\n"},
       {{"--skip"}, "error: option '--skip' needs a value\n"},
       {{"--test-threads"}, "error: option '--test-threads' needs a value\n"},
       {{"--list=all"}, "error: option '--list' takes no value, but was given 'all'\n"},
@@ -177,11 +179,11 @@ TEST(DemoRun, RejectsABadCommandLineWithOneErrorLine) {
        "error: invalid value 'sometimes' for option '--color': expected auto, always or never\n"},
       {{"--ignored", "--include-ignored"},
        "error: options '--ignored' and '--include-ignored' cannot be used together\n"},
-      {{"--help", "--bogus"}, "error: unknown option '--bogus'\n"},
-      {{"--list", "--bogus"}, "error: unknown option '--bogus'\n"},
+      {{"--help", "--bogus"}, "error: unknown option '--bogus'; see --help\n"},
+      {{"--list", "--bogus"}, "error: unknown option '--bogus'; see --help\n"},
       // U+2192 has no place in any ANSI code page: on Windows it survives only when the command
       // line is read as UTF-16.
-      {{"--to-\xe2\x86\x92"}, "error: unknown option '--to-\xe2\x86\x92'\n"},
+      {{"--to-\xe2\x86\x92"}, "error: unknown option '--to-\xe2\x86\x92'; see --help\n"},
   };
   for (const auto& [args, message] : cases) {
     const ChildRun run = run_demo(args);
