@@ -246,6 +246,10 @@ TEST(DemoRun, HelpShowsTheProgramItsOptionsAndSettings) {
       EXPECT_TRUE(contains(run.out, part)) << "missing " << part;
     }
     EXPECT_FALSE(contains(run.out, "running")) << "help runs nothing";
+    // The demo sets no epilogue: the harness's own last line is the text's last.
+    const std::size_t last_line = run.out.rfind('\n', run.out.size() - 2) + 1;
+    EXPECT_TRUE(run.out.substr(last_line).starts_with("reports none; on this machine it is "))
+        << run.out;
     EXPECT_EQ(run.err, "");
   }
 }

@@ -30,6 +30,7 @@
 #include "scratch_directory.hpp"
 #include "session.hpp"
 #include "thread_name.hpp"
+#include "usage.hpp"
 
 namespace {
 
@@ -170,6 +171,7 @@ struct RunSetup {
   ThreadStarter* starter = nullptr;
   std::chrono::milliseconds running_long_after = 60s;
   RecordingSink* sink = nullptr;
+  harness::ProgramInfo program{};
 };
 
 RunResult run_with(std::vector<std::string> arguments, harness::Registry registry,
@@ -181,7 +183,8 @@ RunResult run_with(std::vector<std::string> arguments, harness::Registry registr
   const RunHooks hooks{
       sink, setup.starter != nullptr ? *setup.starter : harness::internal::system_thread_starter(),
       setup.running_long_after};
-  const int status = harness::internal::run_main(arguments, registry, setup.environment, hooks);
+  const int status =
+      harness::internal::run_main(arguments, registry, setup.environment, hooks, setup.program);
   active_sink = nullptr;
   return {status, sink.out(), sink.err()};
 }
@@ -462,6 +465,21 @@ TEST_F(RunMain, HelpRunsNothing) {
   EXPECT_NE(result.out.find("on this machine it is 2."), std::string::npos);
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(bodies_run, 0);
+}
+
+TEST_F(RunMain, HelpEndsWithTheProgramsEpilogueAndNothingElseShowsIt) {
+  RunSetup setup;
+  setup.program.help_epilogue = "The widget tester.\nIt leaves its files in /var/widgets.\n";
+  const RunResult help = run_with({"--help"}, mixed, setup);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, harness::internal::usage_text("/bin/prog", 2) + "\n" +
+                          setup.program.help_epilogue);
+  const RunResult listed = run_with({"--list"}, mixed, setup);
+  const RunResult ran = run_with({"passes_first"}, mixed, setup);
+  for (const RunResult* result : {&listed, &ran}) {
+    EXPECT_EQ(result->out.find("widget"), std::string::npos) << result->out;
+    EXPECT_EQ(result->err, "");
+  }
 }
 
 // --- Failed writes ------------------------------------------------------------------------------
