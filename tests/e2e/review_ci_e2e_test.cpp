@@ -1,7 +1,7 @@
 // The review program as CI runs it: a JUnit file and a JSON event stream, for a run that passes
 // and one that fails, against the fake tool. The place of a failed check and the file of its row
 // name the source file in one form, the build platform's. A JUnit place that cannot be written is
-// refused before the run.
+// refused before the run, and --help names the tool under test.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +14,7 @@
 
 #include "base/escape.hpp"
 #include "e2e_test_base.hpp"
+#include "support/text/quoted_path.hpp"
 
 namespace review::e2e {
 namespace {
@@ -191,6 +192,28 @@ TEST_F(ReviewProgram, TheJunitReportsMissingDirectoriesAreMade) {
   EXPECT_EQ(got.stderr_bytes.view(), "");
   EXPECT_FALSE(got.stdout_bytes.view().contains("test-logs")) << got.stdout_bytes.view();
   EXPECT_TRUE(read_file(junit).contains("<testcase name=\"" + std::string(text_test_name) + "\""));
+}
+
+// --- --help -------------------------------------------------------------------------------------
+
+TEST_F(ReviewProgram, HelpNamesTheToolUnderTestAndWhereTheScratchRootsStay) {
+  set_fake_tool(good_prompt, 0);
+  const ToolRun got = run(review_against_fake_tool(), {"--help"});
+  const std::string_view out = got.stdout_bytes.view();
+  EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(0)) << out;
+  EXPECT_TRUE(out.starts_with("Usage: ")) << out;
+  EXPECT_TRUE(out.contains("\n\nThe tool under test, as this build of the program names it:\n  " +
+                           quoted_path(fake_tool()) + "\n"))
+      << out;
+  // The temporary directory as the program finds it: the one this test set (on Windows with
+  // the separator that the system puts at its end).
+  EXPECT_TRUE(out.contains("directly below the system's\ntemporary directory, which here is:\n  '" +
+                           path_to_utf8(temp)))
+      << out;
+  EXPECT_TRUE(out.contains("\nThe scratch roots are kept after every run, passed or failed")) << out;
+  EXPECT_TRUE(out.ends_with("while no run is under way.\n")) << out;
+  EXPECT_FALSE(std::filesystem::exists(dir / "tool-args")) << "help runs nothing";
+  EXPECT_TRUE(scratch_roots().empty());
 }
 
 }  // namespace
