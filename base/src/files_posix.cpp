@@ -1,5 +1,6 @@
 // POSIX files: open(2) with O_CLOEXEC so that no tool started by a test inherits them, write(2)
-// retried on EINTR and short writes, rename(2), which replaces the target atomically.
+// retried on EINTR and short writes, rename(2), which replaces the target atomically, and
+// faccessat(2), which judges a place before anything is written there.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,6 +178,88 @@ std::expected<void, Error> write_beside(const std::string& target, std::string_v
 
 std::expected<std::string, Error> random_temporary_name() { return temporary_file_name(); }
 
+using Refused = OutputPlaceError::Refused;
+
+std::unexpected<OutputPlaceError> refusal(Refused refused, const std::string& path,
+                                          std::string operation, int error) {
+  return std::unexpected(
+      OutputPlaceError{refused, path, system_error(std::move(operation), error)});
+}
+
+// Permission as the system will judge the write: by the effective user, read-only mounts
+// included.
+int access_error(const std::string& path, int mode) {
+  return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+// `mkdir -p`: a directory that exists, or that someone else makes meanwhile, counts as made; a
+// link to a directory counts too, as the writer goes through it.
+std::expected<void, OutputPlaceError> make_directories(const std::string& directory) {
+  const std::string operation = "create the directory '" + directory + "'";
+  struct stat status{};
+  if (::stat(directory.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) return {};
+    return refusal(Refused::directory_not_made, directory, operation, ENOTDIR);
+  }
+  if (errno != ENOENT && errno != ENOTDIR) {
+    return refusal(Refused::directory_not_made, directory, operation, errno);
+  }
+  const std::string parent = split_path(directory).directory;
+  if (parent != directory) {
+    if (auto made = make_directories(parent); !made) return made;
+  }
+  if (::mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) {
+    return refusal(Refused::directory_not_made, directory, operation, errno);
+  }
+  // EEXIST from a name that is no directory, such as a dangling link, leaves it missing.
+  if (::stat(directory.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    return refusal(Refused::directory_not_made, directory, operation, EEXIST);
+  }
+  return {};
+}
+
+// Whether a new file in the directory may be renamed over `file`, as write_beside does: the
+// directory takes new files, and unless this user owns one of the two, is not sticky.
+bool may_replace_in(const std::string& directory, const struct stat& file) {
+  if (access_error(directory, W_OK | X_OK) != 0) return false;
+  struct stat status{};
+  if (::stat(directory.c_str(), &status) != 0) return false;
+  const uid_t user = ::geteuid();
+  return (status.st_mode & S_ISVTX) == 0 || user == 0 || file.st_uid == user ||
+         status.st_uid == user;
+}
+
+// The place of something that exists, by the rules of write_output_file below.
+std::expected<void, OutputPlaceError> check_existing(const std::string& path,
+                                                     const struct stat& found) {
+  const std::string open_operation = "open '" + path + "' for writing";
+  if (S_ISDIR(found.st_mode)) return refusal(Refused::file, path, "write '" + path + "'", EISDIR);
+  if (S_ISSOCK(found.st_mode)) return refusal(Refused::file, path, open_operation, ENXIO);
+  if (!S_ISREG(found.st_mode)) {
+    // Opened only when the report is written: a FIFO would block until a reader came, and a
+    // reader would see end of file when this writer left.
+    if (const int error = access_error(path, W_OK); error != 0) {
+      return refusal(Refused::file, path, open_operation, error);
+    }
+    return {};
+  }
+  // The console's own descriptor is open for writing already.
+  if (standard_descriptor_of(found)) return {};
+  auto target = resolve_final_link(path);
+  if (!target) return std::unexpected(OutputPlaceError{Refused::file, path, target.error()});
+  struct stat resolved{};
+  const bool reached = ::lstat(target->c_str(), &resolved) == 0 &&
+                       resolved.st_dev == found.st_dev && resolved.st_ino == found.st_ino;
+  if (reached && may_replace_in(split_path(*target).directory, resolved)) return {};
+  // Written in place: through the path when no other name reaches the file, else through the
+  // file that the links end at.
+  const std::string& written = reached ? *target : path;
+  if (const int error = access_error(written, W_OK); error != 0) {
+    return refusal(Refused::file, written, "open '" + written + "' for writing", error);
+  }
+  return {};
+}
+
 // Where a missing path would be made: the identity of the deepest directory on its way that
 // exists, and the names below it. An existing path has no names.
 struct Place {
@@ -230,6 +313,33 @@ std::expected<void, Error> write_output_file(const std::string& path, std::strin
 
 std::expected<void, Error> write_output_file(const std::string& path, std::string_view bytes) {
   return write_output_file(path, bytes, random_temporary_name);
+}
+
+std::expected<void, OutputPlaceError> prepare_output_file(const std::string& path) {
+  struct stat found{};
+  if (::stat(path.c_str(), &found) == 0) return check_existing(path, found);
+  const int error = errno;
+  if (error != ENOENT && error != ENOTDIR) {
+    return refusal(Refused::file, path, "look up '" + path + "'", error);
+  }
+  // A dangling link's target is what the writer makes. A path below something that is no
+  // directory has no link at its final name; the directories say what stands in the way.
+  std::string target = path;
+  if (error == ENOENT) {
+    auto resolved = resolve_final_link(path);
+    if (!resolved) return std::unexpected(OutputPlaceError{Refused::file, path, resolved.error()});
+    target = std::move(*resolved);
+  }
+  const SplitPath split = split_path(target);
+  if (split.name.empty() || split.name == "." || split.name == "..") {
+    return refusal(Refused::file, target, "write '" + target + "'", EISDIR);
+  }
+  if (auto made = make_directories(split.directory); !made) return made;
+  if (const int closed = access_error(split.directory, W_OK | X_OK); closed != 0) {
+    return refusal(Refused::directory_closed, split.directory,
+                   "create a file in '" + split.directory + "'", closed);
+  }
+  return {};
 }
 
 std::expected<void, Error> random_bytes(std::span<unsigned char> bytes) {

@@ -1,5 +1,6 @@
 // Windows files: CreateFileW on the UTF-16 path, with handles that no started program inherits,
-// and MoveFileExW, which replaces the target in one step.
+// MoveFileExW, which replaces the target in one step, and CreateDirectoryW for the directories
+// that a place needs.
 #include <windows.h>
 #include <bcrypt.h>
 
@@ -234,7 +235,143 @@ std::expected<Place, Error> place_of(const std::string& path) {
   return place_of_full(*full, path);
 }
 
+using Refused = OutputPlaceError::Refused;
+
+// A directory is refused by the check itself, not by a failed call. Its code is
+// ERROR_DIRECTORY_NOT_SUPPORTED, which not every SDK's headers define and Wine has no text for;
+// the words are those that POSIX systems give for EISDIR.
+std::unexpected<OutputPlaceError> directory_refusal(const std::string& path) {
+  constexpr DWORD directory_not_supported = 336;
+  return std::unexpected(OutputPlaceError{
+      Refused::file, path,
+      Error{"write '" + path + "'", "Is a directory", directory_not_supported}});
+}
+
+std::unexpected<OutputPlaceError> refusal(Refused refused, const std::string& path,
+                                          std::string operation, DWORD code) {
+  return std::unexpected(
+      OutputPlaceError{refused, path, system_error(std::move(operation), code)});
+}
+
+bool is_missing(DWORD code) {
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_DIRECTORY;
+}
+
+// Without its trailing separators, except where that would leave nothing or the root of a drive.
+std::string without_trailing_separators(std::string path) {
+  while (path.size() > 1 && (path.back() == '\\' || path.back() == '/') &&
+         !(path.size() == 3 && path[1] == ':')) {
+    path.pop_back();
+  }
+  return path;
+}
+
+// `mkdir -p`: a directory that exists, or that someone else makes meanwhile, counts as made.
+std::expected<void, OutputPlaceError> make_directories(const std::string& directory) {
+  if (directory.empty()) return {};
+  const std::string operation = "create the directory '" + directory + "'";
+  const std::wstring wide = to_utf16(directory);
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return {};
+    return refusal(Refused::directory_not_made, directory, operation, ERROR_DIRECTORY);
+  }
+  if (const DWORD code = GetLastError(); !is_missing(code)) {
+    return refusal(Refused::directory_not_made, directory, operation, code);
+  }
+  const std::string parent = without_trailing_separators(split_path(directory).directory);
+  if (parent != directory) {
+    if (auto made = make_directories(parent); !made) return made;
+  }
+  if (CreateDirectoryW(wide.c_str(), nullptr) == 0) {
+    const DWORD code = GetLastError();
+    attributes = GetFileAttributesW(wide.c_str());
+    if (code != ERROR_ALREADY_EXISTS || attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      return refusal(Refused::directory_not_made, directory, operation, code);
+    }
+  }
+  return {};
+}
+
+// Whether the directory takes a new file: one is made under a temporary name, as the writer's
+// would be, and goes again when its handle closes. Rights on Windows are lists that only the
+// attempt reads correctly.
+std::expected<void, OutputPlaceError> check_new_file_in(const std::string& directory,
+                                                        const std::string& shown) {
+  DWORD code = ERROR_FILE_EXISTS;
+  for (int attempt = 0; attempt < temporary_name_attempts && code == ERROR_FILE_EXISTS;
+       ++attempt) {
+    auto name = temporary_file_name();
+    if (!name) {
+      return std::unexpected(OutputPlaceError{Refused::directory_closed, shown, name.error()});
+    }
+    const std::wstring wide = to_utf16(directory + *name);
+    Handle probe(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (probe) return {};
+    code = GetLastError();
+    if (code == ERROR_ALREADY_EXISTS) code = ERROR_FILE_EXISTS;
+  }
+  return refusal(Refused::directory_closed, shown, "create a file in '" + shown + "'", code);
+}
+
+// The place of something that exists, by the rules of write_output_file below.
+std::expected<void, OutputPlaceError> check_existing(const std::string& path,
+                                                     const std::wstring& wide) {
+  // Links followed, as the writer's open follows them.
+  Handle looked(CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!looked) {
+    const DWORD code = GetLastError();
+    // A link to a missing file: the writer makes its target through it.
+    if (is_missing(code) && is_reparse_point(wide)) return {};
+    return refusal(Refused::file, path, "look up '" + path + "'", code);
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(looked.get(), &info) == 0) {
+    return refusal(Refused::file, path, "look up '" + path + "'", GetLastError());
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return directory_refusal(path);
+  }
+  if (GetFileType(looked.get()) != FILE_TYPE_DISK) return {};
+  looked.reset();
+  // The writer's first step, which changes nothing: opened for writing, sharing everything.
+  Handle opened(CreateFileW(wide.c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (opened) return {};
+  const DWORD code = GetLastError();
+  // Someone holds it open without sharing; that may be over when the report is written.
+  if (code == ERROR_SHARING_VIOLATION) return {};
+  return refusal(Refused::file, path, "open '" + path + "' for writing", code);
+}
+
 }  // namespace
+
+std::expected<void, OutputPlaceError> prepare_output_file(const std::string& path) {
+  auto full = full_path(path);
+  if (!full) return std::unexpected(OutputPlaceError{Refused::file, path, full.error()});
+  // NUL, CON, pipes and the rest of the device namespace are opened only when written: a pipe's
+  // server would take the opening for its client.
+  if (full->starts_with(L"\\\\.\\")) return {};
+  const std::wstring wide = to_utf16(path);
+  if (GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return check_existing(path, wide);
+  }
+  if (const DWORD code = GetLastError(); !is_missing(code)) {
+    return refusal(Refused::file, path, "look up '" + path + "'", code);
+  }
+  const SplitPath split = split_path(path);
+  if (split.name.empty()) {
+    return directory_refusal(path);
+  }
+  const std::string directory = without_trailing_separators(split.directory);
+  if (auto made = make_directories(directory); !made) return made;
+  return check_new_file_in(split.directory, directory.empty() ? "." : directory);
+}
 
 std::expected<void, Error> write_output_file(const std::string& path, std::string_view bytes,
                                              const TemporaryNames& names) {

@@ -1,11 +1,14 @@
 // The report writer and same_file on POSIX: FIFOs, devices and Linux's magic links written as they
 // are, symbolic links followed and kept, links planted at temporary names, the modes of new and
-// replaced files, and directories that take no new file.
+// replaced files, directories that take no new file, and the check of a place under the same
+// rules.
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -485,6 +488,165 @@ TEST(SameFilePosix, LinksAreFollowedAsTheWriterFollowsThem) {
   ASSERT_FALSE(loop);
   EXPECT_EQ(loop.error().description, system_text(ELOOP));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "made.xml")) << "looking makes nothing";
+}
+
+// --- The place check ---------------------------------------------------------------------------
+
+using base::OutputPlaceError;
+using base::prepare_output_file;
+
+// "accepted", or what refused, which path, and the error, whole.
+std::string verdict_of(const std::string& path) {
+  const auto prepared = prepare_output_file(path);
+  if (prepared) return "accepted";
+  const OutputPlaceError& error = prepared.error();
+  const char* refused = error.refused == OutputPlaceError::Refused::file ? "file"
+                        : error.refused == OutputPlaceError::Refused::directory_not_made
+                            ? "directory_not_made"
+                            : "directory_closed";
+  return std::string(refused) + " '" + error.path + "': " + error.error.operation + ": " +
+         error.error.description;
+}
+
+std::vector<std::string> names_in(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::ranges::sort(names);
+  return names;
+}
+
+// Each kind of place as a user whom the mode bits bind, with the verdict that the writer then
+// bears out: the check accepts exactly what the writer writes. Run first alone, to see that it
+// changes nothing but the directories it makes.
+TEST(PrepareOutputFilePosix, JudgesEachPlaceAsTheWriterThenFindsIt) {
+  const ScratchDirectory dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);  // the unprivileged user passes through it
+  const std::filesystem::path d = dir.path();
+  for (const char* name : {"ro", "open", "sticky", "shut"}) {
+    std::filesystem::create_directory(d / name);
+  }
+  for (const char* name : {"ro/writable.xml", "ro/linked.xml", "sticky/shared.xml"}) {
+    write_file(d / name, "an old report");
+    ASSERT_EQ(::chmod((d / name).c_str(), 0666), 0) << name;
+  }
+  for (const char* name : {"ro/locked.xml", "open/locked.xml", "sticky/theirs.xml"}) {
+    write_file(d / name, "an old report");
+    ASSERT_EQ(::chmod((d / name).c_str(), 0444), 0) << name;
+  }
+  std::filesystem::create_symlink("../ro/linked.xml", d / "open" / "link.xml");
+  std::filesystem::create_symlink("sub/target.xml", d / "open" / "dangling.xml");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string sock_path = (d / "open" / "sock").string();
+  ASSERT_LT(sock_path.size(), sizeof(address.sun_path));
+  std::memcpy(address.sun_path, sock_path.c_str(), sock_path.size() + 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0)
+      << std::strerror(errno);
+  const ino_t writable_inode = lstat_of(d / "ro" / "writable.xml").st_ino;
+  const DirectoryMode ro(d / "ro", 0555);
+  const DirectoryMode open(d / "open", 0777);
+  const DirectoryMode sticky(d / "sticky", 01777);
+  const DirectoryMode shut(d / "shut", 0);
+  // As root the checks run as nobody, to whom sticky/theirs.xml belongs to another user.
+  const bool others_file = ::geteuid() == 0;
+
+  const auto p = [&](std::string_view relative) { return (d / relative).string(); };
+  const std::string denied = system_text(EACCES);
+  struct Case {
+    std::string path;
+    std::string verdict;
+  };
+  const Case cases[] = {
+      {p("ro/new.xml"), "directory_closed '" + p("ro") + "': create a file in '" + p("ro") +
+                            "': " + denied},
+      {p("ro/writable.xml"), "accepted"},
+      {p("ro/locked.xml"), "file '" + p("ro/locked.xml") + "': open '" + p("ro/locked.xml") +
+                               "' for writing: " + denied},
+      {p("ro/missing/new.xml"), "directory_not_made '" + p("ro/missing") +
+                                    "': create the directory '" + p("ro/missing") + "': " + denied},
+      {p("open/locked.xml"), "accepted"},  // replaced by a new file, as the directory allows
+      {p("open/link.xml"), "accepted"},    // its target is rewritten in place
+      {p("open/dangling.xml"), "accepted"},
+      {p("open/sock"), "file '" + p("open/sock") + "': open '" + p("open/sock") +
+                           "' for writing: " + system_text(ENXIO)},
+      {p("open"), "file '" + p("open") + "': write '" + p("open") + "': " + system_text(EISDIR)},
+      {p("open/locked.xml/new.xml"),
+       "directory_not_made '" + p("open/locked.xml") + "': create the directory '" +
+           p("open/locked.xml") + "': " + system_text(ENOTDIR)},
+      {p("shut/new.xml"), "file '" + p("shut/new.xml") + "': look up '" + p("shut/new.xml") +
+                              "': " + denied},
+      {p("sticky/shared.xml"), "accepted"},
+      {p("sticky/theirs.xml"),
+       others_file ? "file '" + p("sticky/theirs.xml") + "': open '" + p("sticky/theirs.xml") +
+                         "' for writing: " + denied
+                   : "accepted"},
+      {"/dev/null", "accepted"},
+  };
+
+  const std::string checked = as_unprivileged_user([&] {
+    std::string verdicts;
+    for (const Case& c : cases) verdicts += verdict_of(c.path) + "\n";
+    return verdicts;
+  });
+  std::string expected;
+  for (const Case& c : cases) expected += c.verdict + "\n";
+  EXPECT_EQ(checked, expected);
+  // The check made the dangling link's missing directory and nothing else.
+  EXPECT_EQ(names_in(d / "ro"),
+            (std::vector<std::string>{"linked.xml", "locked.xml", "writable.xml"}));
+  EXPECT_EQ(names_in(d / "open"),
+            (std::vector<std::string>{"dangling.xml", "link.xml", "locked.xml", "sock", "sub"}));
+  EXPECT_TRUE(std::filesystem::is_empty(d / "open" / "sub"));
+  EXPECT_EQ(names_in(d / "sticky"), (std::vector<std::string>{"shared.xml", "theirs.xml"}));
+  EXPECT_EQ(read_file(d / "ro" / "writable.xml"), "an old report");
+  EXPECT_EQ(lstat_of(d / "ro" / "writable.xml").st_ino, writable_inode);
+  EXPECT_EQ(read_file(d / "open" / "locked.xml"), "an old report");
+
+  const std::string written = as_unprivileged_user([&] {
+    std::string results;
+    for (const Case& c : cases) {
+      results += write_output_file(c.path, "the report") ? "accepted\n" : "refused\n";
+    }
+    return results;
+  });
+  std::string agreeing;
+  for (const Case& c : cases) agreeing += c.verdict == "accepted" ? "accepted\n" : "refused\n";
+  EXPECT_EQ(written, agreeing);
+  EXPECT_EQ(read_file(d / "open" / "sub" / "target.xml"), "the report");
+  EXPECT_EQ(link_text(d / "open" / "dangling.xml"), "sub/target.xml");
+  ::close(sock);
+}
+
+// A FIFO is judged without being opened: no wait for a reader, and a reader that is there sees no
+// writer come and go (Linux reports a hang-up only after a writer has been).
+TEST(PrepareOutputFilePosix, AFifoIsNotOpened) {
+  const ScratchDirectory dir;
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  EXPECT_EQ(verdict_of(fifo), "accepted") << "no reader yet, and no wait for one";
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0) << std::strerror(errno);
+  EXPECT_EQ(verdict_of(fifo), "accepted");
+  pollfd ready{reader, POLLIN, 0};
+  EXPECT_EQ(::poll(&ready, 1, 0), 0) << "events " << ready.revents;
+  ::close(reader);
+  EXPECT_TRUE(S_ISFIFO(lstat_of(fifo).st_mode));
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"fifo"});
+}
+
+// Devices are opened only by the writer; what a device will do with the bytes is its own affair,
+// so /dev/full passes the check and fails the write.
+TEST(PrepareOutputFilePosix, ADeviceThatMayBeWrittenIsAccepted) {
+  for (const char* device : {"/dev/null", "/dev/full", "/dev/zero"}) {
+    if (!std::filesystem::exists(device)) continue;
+    EXPECT_EQ(verdict_of(device), "accepted") << device;
+  }
+  EXPECT_EQ(described(write_output_file("/dev/full", "bytes")),
+            "write '/dev/full': " + system_text(ENOSPC));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The report writer and same_file on both platforms: new and replaced files, the temporary file's
-// name, files planted at the names it tries, failures that leave nothing behind, and which
-// spellings of a path name one file. The platform's own cases are in file_posix_test.cpp and
-// file_windows_test.cpp.
+// name, files planted at the names it tries, failures that leave nothing behind, the check of a
+// place before it is written, and which spellings of a path name one file. The platform's own
+// cases are in file_posix_test.cpp and file_windows_test.cpp.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -158,6 +158,81 @@ TEST(WriteOutputFile, AFailureSaysWhatWasBeingDoneAndLeavesNothing) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"a-directory", "a-file"}));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "a-directory"));
   EXPECT_EQ(read_file(dir.path() / "a-file"), "kept");
+}
+
+// --- The place check ---------------------------------------------------------------------------
+
+using base::OutputPlaceError;
+using base::prepare_output_file;
+
+// "accepted", or what refused, which path, and the error.
+std::string verdict_of(const std::string& path) {
+  const auto prepared = prepare_output_file(path);
+  if (prepared) return "accepted";
+  const OutputPlaceError& error = prepared.error();
+  const char* refused = error.refused == OutputPlaceError::Refused::file ? "file"
+                        : error.refused == OutputPlaceError::Refused::directory_not_made
+                            ? "directory_not_made"
+                            : "directory_closed";
+  return std::string(refused) + " '" + error.path + "': " + error.error.operation + ": " +
+         (error.error.description.empty() ? "(no description)" : "...");
+}
+
+TEST(PrepareOutputFile, MakesMissingDirectoriesAndRefusesWhatTheWriterWouldRefuse) {
+  const ScratchDirectory dir;
+  std::filesystem::create_directory(dir.path() / "a-directory");
+  write_file(dir.path() / "a-file", "not a directory");
+  write_file(dir.path() / "old.xml", "an old report");
+  const std::string below_file = dir.file("a-file");
+  struct Case {
+    std::string path;
+    std::string verdict;
+  };
+  const Case cases[] = {
+      {dir.file("new.xml"), "accepted"},
+      {dir.file("old.xml"), "accepted"},
+      {(dir.path() / "made" / "deeper" / "new.xml").string(), "accepted"},
+      // Made once, then there: a second look takes them as they are.
+      {(dir.path() / "made" / "deeper" / "new.xml").string(), "accepted"},
+      {dir.file("a-directory"), "file '" + dir.file("a-directory") + "': write '" +
+                                    dir.file("a-directory") + "': ..."},
+      {below_file + "/report.xml", "directory_not_made '" + below_file +
+                                       "': create the directory '" + below_file + "': ..."},
+      {below_file + "/sub/report.xml", "directory_not_made '" + below_file +
+                                           "': create the directory '" + below_file + "': ..."},
+      {dir.file("new-dir") + "/", "file '" + dir.file("new-dir") + "/': write '" +
+                                      dir.file("new-dir") + "/': ..."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(verdict_of(c.path), c.verdict) << c.path;
+
+  // Nothing but the directories: no file at the paths, none beside them, the old one as it was.
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"a-directory", "a-file", "made", "old.xml"}));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "made" / "deeper"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "a-directory"));
+  EXPECT_EQ(read_file(dir.path() / "old.xml"), "an old report");
+  EXPECT_EQ(read_file(dir.path() / "a-file"), "not a directory");
+}
+
+// What the check accepts, the writer writes; what it refuses, the writer fails on too.
+TEST(PrepareOutputFile, APlaceItAcceptsIsWrittenAndOneItRefusesIsNot) {
+  const ScratchDirectory dir;
+  std::filesystem::create_directory(dir.path() / "a-directory");
+  write_file(dir.path() / "a-file", "");
+  const std::string paths[] = {
+      dir.file("new.xml"),
+      (dir.path() / "missing" / "new.xml").string(),
+      dir.file("a-file"),
+      dir.file("a-directory"),
+      dir.file("a-file") + "/report.xml",
+  };
+  for (const std::string& path : paths) {
+    const bool accepted = prepare_output_file(path).has_value();
+    const auto written = write_output_file(path, "the report");
+    EXPECT_EQ(written.has_value(), accepted) << path;
+    if (accepted) {
+      EXPECT_EQ(read_file(path), "the report") << path;
+    }
+  }
 }
 
 TEST(SameFile, SpellingsOfOneFileAreOneAndDifferentFilesAreNot) {

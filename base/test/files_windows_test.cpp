@@ -1,5 +1,7 @@
 // The report writer and same_file on Windows: device names are written as they are, never
-// replaced by a file, and compare by name.
+// replaced by a file, and compare by name; the place check judges them without opening them.
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "base/files.hpp"
+#include "base/handle.hpp"
 #include "files_test_support.hpp"
 #include "scratch_directory.hpp"
 
@@ -37,6 +40,44 @@ TEST(SameFileWindows, DeviceNamesCompareIgnoringCase) {
       {"NUL", "CON", false},
   };
   expect_same_file_both_ways(cases);
+}
+
+// The place check on Windows: devices are not opened, a directory is refused in the words that
+// POSIX uses, a file that someone holds open now may be free when the report is written, and a
+// read-only file is refused as the writer would refuse it.
+TEST(PrepareOutputFileWindows, JudgesDevicesDirectoriesAndHeldFiles) {
+  const ScratchDirectory dir;
+  std::filesystem::create_directory(dir.path() / "a-directory");
+  test_scratch::write_file(dir.path() / "held.xml", "held");
+  test_scratch::write_file(dir.path() / "read-only.xml", "kept");
+  const std::wstring read_only = (dir.path() / "read-only.xml").wstring();
+  ASSERT_NE(SetFileAttributesW(read_only.c_str(), FILE_ATTRIBUTE_READONLY), 0);
+  const std::wstring held_path = (dir.path() / "held.xml").wstring();
+  const base::Handle held(CreateFileW(held_path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(held) << GetLastError();
+
+  const auto verdict = [](const std::string& path) -> std::string {
+    const auto prepared = base::prepare_output_file(path);
+    return prepared ? "accepted" : prepared.error().error.message();
+  };
+  for (const std::string& path : {std::string("NUL"), std::string("\\\\.\\NUL"), dir.file("NUL"),
+                                  dir.file("held.xml")}) {
+    EXPECT_EQ(verdict(path), "accepted") << path;
+  }
+  EXPECT_EQ(verdict(dir.file("a-directory")),
+            "write '" + dir.file("a-directory") + "': Is a directory");
+  // Windows refuses to replace a read-only file; Wine lets root do it. Either way the check says
+  // what the writer then finds.
+  const std::string read_only_verdict = verdict(dir.file("read-only.xml"));
+  if (read_only_verdict != "accepted") {
+    EXPECT_TRUE(read_only_verdict.starts_with("open '" + dir.file("read-only.xml") + "' for writing: "))
+        << read_only_verdict;
+  }
+  EXPECT_EQ(write_output_file(dir.file("read-only.xml"), "new").has_value(),
+            read_only_verdict == "accepted");
+  SetFileAttributesW(read_only.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"a-directory", "held.xml", "read-only.xml"}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "base/escape.hpp"
 #include "number.hpp"
+#include "option_suggestion.hpp"
 #include "option_table.hpp"
 
 namespace harness {
@@ -77,7 +78,12 @@ std::expected<Options, CommandLineError> parse_command_line(std::span<const std:
     }
 
     const OptionRow* option = find_option(name);
-    if (option == nullptr) return fault("unknown option " + quoted(name));
+    if (option == nullptr) {
+      const auto meant = internal::suggested_option(name);
+      return fault("unknown option " + quoted(name) +
+                   (meant ? " (did you mean " + quoted(*meant) + "?)" : std::string()) +
+                   "; see --help");
+    }
 
     std::string_view value;
     if (!option->value_name.empty()) {

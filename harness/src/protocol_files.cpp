@@ -31,6 +31,28 @@ std::optional<std::string> same_file_error(const std::vector<NamedPath>& outputs
   return std::nullopt;
 }
 
+// Why the report's place cannot take it, said as an error line, or nothing when it can. Missing
+// directories on the way are made, and go unmentioned unless the place is refused.
+std::optional<std::string> report_place_error(const NamedPath& report) {
+  auto prepared = base::prepare_output_file(report.path);
+  if (prepared) return std::nullopt;
+  const base::OutputPlaceError& refusal = prepared.error();
+  std::string why;
+  switch (refusal.refused) {
+    case base::OutputPlaceError::Refused::file:
+      break;
+    case base::OutputPlaceError::Refused::directory_not_made:
+      why = "cannot create the directory " + base::quote_text(refusal.path, '\'') + ": ";
+      break;
+    case base::OutputPlaceError::Refused::directory_closed:
+      why = "cannot create a file in " + base::quote_text(refusal.path, '\'') + ": ";
+      break;
+  }
+  return "error: cannot write the JUnit report " + base::quote_text(report.path, '\'') +
+         ", named by " + std::string(origin_name(report.origin)) + ": " + why +
+         refusal.error.description;
+}
+
 }  // namespace
 
 std::string_view origin_name(PathOrigin origin) {
@@ -51,6 +73,9 @@ std::expected<ProtocolFiles, std::string> ProtocolFiles::create(
   }
   if (status_file) outputs.push_back({Setting::test_shard_status_file, *status_file});
   if (auto error = same_file_error(outputs)) return std::unexpected(std::move(*error));
+  if (junit) {
+    if (auto error = report_place_error(*junit)) return std::unexpected(std::move(*error));
+  }
 
   if (status_file) {
     if (auto created = base::create_empty_file(*status_file); !created) {

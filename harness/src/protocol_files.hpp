@@ -1,6 +1,7 @@
 // The files by which a build system learns that the harness knows its protocol: the shard status
 // file says that it shards, the premature-exit file stays behind if the process ends before the
-// run does. Both are created before the first test starts.
+// run does. Both are created before the first test starts, when the report's place, which is
+// written only at the end, has been checked too.
 #pragma once
 
 #include <expected>
@@ -28,8 +29,9 @@ struct NamedPath {
 class ProtocolFiles {
  public:
   // Refuses two outputs that name one file (the JUnit report, if any, and the two files), since
-  // they would overwrite or remove each other, then creates the files that the environment names.
-  // The error is the line for standard error.
+  // they would overwrite or remove each other, and a JUnit report whose place cannot take it
+  // (after making the directories it lacks), since the run would be lost at its end; then
+  // creates the files that the environment names. The error is the line for standard error.
   static std::expected<ProtocolFiles, std::string> create(const std::optional<NamedPath>& junit,
                                                           const Environment& environment);
 

@@ -55,9 +55,10 @@ int written_whole(Sink& sink, std::optional<std::string> error_line) {
   return exit_status(done, failed);
 }
 
-int write_usage(Sink& sink, const Options& options, const Environment& environment) {
+int write_usage(Sink& sink, const Options& options, const Environment& environment,
+                std::string_view epilogue) {
   const auto written =
-      sink.write(Stream::out, usage_text(options.program, environment.processors));
+      sink.write(Stream::out, usage_text(options.program, environment.processors, epilogue));
   if (!written) {
     return written_whole(sink, "error: io error when writing the usage text: " +
                                    written.error().description);
@@ -107,11 +108,11 @@ class Reporters {
 }  // namespace
 
 int run_main(std::span<const std::string> args, Registry registry, const Environment& environment,
-             const RunHooks& hooks) {
+             const RunHooks& hooks, const ProgramInfo& program) {
   Sink& sink = hooks.sink;
   auto parsed = parse_command_line(args);
   if (!parsed) return refused(sink, parsed.error().message);
-  if (parsed->help) return write_usage(sink, *parsed, environment);
+  if (parsed->help) return write_usage(sink, *parsed, environment, program.help_epilogue);
   const bool junit_by_option = parsed->junit.has_value();
   const auto completed = with_environment(std::move(*parsed), environment);
   if (!completed) return refused(sink, completed.error());

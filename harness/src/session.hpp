@@ -27,6 +27,6 @@ struct RunHooks {
 // or runs them with the reporters that the options ask for. Does everything harness::run does
 // except ending the process; returns the exit status, 0 or 101.
 int run_main(std::span<const std::string> args, Registry registry, const Environment& environment,
-             const RunHooks& hooks);
+             const RunHooks& hooks, const ProgramInfo& program = {});
 
 }  // namespace harness::internal

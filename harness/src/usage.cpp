@@ -128,7 +128,7 @@ std::string settings_lines() {
 
 }  // namespace
 
-std::string usage_text(std::string_view program, unsigned processors) {
+std::string usage_text(std::string_view program, unsigned processors, std::string_view epilogue) {
   const std::string name = program.empty() ? std::string("PROGRAM") : std::string(program);
   const std::size_t workers = default_worker_count(processors);
   std::string text = "Usage: " + name + " [OPTIONS] [FILTER...]\n";
@@ -164,6 +164,11 @@ Settings (environment):
       "The default worker count is the number of processors, or 1 when the system\n"
       "reports none; on this machine it is " +
       std::to_string(workers) + ".\n";
+  if (!epilogue.empty()) {
+    text += '\n';
+    text += epilogue;
+    if (!epilogue.ends_with('\n')) text += '\n';
+  }
   return text;
 }
 

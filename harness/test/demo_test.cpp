@@ -160,8 +160,10 @@ TEST(DemoRun, SelectsRunsAndCountsAsTheCommandLineSays) {
 
 TEST(DemoRun, RejectsABadCommandLineWithOneErrorLine) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"--frobnicate"}, "error: unknown option '--frobnicate'\n"},
-      {{"-x"}, "error: unknown option '-x'\n"},
+      {{"--frobnicate"}, "error: unknown option '--frobnicate'; see --help\n"},
+      {{"-x"}, "error: unknown option '-x'; see --help\n"},
+      {{"--test-thread=2"},
+       "error: unknown option '--test-thread' (did you mean '--test-threads'?); see --help\n"},
       {{"--skip"}, "error: option '--skip' needs a value\n"},
       {{"--test-threads"}, "error: option '--test-threads' needs a value\n"},
       {{"--list=all"}, "error: option '--list' takes no value, but was given 'all'\n"},
@@ -177,11 +179,11 @@ TEST(DemoRun, RejectsABadCommandLineWithOneErrorLine) {
        "error: invalid value 'sometimes' for option '--color': expected auto, always or never\n"},
       {{"--ignored", "--include-ignored"},
        "error: options '--ignored' and '--include-ignored' cannot be used together\n"},
-      {{"--help", "--bogus"}, "error: unknown option '--bogus'\n"},
-      {{"--list", "--bogus"}, "error: unknown option '--bogus'\n"},
+      {{"--help", "--bogus"}, "error: unknown option '--bogus'; see --help\n"},
+      {{"--list", "--bogus"}, "error: unknown option '--bogus'; see --help\n"},
       // U+2192 has no place in any ANSI code page: on Windows it survives only when the command
       // line is read as UTF-16.
-      {{"--to-\xe2\x86\x92"}, "error: unknown option '--to-\xe2\x86\x92'\n"},
+      {{"--to-\xe2\x86\x92"}, "error: unknown option '--to-\xe2\x86\x92'; see --help\n"},
   };
   for (const auto& [args, message] : cases) {
     const ChildRun run = run_demo(args);
@@ -244,6 +246,10 @@ TEST(DemoRun, HelpShowsTheProgramItsOptionsAndSettings) {
       EXPECT_TRUE(contains(run.out, part)) << "missing " << part;
     }
     EXPECT_FALSE(contains(run.out, "running")) << "help runs nothing";
+    // The demo sets no epilogue: the harness's own last line is the text's last.
+    const std::size_t last_line = run.out.rfind('\n', run.out.size() - 2) + 1;
+    EXPECT_TRUE(run.out.substr(last_line).starts_with("reports none; on this machine it is "))
+        << run.out;
     EXPECT_EQ(run.err, "");
   }
 }
@@ -548,6 +554,7 @@ TEST(DemoRun, AReportToAPipeWithoutAReaderIsAnErrorAndStatus101) {
 
 using test_scratch::ScratchDirectory;
 using test_scratch::read_file;
+using test_scratch::write_file;
 
 std::vector<nlohmann::json> json_lines(const std::string& out) {
   std::vector<nlohmann::json> lines;
@@ -633,14 +640,61 @@ TEST(DemoRun, WritesTheJunitReportByOptionOrSetting) {
   EXPECT_TRUE(std::filesystem::exists(dir.file("wins.xml")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("loses.xml")));
 
-  const std::string unwritable = dir.file("no-such-dir/report.xml");
-  const ChildRun failed = run_demo({"--junit", unwritable, "--exact", "passes_and_prints"});
+  // Missing directories on the way are made, and said nowhere.
+  const std::string deeper = (dir.path() / "made" / "for" / "report.xml").string();
+  const ChildRun made = run_demo({"--junit", deeper, "--exact", "passes_and_prints"});
+  EXPECT_EQ(made.exit_code, 0) << describe({}, made);
+  EXPECT_EQ(made.err, "");
+  EXPECT_FALSE(contains(made.out, "made")) << made.out;
+  EXPECT_TRUE(contains(read_file(deeper), "<testcase name=\"passes_and_prints\""));
+}
+
+// A place that cannot take the report is refused before anything runs, by option or by setting.
+TEST(DemoRun, RefusesAJunitPlaceThatCannotBeWrittenBeforeAnythingRuns) {
+  const ScratchDirectory dir;
+  write_file(dir.path() / "a-file", "not a directory");
+  const std::string below_file = (dir.path() / "a-file" / "report.xml").string();
+  const std::string quoted_file = base::quote_text(dir.file("a-file"), '\'');
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::string starts;
+  };
+  const Case cases[] = {
+      {{"--junit", below_file},
+       {},
+       "error: cannot write the JUnit report " + base::quote_text(below_file, '\'') +
+           ", named by --junit: cannot create the directory " + quoted_file + ": "},
+      {{"--junit", dir.path().string()},
+       {},
+       "error: cannot write the JUnit report " + base::quote_text(dir.path().string(), '\'') +
+           ", named by --junit: "},
+      {{},
+       {{"XML_OUTPUT_FILE", below_file}},
+       "error: cannot write the JUnit report " + base::quote_text(below_file, '\'') +
+           ", named by XML_OUTPUT_FILE: cannot create the directory " + quoted_file + ": "},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--exact", "passes_and_prints"});
+    const ChildRun run = run_demo(args, c.env);
+    EXPECT_EQ(run.exit_code, 101) << describe(args, run);
+    EXPECT_EQ(run.out, "") << "nothing runs: " << describe(args, run);
+    EXPECT_TRUE(run.err.starts_with(c.starts)) << describe(args, run);
+    EXPECT_GT(run.err.size(), c.starts.size() + 1) << "the system's reason follows";
+    EXPECT_EQ(occurrences(run.err, "\n"), 1U) << run.err;
+  }
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"a-file"});
+  EXPECT_EQ(read_file(dir.path() / "a-file"), "not a directory");
+}
+
+// What the check cannot foresee fails where the report is written, after the console report.
+TEST(DemoRun, AJunitReportThatFailsAtTheEndIsAnErrorAfterTheReport) {
+  if (!harness_test::full_device_available()) GTEST_SKIP() << "this platform has no full device";
+  const ChildRun failed = run_demo({"--junit", "/dev/full", "--exact", "passes_and_prints"});
   EXPECT_EQ(failed.exit_code, 101);
   EXPECT_TRUE(contains(failed.out, "\nresult: FAILED | 1 passed, 0 failed")) << failed.out;
-  EXPECT_TRUE(failed.err.starts_with("error: cannot write the JUnit report " +
-                                     base::quote_text(unwritable, '\'') + ": "))
-      << failed.err;
-  EXPECT_EQ(occurrences(failed.err, "\n"), 1U) << failed.err;
+  EXPECT_EQ(failed.err, "error: cannot write the JUnit report '/dev/full': No space left on device\n");
 }
 
 TEST(DemoRun, TheJsonStreamCarriesAwkwardOutputExactly) {

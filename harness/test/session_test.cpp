@@ -31,6 +31,7 @@
 #include "scratch_directory.hpp"
 #include "session.hpp"
 #include "thread_name.hpp"
+#include "usage.hpp"
 
 namespace {
 
@@ -171,6 +172,7 @@ struct RunSetup {
   ThreadStarter* starter = nullptr;
   std::chrono::milliseconds running_long_after = 60s;
   RecordingSink* sink = nullptr;
+  harness::ProgramInfo program{};
 };
 
 RunResult run_with(std::vector<std::string> arguments, harness::Registry registry,
@@ -182,7 +184,8 @@ RunResult run_with(std::vector<std::string> arguments, harness::Registry registr
   const RunHooks hooks{
       sink, setup.starter != nullptr ? *setup.starter : harness::internal::system_thread_starter(),
       setup.running_long_after};
-  const int status = harness::internal::run_main(arguments, registry, setup.environment, hooks);
+  const int status =
+      harness::internal::run_main(arguments, registry, setup.environment, hooks, setup.program);
   active_sink = nullptr;
   return {status, sink.out(), sink.err()};
 }
@@ -465,6 +468,21 @@ TEST_F(RunMain, HelpRunsNothing) {
   EXPECT_EQ(bodies_run, 0);
 }
 
+TEST_F(RunMain, HelpEndsWithTheProgramsEpilogueAndNothingElseShowsIt) {
+  RunSetup setup;
+  setup.program.help_epilogue = "The widget tester.\nIt leaves its files in /var/widgets.\n";
+  const RunResult help = run_with({"--help"}, mixed, setup);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, harness::internal::usage_text("/bin/prog", 2) + "\n" +
+                          setup.program.help_epilogue);
+  const RunResult listed = run_with({"--list"}, mixed, setup);
+  const RunResult ran = run_with({"passes_first"}, mixed, setup);
+  for (const RunResult* result : {&listed, &ran}) {
+    EXPECT_EQ(result->out.find("widget"), std::string::npos) << result->out;
+    EXPECT_EQ(result->err, "");
+  }
+}
+
 // --- Failed writes ------------------------------------------------------------------------------
 
 TEST_F(RunMain, AnUnwritableReportEndsWithAnErrorLine) {
@@ -652,31 +670,120 @@ TEST_F(RunMain, WritesTheJunitReportWhenTheRunEnds) {
   EXPECT_NE(read_file(report).find("tests=\"1\" failures=\"0\""), std::string::npos);
 }
 
+// A directory that a test makes where the report is to go, as anything else could while the run
+// is under way: the place was fine when the run started, and fails when the report is written.
+std::filesystem::path planted_directory;
+
+Outcome plants_a_directory_at_the_report() {
+  ++bodies_run;
+  std::filesystem::create_directories(planted_directory / "inside");
+  return {};
+}
+
+constexpr TestEntry plants = row("plants_a_directory", plants_a_directory_at_the_report);
+constexpr const TestEntry* planting[] = {&plants};
+
 TEST_F(RunMain, AJunitReportThatCannotBeWrittenIsAnErrorAfterTheConsoleReport) {
   const ScratchDirectory dir;
-  const std::filesystem::path missing = dir.path() / "no-such-dir" / "report.xml";
+  planted_directory = dir.path() / "report.xml";
+  const RunResult result = run_with({"--junit", planted_directory.string()}, planting);
+  EXPECT_EQ(result.status, 101);
+  EXPECT_NE(result.out.find("\nresult: FAILED | 1 passed, 0 failed"), std::string::npos)
+      << result.out;
+  const std::string prefix = "error: cannot write the JUnit report " +
+                             base::quote_text(planted_directory.string(), '\'') + ": ";
+  EXPECT_TRUE(result.err.starts_with(prefix)) << result.err;
+  EXPECT_GT(result.err.size(), prefix.size() + 1) << "the system's error follows";
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"report.xml"}) << "no partial file is left";
+  EXPECT_EQ(std::vector<std::string>{"inside"}, [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(planted_directory)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  }()) << "nothing written into the directory";
+}
+
+// Before anything runs, and before the build system's files are made: a place that cannot take
+// the report, by option or by setting. Two outputs that name one file are still refused first.
+TEST_F(RunMain, RefusesAJunitPlaceThatCannotBeWrittenBeforeAnythingRuns) {
+  const ScratchDirectory dir;
   const std::filesystem::path directory = dir.path() / "a-directory";
   std::filesystem::create_directory(directory);
-  for (const std::filesystem::path& path : {missing, directory}) {
-    const RunResult result = run_with({"--junit", path.string(), "passes_first"}, mixed);
-    EXPECT_EQ(result.status, 101) << path;
-    EXPECT_NE(result.out.find("\nresult: FAILED | 1 passed, 0 failed"), std::string::npos)
-        << result.out;
-    const std::string prefix =
-        "error: cannot write the JUnit report " + base::quote_text(path.string(), '\'') + ": ";
-    EXPECT_TRUE(result.err.starts_with(prefix)) << result.err;
-    EXPECT_GT(result.err.size(), prefix.size() + 1) << "the system's error follows";
-    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  const std::filesystem::path file = dir.path() / "a-file";
+  std::ofstream(file) << "not a directory";
+  const std::string below_file = (file / "sub" / "report.xml").string();
+  const std::string premature = (dir.path() / "premature").string();
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::optional<std::string> xml_output_file;
+    std::optional<std::string> premature_exit_file;
+    std::string starts;
+  };
+  const Case cases[] = {
+      {"a directory",
+       {"--junit", directory.string()},
+       std::nullopt,
+       premature,
+       "error: cannot write the JUnit report " + quote_text(directory.string(), '\'') +
+           ", named by --junit: "},
+      {"below a file, by the setting",
+       {},
+       below_file,
+       premature,
+       "error: cannot write the JUnit report " + quote_text(below_file, '\'') +
+           ", named by XML_OUTPUT_FILE: cannot create the directory " +
+           quote_text(file.string(), '\'') + ": "},
+      {"a directory that is also the premature-exit file",
+       {"--junit", directory.string()},
+       std::nullopt,
+       directory.string(),
+       "error: --junit " + quote_text(directory.string(), '\'') + " and TEST_PREMATURE_EXIT_FILE " +
+           quote_text(directory.string(), '\'') + " name the same file\n"},
+  };
+  for (const Case& c : cases) {
+    reset_state();
+    RunSetup setup;
+    setup.environment.xml_output_file = c.xml_output_file;
+    setup.environment.test_premature_exit_file = c.premature_exit_file;
+    const RunResult result = run_with(c.args, three_passing, setup);
+    EXPECT_EQ(result.status, 101) << c.what;
+    EXPECT_EQ(result.out, "") << c.what;
+    if (c.starts.ends_with('\n')) {
+      EXPECT_EQ(result.err, c.starts) << c.what;
+    } else {
+      EXPECT_TRUE(result.err.starts_with(c.starts)) << c.what << "\n" << result.err;
+      EXPECT_GT(result.err.size(), c.starts.size() + 1) << c.what << ": the reason follows";
+      EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << c.what << "\n"
+                                                                           << result.err;
+    }
+    EXPECT_EQ(bodies_run, 0) << c.what;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"a-directory", "a-file"}))
+        << c.what << ": no premature-exit file, no directory below the file";
   }
-  EXPECT_EQ(dir.names(), std::vector<std::string>{"a-directory"}) << "no partial file is left";
-  EXPECT_TRUE(std::filesystem::is_empty(directory));
+}
+
+TEST_F(RunMain, MakesTheDirectoriesThatTheJunitReportLacksAndSaysNothingOfThem) {
+  const ScratchDirectory dir;
+  const std::filesystem::path report = dir.path() / "made" / "for" / "report.xml";
+  const RunResult result = run_with({"--junit", report.string()}, three_passing);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out.find("made"), std::string::npos) << result.out;
+  EXPECT_NE(read_file(report).find("tests=\"3\" failures=\"0\""), std::string::npos);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"made"});
 }
 
 TEST_F(RunMain, ErrorLinesShowAPathsControlCharactersAsEscapes) {
   const ScratchDirectory dir;
+  std::ofstream(dir.path() / "a-file") << "not a directory";
   const std::string hostile = (dir.path() / "no-such-dir" / "a\x1b[2J\nfake line").string();
   const std::string shown = base::quote_text(hostile, '\'');
   ASSERT_NE(shown.find("a\\x1b[2J\\nfake line"), std::string::npos) << shown;
+  // Below a file, so that the report's place is refused on every platform.
+  const std::string hostile_report = (dir.path() / "a-file" / "a\x1b[2J\nfake line").string();
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -685,8 +792,9 @@ TEST_F(RunMain, ErrorLinesShowAPathsControlCharactersAsEscapes) {
     std::string starts;
   };
   const Case cases[] = {
-      {"--junit", {"--junit", hostile}, std::nullopt, std::nullopt,
-       "error: cannot write the JUnit report " + shown + ": "},
+      {"--junit", {"--junit", hostile_report}, std::nullopt, std::nullopt,
+       "error: cannot write the JUnit report " + base::quote_text(hostile_report, '\'') +
+           ", named by --junit: "},
       {"TEST_PREMATURE_EXIT_FILE", {}, hostile, std::nullopt,
        "error: cannot create " + shown + ", named by TEST_PREMATURE_EXIT_FILE: "},
       {"TEST_SHARD_STATUS_FILE", {}, std::nullopt, hostile,
@@ -1254,13 +1362,14 @@ TEST_F(RunMain, AStoppedRunsReportListsEveryTestAndNeverLooksClean) {
 
 TEST_F(RunMain, TheLastEventSaysFailedWhenTheJunitReportCannotBeWritten) {
   const ScratchDirectory dir;
-  const RunResult result = run_with({"--json", "--junit", dir.path().string()}, three_passing);
+  planted_directory = dir.path() / "report.xml";
+  const RunResult result = run_with({"--json", "--junit", planted_directory.string()}, planting);
   EXPECT_EQ(result.status, 101);
   const auto lines = json_lines(result.out);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back()["event"], "finished") << result.out;
   EXPECT_EQ(lines.back()["verdict"], "failed") << result.out;
-  EXPECT_EQ(lines.back()["passed"], 3) << result.out;
+  EXPECT_EQ(lines.back()["passed"], 1) << result.out;
   EXPECT_TRUE(result.err.starts_with("error: cannot write the JUnit report ")) << result.err;
 }
 

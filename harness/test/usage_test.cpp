@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "option_table.hpp"
 #include "setting_table.hpp"
@@ -74,6 +76,20 @@ TEST(UsageText, ExplainsEverySettingThatTheHarnessReads) {
   for (const harness::internal::SettingRow& row : harness::internal::setting_rows()) {
     const std::string line_start = "\n  " + std::string(row.name) + "  ";
     EXPECT_NE(text.find(line_start, section), std::string::npos) << row.name << "\n" << text;
+  }
+}
+
+// A program's epilogue comes last, after an empty line, and ends its line; none adds nothing.
+TEST(UsageText, EndsWithTheProgramsEpilogue) {
+  const std::string plain = harness::internal::usage_text("p", 2);
+  const std::pair<std::string_view, std::string> cases[] = {
+      {"", plain},
+      {"Tests the widget.\n", plain + "\nTests the widget.\n"},
+      {"Tests the widget.", plain + "\nTests the widget.\n"},
+      {"One paragraph.\n\nAnother one.\n", plain + "\nOne paragraph.\n\nAnother one.\n"},
+  };
+  for (const auto& [epilogue, text] : cases) {
+    EXPECT_EQ(harness::internal::usage_text("p", 2, epilogue), text) << epilogue;
   }
 }
 

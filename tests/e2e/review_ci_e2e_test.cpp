@@ -1,20 +1,24 @@
 // The review program as CI runs it: a JUnit file and a JSON event stream, for a run that passes
 // and one that fails, against the fake tool. The place of a failed check and the file of its row
-// name the source file in one form, the build platform's.
+// name the source file in one form, the build platform's. A JUnit place that cannot be written is
+// refused before the run, and --help names the tool under test.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "base/escape.hpp"
 #include "e2e_test_base.hpp"
 #include "json_lines.hpp"
+#include "support/text/quoted_path.hpp"
 
 namespace review::e2e {
 namespace {
-
 
 // The text report test fails on its second fragment; the JSON report test finds no JSON.
 const std::string bad_prompt = "Tag placement review\n\x1b[2J\xff no requirement here ]]>\n";
@@ -106,6 +110,86 @@ TEST_F(ReviewProgram, FailingRunWritesJunitAndJson) {
   }
   EXPECT_EQ(lines.back()["verdict"], "failed");
   EXPECT_EQ(lines.back()["failed"], 2);
+}
+
+// --- The report's place, checked before the run ------------------------------------------------
+
+// Below a regular file no directory can be made, whoever runs the program: refused with status
+// 101 before any test case starts, so no scratch root is made and the tool never runs.
+TEST_F(ReviewProgram, AJunitPlaceThatCannotBeWrittenIsRefusedBeforeAnyTestCaseRuns) {
+  set_fake_tool(good_prompt, 0);
+  write(dir / "a-file", "not a directory");
+  struct Case {
+    std::filesystem::path junit;
+    std::string reason;  // after "named by --junit: "
+  };
+  std::vector<Case> cases = {
+      {dir / "a-file" / "reports" / "review.xml",
+       "cannot create the directory " + base::quote_text(path_to_utf8(dir / "a-file"), '\'') + ": "},
+  };
+  // A directory that this user cannot write to (root can, and so can anyone on Windows).
+  const std::filesystem::path read_only = dir / "read-only";
+  std::filesystem::create_directory(read_only);
+  std::filesystem::permissions(read_only,
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec,
+                               std::filesystem::perm_options::replace);
+  std::error_code probe_error;
+  const bool blocked = !std::filesystem::create_directory(read_only / "probe", probe_error);
+  if (blocked) {
+    cases.push_back({read_only / "review.xml",
+                     "cannot create a file in " + base::quote_text(path_to_utf8(read_only), '\'') + ": "});
+  }
+  for (const Case& c : cases) {
+    const std::string junit = path_to_utf8(c.junit);
+    const ToolRun got = run(review_against_fake_tool(), {"--junit", junit});
+    const std::string err(got.stderr_bytes.view());
+    EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(101)) << err;
+    EXPECT_EQ(got.stdout_bytes.view(), "") << "no test case runs";
+    const std::string starts = "error: cannot write the JUnit report " + base::quote_text(junit, '\'') +
+                               ", named by --junit: " + c.reason;
+    EXPECT_TRUE(err.starts_with(starts)) << "expected the start:\n" << starts << "\ngot:\n" << err;
+    EXPECT_GT(err.size(), starts.size() + 1) << "the system's reason follows";
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_TRUE(scratch_roots().empty()) << "no test case made a scratch root";
+    EXPECT_FALSE(std::filesystem::exists(dir / "tool-args")) << "the tool never ran";
+  }
+  std::filesystem::permissions(read_only, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
+}
+
+// A CI job's `--junit build/test-logs/review.xml` needs no `mkdir -p` first, and hears nothing of
+// the directories made.
+TEST_F(ReviewProgram, TheJunitReportsMissingDirectoriesAreMade) {
+  set_fake_tool(good_prompt, 0);
+  const std::filesystem::path junit = dir / "build" / "test-logs" / "review.xml";
+  const ToolRun got = run(review_against_fake_tool(),
+                          {"--exact", std::string(text_test_name), "--junit", path_to_utf8(junit)});
+  EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(0)) << got.stdout_bytes.view();
+  EXPECT_EQ(got.stderr_bytes.view(), "");
+  EXPECT_FALSE(got.stdout_bytes.view().contains("test-logs")) << got.stdout_bytes.view();
+  EXPECT_TRUE(read_file(junit).contains("<testcase name=\"" + std::string(text_test_name) + "\""));
+}
+
+// --- --help -------------------------------------------------------------------------------------
+
+TEST_F(ReviewProgram, HelpNamesTheToolUnderTestAndWhereTheScratchRootsStay) {
+  set_fake_tool(good_prompt, 0);
+  const ToolRun got = run(review_against_fake_tool(), {"--help"});
+  const std::string_view out = got.stdout_bytes.view();
+  EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(0)) << out;
+  EXPECT_TRUE(out.starts_with("Usage: ")) << out;
+  EXPECT_TRUE(out.contains("\n\nThe tool under test, as this build of the program names it:\n  " +
+                           quoted_path(fake_tool()) + "\n"))
+      << out;
+  // The temporary directory as the program finds it: the one this test set (on Windows with
+  // the separator that the system puts at its end).
+  EXPECT_TRUE(out.contains("directly below the system's\ntemporary directory, which here is:\n  '" +
+                           path_to_utf8(temp)))
+      << out;
+  EXPECT_TRUE(out.contains("\nThe scratch roots are kept after every run, passed or failed")) << out;
+  EXPECT_TRUE(out.ends_with("while no run is under way.\n")) << out;
+  EXPECT_FALSE(std::filesystem::exists(dir / "tool-args")) << "help runs nothing";
+  EXPECT_TRUE(scratch_roots().empty());
 }
 
 }  // namespace

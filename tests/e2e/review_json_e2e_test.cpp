@@ -27,6 +27,7 @@ struct JsonCase {
   std::string out;
   int exit_code;
   std::string failure;  // empty: the test case passes
+  std::string note{};   // the JSON field note of a failed check on a field; empty: none
 };
 
 void PrintTo(const JsonCase& c, std::ostream* out) { *out << c.name; }
@@ -62,16 +63,21 @@ const JsonCase json_cases[] = {
          std::to_string(nested_report(128).find("\"deep\":[") + 7 + 127) + ")"},
 
     {"schema_version_1_0", R"({"schemaVersion":1.0,"findings":[]})", 0,
-     schema_failure_prefix + "Number(1.0)\nexpected: 1"},
+     schema_failure_prefix + "Number(1.0)\nexpected: 1", "schemaVersion: Number(1.0)"},
     {"schema_version_1e0", R"({"schemaVersion":1e0,"findings":[]})", 0,
-     schema_failure_prefix + "Number(1.0)\nexpected: 1"},
+     schema_failure_prefix + "Number(1.0)\nexpected: 1", "schemaVersion: Number(1.0)"},
     {"schema_version_as_a_string", R"({"schemaVersion":"1","findings":[]})", 0,
-     schema_failure_prefix + "String(\"1\")\nexpected: 1"},
-    {"schema_version_2", R"({"schemaVersion":2})", 0, schema_failure_prefix + "Number(2)\nexpected: 1"},
-    {"schema_version_missing", R"({"findings":[]})", 0, schema_failure_prefix + "Null\nexpected: 1"},
-    {"report_is_an_array", R"([{"schemaVersion":1}])", 0, schema_failure_prefix + "Null\nexpected: 1"},
-    {"report_is_a_string", R"("schemaVersion")", 0, schema_failure_prefix + "Null\nexpected: 1"},
-    {"report_is_a_number", "1", 0, schema_failure_prefix + "Null\nexpected: 1"},
+     schema_failure_prefix + "String(\"1\")\nexpected: 1", "schemaVersion: String(\"1\")"},
+    {"schema_version_2", R"({"schemaVersion":2})", 0, schema_failure_prefix + "Number(2)\nexpected: 1",
+     "schemaVersion: Number(2)"},
+    {"schema_version_missing", R"({"findings":[]})", 0, schema_failure_prefix + "Null\nexpected: 1",
+     "schemaVersion: not there: the document has no member \"schemaVersion\""},
+    {"report_is_an_array", R"([{"schemaVersion":1}])", 0, schema_failure_prefix + "Null\nexpected: 1",
+     "schemaVersion: not there: the document is an array, not an object"},
+    {"report_is_a_string", R"("schemaVersion")", 0, schema_failure_prefix + "Null\nexpected: 1",
+     "schemaVersion: not there: the document is a string, not an object"},
+    {"report_is_a_number", "1", 0, schema_failure_prefix + "Null\nexpected: 1",
+     "schemaVersion: not there: the document is a number, not an object"},
 
     {"findings_missing", R"({"schemaVersion":1,)" + prompt_member + "}", 0, "findings is array"},
     {"findings_null", R"({"schemaVersion":1,"findings":null})", 0, "findings is array"},
@@ -116,6 +122,12 @@ TEST_P(JsonAgainstAFakeTool, PassesOrFailsWithItsMessage) {
     EXPECT_TRUE(contains(got, "review_json_report.cpp:")) << report;
     EXPECT_TRUE(contains(got, ":\n" + c.failure + "\n")) << "expected:\n" << c.failure << "\nreport:\n" << report;
     EXPECT_TRUE(contains(got, "failed tests:\n    " + std::string(json_test_name) + "\n")) << report;
+    // A failed check of a JSON field names the field in a note; no other check adds one.
+    if (c.note.empty()) {
+      EXPECT_FALSE(contains(got, "--- JSON field ---")) << report;
+    } else {
+      EXPECT_TRUE(contains(got, "\n--- JSON field ---\n" + c.note + "\n")) << report;
+    }
   }
   expect_fixture_left_on_disk();
 }

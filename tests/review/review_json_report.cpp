@@ -31,7 +31,7 @@ REVIEW_TEST(review_json_carries_schema_version_findings_and_agent_prompt) {
 
   const auto parsed = json::parse(stdout_decoded);
   if (!parsed) harness::fail("valid JSON: " + json::render(parsed.error()));
-  const json::Value& report = *parsed;
+  const JsonField report(*parsed);
 
   harness::check_eq(report["schemaVersion"], std::int64_t{expected_schema_version});
 

@@ -1,8 +1,10 @@
 // Files for build systems and CI servers, such as the harness's reports: written where the path
-// points as a shell's `>` would write them, whole where the system allows it, and marker files.
+// points as a shell's `>` would write them, whole where the system allows it, with their place
+// checked before, and marker files.
 // Paths are UTF-8. One implementation file per platform (files_posix.cpp, files_windows.cpp).
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <span>
@@ -26,6 +28,27 @@ namespace base {
 //  - A directory: an error, as with `>`.
 // On failure no temporary file is left behind, and the error says what was being done.
 std::expected<void, Error> write_output_file(const std::string& path, std::string_view bytes);
+
+// What keeps write_output_file from writing to a path, found before anything is written.
+struct OutputPlaceError {
+  enum class Refused : std::uint8_t {
+    file,                // the path itself: a directory, a socket, a file or device that may not
+                         // be written, or a lookup that failed
+    directory_not_made,  // a missing directory on the way that could not be made
+    directory_closed,    // the directory that the new file would be made in takes none
+  };
+  Refused refused = Refused::file;
+  std::string path;  // the path that refused: the file, or the directory
+  Error error;
+};
+
+// Readies the place that write_output_file is to write later and says whether it can: the
+// missing directories on the way are made as `mkdir -p` makes them, and the rest is judged by the
+// writer's own rules, so that a run can refuse a report it could not write before it starts.
+// The file itself is never created, emptied or replaced, and a FIFO or a device is not opened:
+// nothing blocks, and no reader sees a writer come and go. What cannot be foreseen (a full disk,
+// a place that changes meanwhile) still fails when the file is written.
+std::expected<void, OutputPlaceError> prepare_output_file(const std::string& path);
 
 // Whether the two paths name one file as write_output_file sees it. Both exist: they are one
 // file after following links (one device and inode; on Windows one volume and file index, or

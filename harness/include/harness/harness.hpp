@@ -52,16 +52,24 @@ struct TestEntry {
 
 using Registry = std::span<const TestEntry* const>;
 
+// What a program built on the harness says of itself, beside the harness's own texts.
+struct ProgramInfo {
+  // Printed by --help after the harness's text, set off by an empty line: what only the program
+  // knows, such as what it tests or where it leaves files. Lines end in "\n" (a missing last one
+  // is added); empty, nothing is printed.
+  std::string help_epilogue{};
+};
+
 // Runs the registry as the command line says. Returns only when no selected test failed, or after
 // the usage text or a listing; in every other case it ends the process with status 101.
 // On Windows argv is ignored: the command line is read as UTF-16 from the system and turned
 // into UTF-8, so that no argument is lost to the ANSI code page.
 // On POSIX a standard descriptor that the process was started without (0, 1 or 2 closed) gets
 // the null device first, so that nothing opened later can take its number.
-void run(int argc, char** argv, Registry registry);
+void run(int argc, char** argv, Registry registry, const ProgramInfo& program = {});
 
 // The same with the arguments already in UTF-8, the program's path first.
-void run(std::span<const std::string> args, Registry registry);
+void run(std::span<const std::string> args, Registry registry, const ProgramInfo& program = {});
 
 // For a program that handles its own interruption (SIGINT, SIGTERM, Ctrl+C): call it once the
 // work that the tests started has been ended and before the process ends. The reports of the run
