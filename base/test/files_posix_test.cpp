@@ -492,21 +492,7 @@ TEST(SameFilePosix, LinksAreFollowedAsTheWriterFollowsThem) {
 
 // --- The place check ---------------------------------------------------------------------------
 
-using base::OutputPlaceError;
-using base::prepare_output_file;
-
-// "accepted", or what refused, which path, and the error, whole.
-std::string verdict_of(const std::string& path) {
-  const auto prepared = prepare_output_file(path);
-  if (prepared) return "accepted";
-  const OutputPlaceError& error = prepared.error();
-  const char* refused = error.refused == OutputPlaceError::Refused::file ? "file"
-                        : error.refused == OutputPlaceError::Refused::directory_not_made
-                            ? "directory_not_made"
-                            : "directory_closed";
-  return std::string(refused) + " '" + error.path + "': " + error.error.operation + ": " +
-         error.error.description;
-}
+using base::test::verdict_of;
 
 std::vector<std::string> names_in(const std::filesystem::path& directory) {
   std::vector<std::string> names;

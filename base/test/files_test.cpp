@@ -162,21 +162,9 @@ TEST(WriteOutputFile, AFailureSaysWhatWasBeingDoneAndLeavesNothing) {
 
 // --- The place check ---------------------------------------------------------------------------
 
-using base::OutputPlaceError;
 using base::prepare_output_file;
-
-// "accepted", or what refused, which path, and the error.
-std::string verdict_of(const std::string& path) {
-  const auto prepared = prepare_output_file(path);
-  if (prepared) return "accepted";
-  const OutputPlaceError& error = prepared.error();
-  const char* refused = error.refused == OutputPlaceError::Refused::file ? "file"
-                        : error.refused == OutputPlaceError::Refused::directory_not_made
-                            ? "directory_not_made"
-                            : "directory_closed";
-  return std::string(refused) + " '" + error.path + "': " + error.error.operation + ": " +
-         (error.error.description.empty() ? "(no description)" : "...");
-}
+using base::test::Description;
+using base::test::verdict_of;
 
 TEST(PrepareOutputFile, MakesMissingDirectoriesAndRefusesWhatTheWriterWouldRefuse) {
   const ScratchDirectory dir;
@@ -203,7 +191,7 @@ TEST(PrepareOutputFile, MakesMissingDirectoriesAndRefusesWhatTheWriterWouldRefus
       {dir.file("new-dir") + "/", "file '" + dir.file("new-dir") + "/': write '" +
                                       dir.file("new-dir") + "/': ..."},
   };
-  for (const Case& c : cases) EXPECT_EQ(verdict_of(c.path), c.verdict) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(verdict_of(c.path, Description::elided), c.verdict) << c.path;
 
   // Nothing but the directories: no file at the paths, none beside them, the old one as it was.
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"a-directory", "a-file", "made", "old.xml"}));

@@ -18,6 +18,23 @@ inline std::string described(const std::expected<void, base::Error>& written) {
   return written ? "written" : written.error().operation + ": " + written.error().description;
 }
 
+// "accepted", or what refused the place, which path, and the error: whole, or with its
+// description elided where the platforms word it differently.
+enum class Description { whole, elided };
+inline std::string verdict_of(const std::string& path, Description description = Description::whole) {
+  const auto prepared = base::prepare_output_file(path);
+  if (prepared) return "accepted";
+  const base::OutputPlaceError& error = prepared.error();
+  const char* refused = error.refused == base::OutputPlaceError::Refused::file ? "file"
+                        : error.refused == base::OutputPlaceError::Refused::directory_not_made
+                            ? "directory_not_made"
+                            : "directory_closed";
+  const std::string said = description == Description::whole ? error.error.description
+                           : error.error.description.empty() ? "(no description)"
+                                                              : "...";
+  return std::string(refused) + " '" + error.path + "': " + error.error.operation + ": " + said;
+}
+
 struct SameFileCase {
   std::string first;
   std::string second;

@@ -21,7 +21,7 @@ constexpr TestEntry ignored_row{.name = "review_slow_network_check", .ignore = t
 const std::vector<TestEntry> two_rows{json_row, prompt_row};
 const std::vector<TestEntry> three_rows{json_row, prompt_row, ignored_row};
 
-struct Case {
+struct SelectionCase {
   const char* what;
   const std::vector<TestEntry>* rows;
   std::vector<std::string> filters;
@@ -37,7 +37,7 @@ TEST(SelectTests, FollowsTheSelectionRules) {
   const std::string json(json_row.name);
   const std::string prompt(prompt_row.name);
   const std::string slow(ignored_row.name);
-  const Case cases[] = {
+  const SelectionCase cases[] = {
       {"no filter", &two_rows, {}, {}, false, IgnoredMode::report, {json, prompt}, {}, 0},
       {"json", &two_rows, {"json"}, {}, false, IgnoredMode::report, {json}, {}, 1},
       {"review", &two_rows, {"review"}, {}, false, IgnoredMode::report, {json, prompt}, {}, 0},
@@ -108,7 +108,7 @@ TEST(SelectTests, FollowsTheSelectionRules) {
       {"ignored, filtered", &three_rows, {"slow"}, {}, false, IgnoredMode::report, {}, {slow}, 2},
       {"ignored, skipped", &three_rows, {}, {"slow"}, false, IgnoredMode::only, {}, {}, 3},
   };
-  for (const Case& c : cases) {
+  for (const SelectionCase& c : cases) {
     harness::Options options;
     options.filters = c.filters;
     options.skip = c.skip;
