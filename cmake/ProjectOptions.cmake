@@ -86,28 +86,36 @@ else()
 endif()
 
 # A program start under Wine costs a tenth of a second or more even with the server running, more
-# than most unit tests take, so the cross build registers each GoogleTest executable as one CTest
-# test. Its own report (one entry per test case) goes to MG_GTEST_REPORT_DIR/<target>.xml.
+# than most unit tests take, so the cross build registers each GoogleTest executable as a few CTest
+# tests, each running one shard of its test cases (GoogleTest's own sharding), so that an
+# executable whose tests mostly wait (for a tool's deadline, say) runs beside the others. Each
+# shard's report (one entry per test case) goes to MG_GTEST_REPORT_DIR/<target>.<shard>.xml.
 if(CMAKE_CROSSCOMPILING)
   set(_per_executable ON)
 else()
   set(_per_executable OFF)
 endif()
-option(MG_GTEST_PER_EXECUTABLE "One CTest test per GoogleTest executable instead of one per test"
+option(MG_GTEST_PER_EXECUTABLE "A few CTest tests per GoogleTest executable instead of one per test"
   ${_per_executable})
+set(MG_GTEST_SHARDS 3 CACHE STRING "With MG_GTEST_PER_EXECUTABLE, the CTest tests of each executable")
 set(MG_GTEST_REPORT_DIR "${CMAKE_BINARY_DIR}/gtest-reports")
 
 # mg_add_gtest(<target> [PRETTY_VALUES]): registers a GoogleTest executable's tests with CTest,
 # every test with the default time limit. One CTest test per GoogleTest test: discovery runs when
 # the tests run, and names carry no parameter dumps unless PRETTY_VALUES is given. With
-# MG_GTEST_PER_EXECUTABLE, one CTest test named after the target runs them all.
+# MG_GTEST_PER_EXECUTABLE, CTest tests <target>.0, <target>.1, ... run a shard each.
 function(mg_add_gtest target)
   cmake_parse_arguments(arg "PRETTY_VALUES" "" "" ${ARGN})
   if(MG_GTEST_PER_EXECUTABLE)
     file(MAKE_DIRECTORY "${MG_GTEST_REPORT_DIR}")
-    mg_host_path(report "${MG_GTEST_REPORT_DIR}/${target}.xml")
-    add_test(NAME ${target} COMMAND ${target} "--gtest_output=xml:${report}")
-    set_tests_properties(${target} PROPERTIES TIMEOUT ${MG_TEST_TIMEOUT})
+    math(EXPR last "${MG_GTEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      set(name "${target}.${shard}")
+      mg_host_path(report "${MG_GTEST_REPORT_DIR}/${name}.xml")
+      add_test(NAME ${name} COMMAND ${target} "--gtest_output=xml:${report}")
+      set_tests_properties(${name} PROPERTIES TIMEOUT ${MG_TEST_TIMEOUT}
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${MG_GTEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
   else()
     if(arg_PRETTY_VALUES)
       set(values "")

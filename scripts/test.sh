@@ -106,10 +106,21 @@ case_counts() {
 }
 
 run_preset() {
-  local preset=$1 t0 build_seconds test_seconds status counts passed=0 failed=0 note=""
+  local preset=$1 t0 build_seconds test_seconds status counts passed=0 failed=0 note="" test_jobs=$jobs
+  local -a configure
   echo "=== $preset: configure and build"
   t0=$SECONDS
-  if ! { cmake --preset "$preset" >"$logs/$preset.configure.log" 2>&1 &&
+  # A build tree configured since the presets last changed is left to Ninja, which configures it
+  # again itself when a CMake file changed: a second run spends no time on configuring.
+  if [[ -f build/$preset/build.ninja && build/$preset/build.ninja -nt CMakePresets.json ]]; then
+    echo "build/$preset is configured; Ninja configures it again if a CMake file changed" \
+      >"$logs/$preset.configure.log"
+    configure=(true)
+  else
+    : >"$logs/$preset.configure.log"
+    configure=(cmake --preset "$preset")
+  fi
+  if ! { "${configure[@]}" >>"$logs/$preset.configure.log" 2>&1 &&
          cmake --build --preset "$preset" -j "$jobs" >"$logs/$preset.build.log" 2>&1; }; then
     tail -n 60 "$logs/$preset.configure.log" "$logs/$preset.build.log" 2>/dev/null
     echo "=== $preset: BUILD FAILED"
@@ -122,8 +133,11 @@ run_preset() {
   echo "=== $preset: test"
   t0=$SECONDS
   rm -rf "build/$preset/gtest-reports"/*.xml
+  # Under Wine each GoogleTest executable runs as a few shards (cmake/ProjectOptions.cmake), some
+  # of which mostly wait for a tool's deadline: one shard more than there are cores keeps both busy.
+  [[ $preset == windows ]] && test_jobs=$((jobs + 1))
   [[ $preset == windows ]] && wine_start
-  ctest --preset "$preset" -j "$jobs" --output-junit "$logs/$preset.junit.xml" 2>&1 |
+  ctest --preset "$preset" -j "$test_jobs" --output-junit "$logs/$preset.junit.xml" 2>&1 |
     tee "$logs/$preset.test.log" | grep -v -E '^ +Start +[0-9]+:'
   status=${PIPESTATUS[0]}
   [[ $preset == windows ]] && wine_stop

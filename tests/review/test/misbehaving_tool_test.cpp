@@ -141,7 +141,10 @@ TEST_F(MisbehavingTool, AChildHoldingThePipesDoesNotHoldTheRunPastItsDeadline) {
     DeadlineStop stop;
   } cases[] = {{"orphan", DeadlineStop::output_left_open},
                {"hang-with-child", DeadlineStop::tool_ended}};
-  for (const auto& c : cases) {
+  // The cases mostly wait (for the deadline, then for the child's time): each in a thread of its
+  // own, so that they wait together.
+  std::vector<std::thread> runs;
+  for (const auto& c : cases) runs.emplace_back([&] {
     const std::filesystem::path marker = temp.path() / (std::string(c.mode) + "-grandchild-done");
     // Long enough after the deadline that the child cannot have written before the run returned.
     constexpr int linger_ms = 3 * MG_TOOL_PRINTS_WITHIN_MS;
@@ -164,7 +167,8 @@ TEST_F(MisbehavingTool, AChildHoldingThePipesDoesNotHoldTheRunPastItsDeadline) {
     EXPECT_NE(appears_by(marker, started + std::chrono::milliseconds(linger_ms + 1000)),
               child_ended)
         << c.mode;
-  }
+  });
+  for (std::thread& run : runs) run.join();
 }
 
 }  // namespace
