@@ -9,8 +9,11 @@ SHELL_INFOS = {"sh", "bash", "shell"}
 # The first line of a shell block that is shown but not run here, with the reason after the colon.
 NOT_RUN = re.compile(r"^# not run by the README check: (?P<why>.+)$")
 # A block shown as a whole file: its label ends with "`path`:"; as a part of one: "from `path`:".
-WHOLE_FILE = re.compile(r"`(?P<path>[^`]+)`:$")
-PART_OF_FILE = re.compile(r"\b[Ff]rom `(?P<path>[^`]+)`:$")
+# A path of the tree: names of letters, digits, '_' and '-', joined by '/' or '.' (a setting such
+# as `A=1:2` or an option such as `--quiet` before a block is not one).
+PATH = r"(?P<path>\.?[\w-]+(?:[./][\w-]+)+)"
+WHOLE_FILE = re.compile(rf"`{PATH}`:$")
+PART_OF_FILE = re.compile(rf"\b[Ff]rom `{PATH}`:$")
 # A ctest selection that finds nothing ends with 0 unless told otherwise; as written it must find.
 NO_TESTS = "No tests were found"
 # The build trees that the main command makes; a block may also use one it makes itself.
