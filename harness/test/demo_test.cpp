@@ -15,6 +15,7 @@
 #include "base/escape.hpp"
 #include "child_process.hpp"
 #include "demo_paths.hpp"
+#include "json_lines.hpp"
 #include "scratch_directory.hpp"
 #include "thread_name.hpp"
 
@@ -556,21 +557,7 @@ using test_scratch::ScratchDirectory;
 using test_scratch::read_file;
 using test_scratch::write_file;
 
-std::vector<nlohmann::json> json_lines(const std::string& out) {
-  std::vector<nlohmann::json> lines;
-  std::size_t start = 0;
-  while (start < out.size()) {
-    const std::size_t end = out.find('\n', start);
-    const std::string line = out.substr(start, end - start);
-    try {
-      lines.push_back(nlohmann::json::parse(line));
-    } catch (const nlohmann::json::exception& error) {
-      ADD_FAILURE() << error.what() << "\n" << line;
-    }
-    start = end == std::string::npos ? out.size() : end + 1;
-  }
-  return lines;
-}
+using test_json::json_lines;
 
 TEST(DemoRun, DurationsAndTimeLimitsFromOptionAndSetting) {
   struct Case {

@@ -28,6 +28,7 @@
 #include "harness/notes.hpp"
 #include "harness/output.hpp"
 #include "recording_sink.hpp"
+#include "json_lines.hpp"
 #include "scratch_directory.hpp"
 #include "session.hpp"
 #include "thread_name.hpp"
@@ -916,23 +917,7 @@ TEST_F(RunMain, RefusesTwoOutputsThatNameOneFileBeforeAnythingRuns) {
 
 // --- JSON event stream --------------------------------------------------------------------------
 
-// Every line of the stream as a value; a line that a strict reader refuses fails the test.
-std::vector<nlohmann::json> json_lines(const std::string& out) {
-  std::vector<nlohmann::json> lines;
-  std::size_t start = 0;
-  while (start < out.size()) {
-    const std::size_t end = out.find('\n', start);
-    EXPECT_NE(end, std::string::npos) << "every event ends its line";
-    const std::string line = out.substr(start, end - start);
-    try {
-      lines.push_back(nlohmann::json::parse(line));
-    } catch (const nlohmann::json::exception& error) {
-      ADD_FAILURE() << error.what() << "\n" << line;
-    }
-    start = end == std::string::npos ? out.size() : end + 1;
-  }
-  return lines;
-}
+using test_json::json_lines;
 
 std::vector<nlohmann::json> events_of(const std::vector<nlohmann::json>& lines,
                                       std::string_view name) {

@@ -20,6 +20,8 @@
 namespace review::e2e {
 namespace {
 
+using test_json::json_lines;
+
 // The text report test fails on its second fragment; the JSON report test finds no JSON.
 const std::string bad_prompt = "Tag placement review\n\x1b[2J\xff no requirement here ]]>\n";
 

@@ -16,6 +16,8 @@
 namespace review::e2e {
 namespace {
 
+using test_json::json_lines;
+
 // What the text report test's tool prints before it hangs, and the JSON report test's whole
 // report, which passes: the tool hangs only in the run without --json.
 const std::string passing_json_report =

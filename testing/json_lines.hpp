@@ -1,4 +1,5 @@
-// The JSON event stream of a run read back by an independent parser, one event per line.
+// A JSON event stream read back by an independent, strict parser, one event per line: what the
+// tests of the harness and of the review program check the stream with.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace review::e2e {
+namespace test_json {
 
 // Each line of `out` parsed; a line that is not JSON, or a last event without its line feed,
 // fails the test.
@@ -31,4 +32,4 @@ inline std::vector<nlohmann::json> json_lines(std::string_view out) {
   return lines;
 }
 
-}  // namespace review::e2e
+}  // namespace test_json
