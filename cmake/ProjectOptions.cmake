@@ -68,10 +68,35 @@ endif()
 set(MG_TEST_COMPILE_OPTIONS "${_test_options}" CACHE STRING
   "Compile options for the tests' own code, after the build type's (default -O1 in optimised builds)")
 
-# mg_test_directory(): the tests' compile options for every target of the calling directory.
+# The headers that the tests share (testing/precompiled.hpp: GoogleTest's and the standard
+# library's) are compiled once per build tree, by the target mg_test_headers, and every target
+# that links GoogleTest reuses them. Turn it off to check that every test file includes what it
+# uses.
+option(MG_PRECOMPILED_HEADERS "Precompile the headers that the tests share, once per build tree" ON)
+
+# mg_test_directory(): the tests' compile options for every target of the calling directory and,
+# at the directory's end, the shared precompiled headers for each of its targets that links
+# GoogleTest.
 macro(mg_test_directory)
   add_compile_options(${MG_TEST_COMPILE_OPTIONS})
+  if(MG_PRECOMPILED_HEADERS)
+    cmake_language(DEFER CALL _mg_reuse_test_headers)
+  endif()
 endmacro()
+
+function(_mg_reuse_test_headers)
+  get_directory_property(targets BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(target STREQUAL "mg_test_headers" OR NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+      continue()
+    endif()
+    get_target_property(libraries ${target} LINK_LIBRARIES)
+    if(libraries MATCHES "(^|;)GTest::gtest(_main)?(;|$)")
+      target_precompile_headers(${target} REUSE_FROM mg_test_headers)
+    endif()
+  endforeach()
+endfunction()
 
 # Every test has a time limit in CTest, so that a hang fails the run instead of stalling it.
 set(MG_TEST_TIMEOUT 600 CACHE STRING "Default CTest time limit per test, in seconds")
