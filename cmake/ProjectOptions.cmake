@@ -8,8 +8,9 @@ set(MG_SANITIZE "" CACHE STRING "Sanitizers for the native build: empty, 'addres
 # share (GoogleTest's, the standard library's) are read and their templates instantiated once per
 # batch instead of once per file. Turn it off to check that every file compiles on its own.
 option(MG_UNITY_BUILD "Compile each target's sources in batches (CMake's unity build)" ON)
+set(MG_UNITY_BUILD_BATCH_SIZE 0 CACHE STRING "Sources per unity batch (0: one batch per target)")
 set(CMAKE_UNITY_BUILD ${MG_UNITY_BUILD})
-set(CMAKE_UNITY_BUILD_BATCH_SIZE 8)
+set(CMAKE_UNITY_BUILD_BATCH_SIZE ${MG_UNITY_BUILD_BATCH_SIZE})
 
 # Our own code compiles against this interface target; third-party code does not.
 add_library(mg_warnings INTERFACE)

@@ -11,7 +11,7 @@ namespace {
 
 using Applied = std::expected<void, std::string>;
 
-constexpr std::array rows{
+constexpr std::array option_table{
     OptionRow{OptionId::exact, "--exact", "", "", false,
               "match FILTER and --skip texts against whole names",
               [](Options& o, std::string_view) -> Applied {
@@ -141,11 +141,11 @@ constexpr std::array conflicts{
 
 }  // namespace
 
-std::span<const OptionRow> option_rows() { return rows; }
+std::span<const OptionRow> option_rows() { return option_table; }
 
 const OptionRow& option_row(OptionId id) {
   // Every OptionId has a row, so the search always finds one.
-  return *std::ranges::find(rows, id, &OptionRow::id);
+  return *std::ranges::find(option_table, id, &OptionRow::id);
 }
 
 std::span<const OptionConflict> option_conflicts() { return conflicts; }

@@ -12,7 +12,7 @@ namespace {
 using enum Setting;
 using enum SettingGroup;
 
-const std::array rows{
+const std::array setting_table{
     SettingRow{test_threads, "TEST_THREADS", &Environment::test_threads, own,
                "the worker count when --test-threads is not given"},
     SettingRow{test_nocapture, "TEST_NOCAPTURE", &Environment::test_nocapture, own,
@@ -47,11 +47,11 @@ const std::array rows{
 
 }  // namespace
 
-std::span<const SettingRow> setting_rows() { return rows; }
+std::span<const SettingRow> setting_rows() { return setting_table; }
 
 const SettingRow& setting_row(Setting setting) {
   // Every Setting has a row, so the search always finds one.
-  return *std::ranges::find(rows, setting, &SettingRow::setting);
+  return *std::ranges::find(setting_table, setting, &SettingRow::setting);
 }
 
 std::string_view setting_name(Setting setting) { return setting_row(setting).name; }

@@ -17,7 +17,7 @@ using harness::TestEntry;
 using harness::internal::Verdict;
 using namespace std::chrono_literals;
 
-constexpr TestEntry plain{.name = "plain_test"};
+constexpr TestEntry plain_entry{.name = "plain_test"};
 constexpr TestEntry compile_fail{.name = "cf_test", .compile_fail = true};
 constexpr TestEntry compile_only{.name = "co_test", .compile_only = true};
 
@@ -30,18 +30,18 @@ TEST(ResultLine, OneGreppableLinePerTest) {
     const char* expected;
   };
   const Case cases[] = {
-      {&plain, Verdict::passed, "", false, "test plain_test ... ok\n"},
-      {&plain, Verdict::failed, "", false, "test plain_test ... FAILED\n"},
-      {&plain, Verdict::ignored, "", false, "test plain_test ... ignored\n"},
-      {&plain, Verdict::ignored, "needs a network", false,
+      {&plain_entry, Verdict::passed, "", false, "test plain_test ... ok\n"},
+      {&plain_entry, Verdict::failed, "", false, "test plain_test ... FAILED\n"},
+      {&plain_entry, Verdict::ignored, "", false, "test plain_test ... ignored\n"},
+      {&plain_entry, Verdict::ignored, "needs a network", false,
        "test plain_test ... ignored, needs a network\n"},
-      {&plain, Verdict::passed, "failed as expected", false,
+      {&plain_entry, Verdict::passed, "failed as expected", false,
        "test plain_test ... ok (failed as expected)\n"},
       {&compile_fail, Verdict::passed, "", false, "test cf_test (compile fail) ... ok\n"},
       {&compile_only, Verdict::passed, "", false, "test co_test (compile only) ... ok\n"},
-      {&plain, Verdict::passed, "", true, "test plain_test ... \x1b[32mok\x1b[0m\n"},
-      {&plain, Verdict::failed, "", true, "test plain_test ... \x1b[31mFAILED\x1b[0m\n"},
-      {&plain, Verdict::ignored, "why", true, "test plain_test ... \x1b[33mignored\x1b[0m, why\n"},
+      {&plain_entry, Verdict::passed, "", true, "test plain_test ... \x1b[32mok\x1b[0m\n"},
+      {&plain_entry, Verdict::failed, "", true, "test plain_test ... \x1b[31mFAILED\x1b[0m\n"},
+      {&plain_entry, Verdict::ignored, "why", true, "test plain_test ... \x1b[33mignored\x1b[0m, why\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(harness::internal::result_line(*c.entry, c.verdict, c.label, c.color), c.expected);
@@ -57,7 +57,7 @@ TEST(DurationMark, ShowsTheTimeAndMarksSlowTests) {
   EXPECT_EQ(duration_mark(12ms, Pace::normal, true), " (0.012s)");
   EXPECT_EQ(duration_mark(612ms, Pace::slow, true), " (\x1b[33m0.612s, slow\x1b[0m)");
   EXPECT_EQ(duration_mark(2s, Pace::very_slow, true), " (\x1b[31m2.000s, very slow\x1b[0m)");
-  EXPECT_EQ(harness::internal::result_line(plain, Verdict::passed, "failed as expected", false,
+  EXPECT_EQ(harness::internal::result_line(plain_entry, Verdict::passed, "failed as expected", false,
                                            " (0.012s)"),
             "test plain_test ... ok (failed as expected) (0.012s)\n");
 }
@@ -178,7 +178,7 @@ TEST(StreamingReporter, WithoutCaptureAFailureGoesToStandardError) {
           json ? static_cast<harness::internal::Reporter&>(json_reporter.emplace(
                      sink, harness::internal::JsonStyle{false, capture}))
                : console.emplace(sink, harness::internal::ConsoleStyle{.capture = capture});
-      reporter.test_ended(0, plain, failed);
+      reporter.test_ended(0, plain_entry, failed);
       EXPECT_EQ(sink.err(), capture ? "" : "test plain_test failed\n--- input ---\nx = 1\n")
           << json << capture;
       EXPECT_FALSE(reporter.error_line());

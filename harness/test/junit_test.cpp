@@ -61,11 +61,11 @@ TEST(SuiteName, IsTheProgramsFileNameWithoutExe) {
   }
 }
 
-constexpr TestEntry passing{.name = "a_passes", .source_path = "src/a.cpp", .start_line = 3};
-constexpr TestEntry failing{.name = "b_fails", .source_path = "src/b.cpp", .start_line = 9};
+constexpr TestEntry passing_entry{.name = "a_passes", .source_path = "src/a.cpp", .start_line = 3};
+constexpr TestEntry failing_entry{.name = "b_fails", .source_path = "src/b.cpp", .start_line = 9};
 constexpr TestEntry skipped{.name = "c_skipped"};
 constexpr TestEntry running{.name = "d_running"};
-constexpr TestEntry waiting{.name = "e_waiting"};
+constexpr TestEntry waiting_entry{.name = "e_waiting"};
 
 TEST(JunitDocument, HoldsOneSuiteWithItsCountsAndOneCasePerTest) {
   TestResult passed;
@@ -87,11 +87,11 @@ TEST(JunitDocument, HoldsOneSuiteWithItsCountsAndOneCasePerTest) {
 
   // Only the attributes that junit-10.xsd allows: no `skipped` on testsuites, no `file` or `line`
   // on a testcase.
-  const std::vector<JunitCase> cases{{&passing, true, passed},
-                                     {&failing, true, failed},
+  const std::vector<JunitCase> cases{{&passing_entry, true, passed},
+                                     {&failing_entry, true, failed},
                                      {&skipped, false, ignored},
                                      {&running, true, std::nullopt},
-                                     {&waiting, false, std::nullopt}};
+                                     {&waiting_entry, false, std::nullopt}};
   EXPECT_EQ(
       harness::internal::junit_document("review", cases, 2.25s, started, "interrupted by SIGTERM"),
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"

@@ -12,7 +12,7 @@ namespace {
 using harness::internal::NumberError;
 using harness::internal::parse_whole_number;
 
-constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
 
 TEST(ParseWholeNumber, TakesDecimalDigitsWithOrWithoutLeadingZeros) {
   struct Case {
@@ -21,16 +21,16 @@ TEST(ParseWholeNumber, TakesDecimalDigitsWithOrWithoutLeadingZeros) {
     std::uint64_t value;
   };
   const Case cases[] = {
-      {"0", most, 0},
-      {"00", most, 0},
+      {"0", largest, 0},
+      {"00", largest, 0},
       {"000", 0, 0},
-      {"7", most, 7},
-      {"007", most, 7},
+      {"7", largest, 7},
+      {"007", largest, 7},
       {"10", 10, 10},
       {"0010", 10, 10},
       {"9223372036854", 9223372036854, 9223372036854},
-      {"18446744073709551615", most, most},
-      {"000000000000000000000018446744073709551615", most, most},
+      {"18446744073709551615", largest, largest},
+      {"000000000000000000000018446744073709551615", largest, largest},
   };
   for (const Case& c : cases) {
     const auto value = parse_whole_number(c.text, c.max);
@@ -51,8 +51,8 @@ TEST(ParseWholeNumber, RefusesAValueAboveTheLargestNamingIt) {
       {"0011", 10, "the number is larger than 10"},
       {"20", 19, "the number is larger than 19"},
       {"9223372036855", 9223372036854, "the number is larger than 9223372036854"},
-      {"18446744073709551616", most, "the number is larger than 18446744073709551615"},
-      {"99999999999999999999999", most, "the number is larger than 18446744073709551615"},
+      {"18446744073709551616", largest, "the number is larger than 18446744073709551615"},
+      {"99999999999999999999999", largest, "the number is larger than 18446744073709551615"},
   };
   for (const Case& c : cases) {
     const auto value = parse_whole_number(c.text, c.max);
@@ -66,7 +66,7 @@ TEST(ParseWholeNumber, RefusesAnythingButDigitsAsMalformed) {
   // Last: an Arabic-Indic digit three, which is a digit to Unicode but not to the harness.
   for (const char* text : {"", "-1", "+1", " 1", "1 ", "1\n", "0x10", "1e3", "1.0", "1_000",
                            "99999999999999999999999x", "\xd9\xa3"}) {
-    const auto value = parse_whole_number(text, most);
+    const auto value = parse_whole_number(text, largest);
     ASSERT_FALSE(value) << text << " gave " << *value;
     EXPECT_EQ(value.error().kind, NumberError::Kind::malformed) << text;
     EXPECT_EQ(value.error().reason, "expected a whole number") << text;

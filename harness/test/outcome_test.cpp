@@ -8,6 +8,7 @@
 
 #include "harness/check.hpp"
 #include "outcome.hpp"
+#include "report_path.hpp"
 
 namespace {
 
@@ -20,20 +21,11 @@ using harness::internal::invoke_body;
 using harness::internal::judge;
 using harness::internal::Verdict;
 
-// A path from std::source_location as reports show it: with the build platform's separator.
-std::string native(std::string_view path) {
-  std::string out(path);
-  for (char& c : out) {
-    if (c == '/') c = static_cast<char>(std::filesystem::path::preferred_separator);
-  }
-  return out;
-}
-
-constexpr std::source_location check_place = std::source_location::current();
+constexpr std::source_location failed_check_place = std::source_location::current();
 
 Outcome succeeds() { return {}; }
 Outcome returns_failure() { return std::unexpected(std::string("returned message")); }
-Outcome fails_check() { harness::fail("check message", check_place); }
+Outcome fails_check() { harness::fail("check message", failed_check_place); }
 Outcome throws_std() { throw std::runtime_error("what text"); }
 Outcome throws_other() { throw 42; }
 
@@ -58,7 +50,7 @@ TEST(InvokeBody, CatchesEveryWayABodyEnds) {
     EXPECT_EQ(end.message, c.message);
     ASSERT_EQ(end.where.has_value(), c.has_place) << c.message;
     if (c.has_place) {
-      EXPECT_EQ(end.where->line(), check_place.line());
+      EXPECT_EQ(end.where->line(), failed_check_place.line());
     }
   }
 }
@@ -72,9 +64,9 @@ constexpr TestEntry entry_with(ExpectedFailure expected) {
 }
 
 TEST(Judge, FailureMessagesNameTheTestThePlaceAndTheMessage) {
-  const std::string place = native(check_place.file_name()) + ":" +
-                            std::to_string(check_place.line()) + ":" +
-                            std::to_string(check_place.column());
+  const std::string place = harness_test::report_path(failed_check_place.file_name()) + ":" +
+                            std::to_string(failed_check_place.line()) + ":" +
+                            std::to_string(failed_check_place.column());
   struct Case {
     EndCause cause;
     std::string_view message;
@@ -97,7 +89,7 @@ TEST(Judge, FailureMessagesNameTheTestThePlaceAndTheMessage) {
   };
   for (const Case& c : cases) {
     const BodyEnd end{c.cause, std::string(c.message),
-                      c.placed ? std::optional(check_place) : std::nullopt};
+                      c.placed ? std::optional(failed_check_place) : std::nullopt};
     const auto judgement = judge(entry_with(ExpectedFailure::none()), end);
     EXPECT_EQ(judgement.verdict, Verdict::failed);
     EXPECT_EQ(judgement.message, c.expected);
@@ -112,7 +104,7 @@ TEST(Judge, LeavesOutThePlaceOfATestThatDoesNotGiveOne) {
 
 TEST(Judge, AppliesTheThreeKindsOfExpectedFailure) {
   const BodyEnd success{};
-  const BodyEnd full_disk{EndCause::check_failed, "write failed: disk is full", check_place};
+  const BodyEnd full_disk{EndCause::check_failed, "write failed: disk is full", failed_check_place};
   const BodyEnd denied{EndCause::returned_failure, "permission denied", std::nullopt};
   const BodyEnd no_body{EndCause::no_body, "", std::nullopt};
   struct Case {

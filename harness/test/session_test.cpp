@@ -28,6 +28,7 @@
 #include "harness/notes.hpp"
 #include "harness/output.hpp"
 #include "recording_sink.hpp"
+#include "report_path.hpp"
 #include "json_lines.hpp"
 #include "scratch_directory.hpp"
 #include "session.hpp"
@@ -80,15 +81,6 @@ void reset_state() {
 }
 
 // --- Rows -------------------------------------------------------------------------------------
-
-// A path from std::source_location as reports show it: with the build platform's separator.
-std::string native(std::string_view path) {
-  std::string out(path);
-  for (char& c : out) {
-    if (c == '/') c = static_cast<char>(std::filesystem::path::preferred_separator);
-  }
-  return out;
-}
 
 constexpr std::source_location check_place = std::source_location::current();
 
@@ -211,7 +203,7 @@ class RunMain : public ::testing::Test {
 
 TEST_F(RunMain, WritesTheWholeReportInItsLayout) {
   const RunResult result = run_with({"--test-threads", "1"}, mixed);
-  const std::string check_at = native(check_place.file_name()) + ":" +
+  const std::string check_at = harness_test::report_path(check_place.file_name()) + ":" +
                                std::to_string(check_place.line()) + ":" +
                                std::to_string(check_place.column());
   EXPECT_EQ(without_time(result.out),
@@ -960,11 +952,11 @@ TEST_F(RunMain, JsonReplacesTheConsoleReportWithOneEventPerLine) {
   ASSERT_EQ(zeta.size(), 2U);
   const nlohmann::json& failed = zeta[1];
   EXPECT_EQ(failed["event"], "failed");
-  EXPECT_EQ(failed["message"], "test zeta_fails failed at " + native(check_place.file_name()) + ":" +
+  EXPECT_EQ(failed["message"], "test zeta_fails failed at " + harness_test::report_path(check_place.file_name()) + ":" +
                                    std::to_string(check_place.line()) + ":" +
                                    std::to_string(check_place.column()) +
                                    ":\none and one make three\nactual:   2\nexpected: 3\n");
-  EXPECT_EQ(failed["file"], native(check_place.file_name()));
+  EXPECT_EQ(failed["file"], harness_test::report_path(check_place.file_name()));
   EXPECT_EQ(failed["line"], check_place.line());
   EXPECT_EQ(failed["column"], check_place.column());
   EXPECT_EQ(failed["output"], "");
@@ -1500,7 +1492,7 @@ TEST_F(RunMain, ATestPastItsEndAfterLimitFailsAndTheOthersGoOn) {
                              "\ntest failing_waiter failed at ")))
       << result.out;
   EXPECT_TRUE(result.out.contains("test failing_waiter failed at " +
-                                  native(check_place.file_name()) + ":" +
+                                  harness_test::report_path(check_place.file_name()) + ":" +
                                   std::to_string(check_place.line()) + ":"))
       << result.out;
   EXPECT_TRUE(result.out.contains(

@@ -60,23 +60,28 @@ void append_value(std::string& out, const Value& value) {
       append_quoted(out, *value.as_string());
       out += ')';
       return;
+    // The kind says that the pointer is there; testing it spares the optimiser's null-dereference
+    // warning when the accessors are inlined.
     case Kind::array:
-      out += "Array ";
-      append_list(out, *value.as_array());
-      return;
-    case Kind::object: {
-      out += "Object {";
-      bool first = true;
-      for (const Member& member : *value.as_object()) {
-        if (!first) out += ", ";
-        first = false;
-        append_quoted(out, member.name());
-        out += ": ";
-        append_value(out, member.value());
+      if (const Array* array = value.as_array()) {
+        out += "Array ";
+        append_list(out, *array);
       }
-      out += '}';
       return;
-    }
+    case Kind::object:
+      if (const Object* object = value.as_object()) {
+        out += "Object {";
+        bool first = true;
+        for (const Member& member : *object) {
+          if (!first) out += ", ";
+          first = false;
+          append_quoted(out, member.name());
+          out += ": ";
+          append_value(out, member.value());
+        }
+        out += '}';
+      }
+      return;
   }
 }
 

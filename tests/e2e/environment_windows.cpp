@@ -27,7 +27,8 @@ void unset_environment(const std::string& name) {
 
 void set_temp_directory(const std::filesystem::path& dir) {
   // GetTempPathW reads TMP first, then TEMP; a trailing separator is what it returns itself.
-  const std::wstring value = (dir / L"").native();
+  std::wstring value = dir.native();
+  if (!value.empty() && value.back() != L'\\' && value.back() != L'/') value += L'\\';
   SetEnvironmentVariableW(L"TMP", value.c_str());
   SetEnvironmentVariableW(L"TEMP", value.c_str());
 }

@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "scratch_directory.hpp"
+#include "start_line.hpp"
 #include "support/os/directories.hpp"
 #include "support/text/path_text.hpp"
 #include "support/text/quoted_path.hpp"
@@ -43,7 +43,7 @@ TEST(CreateDirectories, EightThreadsOnOverlappingTreesAllSucceed) {
   for (int round = 0; round < 20; ++round) {
     test_scratch::ScratchDirectory temp;
     constexpr int threads = 8;
-    std::latch start(threads);
+    test_threads::StartLine start(threads);
     std::vector<std::string> failures(threads);
     std::vector<std::jthread> workers;
     for (int t = 0; t < threads; ++t) {

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "helper_path.hpp"
 #include "helpers/pattern.hpp"
 #include "scratch_directory.hpp"
+#include "start_line.hpp"
 #include "support/process/run_tool.hpp"
 #include "support/text/path_text.hpp"
 #include "windows_argv_parser.hpp"
@@ -129,7 +129,7 @@ TEST_F(RunTool, ToolsStartedTogetherDoNotWaitForEachOther) {
   constexpr int threads = 8;
   constexpr int runs_each = 10;
   const std::filesystem::path release = temp.path() / "release";
-  std::latch start(threads);
+  test_threads::StartLine start(threads);
   ToolRun waiter_run;
   std::string waiter_error;
   std::vector<std::string> failures(threads);

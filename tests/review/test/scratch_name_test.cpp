@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <latch>
 #include <limits>
 #include <thread>
 #include <vector>
 
+#include "start_line.hpp"
 #include "support/steps/scratch_name.hpp"
 
 namespace review {
@@ -56,7 +56,7 @@ TEST(UniqueNanos, NeverRepeatsAcrossThreads) {
   constexpr int threads = 8;
   constexpr int claims = 2000;
   std::vector<std::vector<U128>> got(threads);
-  std::latch start(threads);
+  test_threads::StartLine start(threads);
   std::vector<std::jthread> workers;
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&, t] {
