@@ -73,6 +73,7 @@ if ! bazel "${startup[@]}" build "${common[@]}" //... //tests/e2e:review_against
   exit 1
 fi
 echo "build-seconds: $((SECONDS - t0))"
+tests_started=$SECONDS
 
 review_logs=bazel-testlogs/tests/review/review
 shards=("$review_logs/shard_1_of_2" "$review_logs/shard_2_of_2")
@@ -116,6 +117,7 @@ check "the transcript names the fake tool in the runfiles" \
   "$failing_log"
 check "the transcript shows the tool's exit code" grep -q '^exit code: 3$' "$failing_log"
 
+echo "test-seconds: $((SECONDS - tests_started))"
 echo "bazel-check: $cases_passed test cases passed, $cases_failed failed; $checks_passed checks passed, $checks_failed failed"
 echo "total: $((cases_passed + checks_passed)) passed, $((cases_failed + checks_failed)) failed"
 [[ $checks_failed -eq 0 && $cases_failed -eq 0 ]]

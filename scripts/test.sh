@@ -10,6 +10,8 @@
 #   building them first if need be; see scripts/install-check.sh), or "readme" (builds the program
 #   as scripts/build.sh does and runs the README's commands and CI recipes, see
 #   scripts/readme_check), or "bazel" (bazel build and bazel test, see scripts/bazel-check.sh).
+#   With other phases beside it, the bazel phase runs from the start, in the background and at the
+#   lowest priority, on what the other phases leave of the processors; its row comes in turn.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -49,7 +51,16 @@ wine_stop() {
     wine_up=0
   fi
 }
-trap wine_stop EXIT
+# The bazel phase in the background (see start_bazel), ended with the run.
+bazel_pid=""
+stop_background() {
+  if [[ -n $bazel_pid ]]; then
+    kill -TERM "$bazel_pid" 2>/dev/null
+    wait "$bazel_pid" 2>/dev/null
+    bazel_pid=""
+  fi
+}
+trap 'wine_stop; stop_background' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
@@ -61,13 +72,14 @@ total_failed=0
 slowest=""
 slowest_seconds=-1
 
-# record <phase> <build seconds> <test seconds> <passed> <failed> <note>
+# record <phase> <build seconds> <test seconds> <passed> <failed> <note> [background]
+# A phase that ran in the background is not named the slowest: the run did not wait for all of it.
 record() {
   local total=$(($2 + $3))
   rows+=("$1|$2|$3|$4|$5|$6")
   total_passed=$((total_passed + $4))
   total_failed=$((total_failed + $5))
-  if ((total > slowest_seconds)); then
+  if [[ -z ${7:-} ]] && ((total > slowest_seconds)); then
     slowest=$1
     slowest_seconds=$total
   fi
@@ -232,17 +244,42 @@ run_readme() {
 }
 
 # The bazel phase: scripts/bazel-check.sh, whose closing line counts the test cases of the JUnit
-# files and the checks it made, and which says how long its build took.
+# files and the checks it made, and which says how long its build took. Its build shares nothing
+# with the other phases (its own output root, its own compile steps), and the other phases leave
+# a processor idle for much of their tests, so beside them it starts at once, at the lowest
+# priority (nice 19: a phase's own work always comes first), and run_bazel waits for it.
+bazel_started=""
+start_bazel() {
+  bazel_started=$SECONDS
+  nice -n 19 scripts/bazel-check.sh >"$logs/bazel.log" 2>&1 &
+  bazel_pid=$!
+}
+
 run_bazel() {
-  local t0 status build_seconds=0 test_seconds passed=0 failed=0 note=""
+  local t0 status build_seconds=0 test_seconds passed=0 failed=0 note="" background=""
   echo "=== bazel: bazel build, bazel test and the checks of the test protocol"
-  t0=$SECONDS
-  scripts/bazel-check.sh >"$logs/bazel.log" 2>&1
-  status=$?
+  if [[ -n $bazel_pid ]]; then
+    t0=$SECONDS
+    wait "$bazel_pid"
+    status=$?
+    bazel_pid=""
+    background=yes
+    note="in the background from the start; the run waited $(minutes $((SECONDS - t0))) for it"
+    t0=$bazel_started
+  else
+    t0=$SECONDS
+    scripts/bazel-check.sh >"$logs/bazel.log" 2>&1
+    status=$?
+  fi
+  # The phase's own times, as the script measured them (the background one may have ended well
+  # before its turn came).
   test_seconds=$((SECONDS - t0))
   if [[ $(grep -m 1 '^build-seconds: ' "$logs/bazel.log") =~ ([0-9]+) ]]; then
     build_seconds=${BASH_REMATCH[1]}
     test_seconds=$((test_seconds - build_seconds))
+  fi
+  if [[ $(grep -m 1 '^test-seconds: ' "$logs/bazel.log") =~ ([0-9]+) ]]; then
+    test_seconds=${BASH_REMATCH[1]}
   fi
   grep -E '^(ok|FAILED): |^=== bazel: |^bazel-check: ' "$logs/bazel.log"
   if [[ $(grep '^total: ' "$logs/bazel.log" | tail -n 1) =~ ^total:\ ([0-9]+)\ passed,\ ([0-9]+)\ failed ]]; then
@@ -256,9 +293,12 @@ run_bazel() {
     echo "=== bazel: FAILED (log: build/test-logs/bazel.log)"
     failed_phases+=("bazel")
   fi
-  record bazel "$build_seconds" "$test_seconds" "$passed" "$failed" "$note"
+  record bazel "$build_seconds" "$test_seconds" "$passed" "$failed" "$note" "$background"
 }
 
+if [[ ${#phases[@]} -gt 1 ]] && printf '%s\n' "${phases[@]}" | grep -qx bazel; then
+  start_bazel
+fi
 for phase in "${phases[@]}"; do
   case $phase in
     install) run_install ;;
