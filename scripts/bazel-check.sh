@@ -5,8 +5,11 @@
 # TESTBRIDGE_TEST_ONLY; a build against a failing tool fails with the tool's transcript in its log.
 # Offline: the external repositories are the stand-ins of bazel/offline/. The output root is
 # build/bazel-root; its server is shut down at the end, also on failure.
-# Usage: scripts/bazel-check.sh   (ends with "total: N passed, M failed"; N and M count the test
-# cases of the JUnit files and the checks of this script)
+# Usage: scripts/bazel-check.sh [--background]   (ends with "total: N passed, M failed"; N and M
+# count the test cases of the JUnit files and the checks of this script)
+#   --background: the Bazel server at the lowest priority too, as the script itself is when run
+#   under nice. The server runs in a session of its own, and where the kernel groups processes by
+#   session (autogroup), a session shares the processors by the nice value of its group.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -63,6 +66,13 @@ junit_counts() {
 is_our_junit() { grep -q '^<testsuites name="review" ' "$1" 2>/dev/null; }
 case_names() { sed -n 's/^ *<testcase name="\([^"]*\)".*/\1/p' "$@" | sort; }
 count_of() { grep -c . <<<"$1"; }
+
+if [[ ${1:-} == --background ]]; then
+  server_pid=$(bazel "${startup[@]}" info "${offline[@]}" server_pid 2>/dev/null)
+  if [[ $server_pid =~ ^[0-9]+$ && -w /proc/$server_pid/autogroup ]]; then
+    echo 19 >"/proc/$server_pid/autogroup" && echo "=== bazel: the server's session at nice 19"
+  fi
+fi
 
 t0=$SECONDS
 echo "=== bazel: build"

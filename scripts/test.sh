@@ -51,11 +51,12 @@ wine_stop() {
     wine_up=0
   fi
 }
-# The bazel phase in the background (see start_bazel), ended with the run.
+# The bazel phase in the background (see start_bazel), ended with the run: its process group
+# (the script and the Bazel client; the script then shuts the server down).
 bazel_pid=""
 stop_background() {
   if [[ -n $bazel_pid ]]; then
-    kill -TERM "$bazel_pid" 2>/dev/null
+    kill -TERM -- "-$bazel_pid" 2>/dev/null
     wait "$bazel_pid" 2>/dev/null
     bazel_pid=""
   fi
@@ -251,8 +252,11 @@ run_readme() {
 bazel_started=""
 start_bazel() {
   bazel_started=$SECONDS
-  nice -n 19 scripts/bazel-check.sh >"$logs/bazel.log" 2>&1 &
+  # A process group of its own (job control on for the start only), so that it can be ended whole.
+  set -m
+  nice -n 19 scripts/bazel-check.sh --background >"$logs/bazel.log" 2>&1 &
   bazel_pid=$!
+  set +m
 }
 
 run_bazel() {
