@@ -51,13 +51,14 @@ wine_stop() {
     wine_up=0
   fi
 }
-# The bazel phase in the background (see start_bazel), ended with the run: its process group
-# (the script and the Bazel client; the script then shuts the server down).
+# The bazel phase in the background (see start_bazel), ended with the run: an interrupt to its
+# process group, the script and the Bazel client, which cancels the build as Ctrl-C would. The
+# script then shuts the server down by itself; the run does not wait for that.
 bazel_pid=""
 stop_background() {
   if [[ -n $bazel_pid ]]; then
-    kill -TERM -- "-$bazel_pid" 2>/dev/null
-    wait "$bazel_pid" 2>/dev/null
+    kill -INT -- "-$bazel_pid" 2>/dev/null
+    echo "=== bazel: ended with the run; its server shuts down in the background (build/test-logs/bazel.log)"
     bazel_pid=""
   fi
 }
