@@ -10,8 +10,9 @@
 #   building them first if need be; see scripts/install-check.sh), or "readme" (builds the program
 #   as scripts/build.sh does and runs the README's commands and CI recipes, see
 #   scripts/readme_check), or "bazel" (bazel build and bazel test, see scripts/bazel-check.sh).
-#   With other phases beside it, the bazel phase runs from the start, in the background and at the
-#   lowest priority, on what the other phases leave of the processors; its row comes in turn.
+#   With other phases before it, the bazel phase starts in the background, at the lowest priority,
+#   once the native and Windows test runs are done (with the first other phase after them), and
+#   runs on what the later phases leave of the processors; its row comes in turn.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -247,9 +248,11 @@ run_readme() {
 
 # The bazel phase: scripts/bazel-check.sh, whose closing line counts the test cases of the JUnit
 # files and the checks it made, and which says how long its build took. Its build shares nothing
-# with the other phases (its own output root, its own compile steps), and the other phases leave
-# a processor idle for much of their tests, so beside them it starts at once, at the lowest
-# priority (nice 19: a phase's own work always comes first), and run_bazel waits for it.
+# with the other phases (its own output root, its own compile steps), and the fuzz, install and
+# readme phases leave a processor idle for much of their time, so it starts beside them, at the
+# lowest priority (nice 19: a phase's own work always comes first), and run_bazel waits for it.
+# It starts after the native and Windows test runs: under Wine a load beside the tests, even at
+# nice 19, made the Windows test phase take more than twice the native one.
 bazel_started=""
 start_bazel() {
   bazel_started=$SECONDS
@@ -269,7 +272,7 @@ run_bazel() {
     status=$?
     bazel_pid=""
     background=yes
-    note="in the background from the start; the run waited $(minutes $((SECONDS - t0))) for it"
+    note="in the background; the run waited $(minutes $((SECONDS - t0))) for it"
     t0=$bazel_started
   else
     t0=$SECONDS
@@ -301,10 +304,15 @@ run_bazel() {
   record bazel "$build_seconds" "$test_seconds" "$passed" "$failed" "$note" "$background"
 }
 
-if [[ ${#phases[@]} -gt 1 ]] && printf '%s\n' "${phases[@]}" | grep -qx bazel; then
-  start_bazel
-fi
+bazel_beside=no
+[[ ${#phases[@]} -gt 1 ]] && printf '%s\n' "${phases[@]}" | grep -qx bazel && bazel_beside=yes
 for phase in "${phases[@]}"; do
+  if [[ $bazel_beside == yes && -z $bazel_started ]]; then
+    case $phase in
+      dev | asan | tsan | windows | bazel) ;;
+      *) start_bazel ;;
+    esac
+  fi
   case $phase in
     install) run_install ;;
     readme) run_readme ;;
