@@ -111,12 +111,14 @@ else()
   set(MG_TOOL_PRINTS_WITHIN_MS 500)
 endif()
 
-# A program start under Wine costs a tenth of a second or more even with the server running, more
-# than most unit tests take, so the cross build registers each GoogleTest executable as a few CTest
-# tests, each running one shard of its test cases (GoogleTest's own sharding), so that an
-# executable whose tests mostly wait (for a tool's deadline, say) runs beside the others. Each
-# shard's report (one entry per test case) goes to MG_GTEST_REPORT_DIR/<target>.<shard>.xml.
-if(CMAKE_CROSSCOMPILING)
+# A program start under Wine costs a tenth of a second or more even with the server running, and
+# one of a sanitizer build about as much (the sanitizer's runtime sets up its shadow memory at each
+# start): more than most unit tests take. So the cross build and the sanitizer builds register each
+# GoogleTest executable as a few CTest tests, each running one shard of its test cases
+# (GoogleTest's own sharding), so that an executable whose tests mostly wait (for a tool's
+# deadline, say) runs beside the others. Each shard's report (one entry per test case) goes to
+# MG_GTEST_REPORT_DIR/<target>.<shard>.xml. The dev build keeps one CTest test per test case.
+if(CMAKE_CROSSCOMPILING OR MG_SANITIZE)
   set(_per_executable ON)
 else()
   set(_per_executable OFF)
