@@ -15,7 +15,6 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -32,6 +31,7 @@
 #include "json_lines.hpp"
 #include "scratch_directory.hpp"
 #include "session.hpp"
+#include "text_pattern.hpp"
 #include "thread_name.hpp"
 #include "usage.hpp"
 
@@ -185,7 +185,7 @@ RunResult run_with(std::vector<std::string> arguments, harness::Registry registr
 
 // The time taken is the one part of the report that changes from run to run.
 std::string without_time(const std::string& text) {
-  return std::regex_replace(text, std::regex("\\| [0-9]+\\.[0-9]{2}s\n"), "| Ts\n");
+  return test_text::replace_all(text, "\\| [0-9]+\\.[0-9]{2}s\n", "| Ts\n");
 }
 
 std::size_t occurrences(const std::string& text, std::string_view part) {
@@ -566,7 +566,7 @@ TEST_F(RunMain, ShowsDurationsAndFailsSlowTestsOnlyWhenAsked) {
     const char* what;
     std::vector<std::string> args;
     std::string limits;
-    std::string line;  // a regular expression for the sleeper's result line
+    std::string line;  // a pattern (text_pattern.hpp) for the sleeper's result line
     int status;
   };
   const Case cases[] = {
@@ -590,7 +590,7 @@ TEST_F(RunMain, ShowsDurationsAndFailsSlowTestsOnlyWhenAsked) {
     setup.environment.test_time_limits = c.limits;
     const RunResult result = run_with(c.args, registry, setup);
     EXPECT_EQ(result.status, c.status) << c.what << "\n" << result.out;
-    EXPECT_TRUE(std::regex_search(result.out, std::regex(c.line))) << c.what << "\n" << result.out;
+    EXPECT_TRUE(test_text::search(result.out, c.line)) << c.what << "\n" << result.out;
     EXPECT_NE(result.out.find("test gamma_ignored ... ignored, needs a network\n"),
               std::string::npos)
         << c.what << ": an ignored test has no time\n"
@@ -601,9 +601,9 @@ TEST_F(RunMain, ShowsDurationsAndFailsSlowTestsOnlyWhenAsked) {
   RunSetup too_slow;
   too_slow.environment.test_time_limits = "unit=0:0";
   const RunResult failed = run_with({"--fail-slow"}, registry, too_slow);
-  EXPECT_TRUE(std::regex_search(
-      failed.out, std::regex("---- sleeper output ----\ntest sleeper took [0-9]+\\.[0-9]{6}s, "
-                             "longer than the critical limit of 0\\.000000s for unit tests\n")))
+  EXPECT_TRUE(test_text::search(failed.out,
+                                "---- sleeper output ----\ntest sleeper took [0-9]+\\.[0-9]{6}s, "
+                                "longer than the critical limit of 0\\.000000s for unit tests\n"))
       << failed.out;
   EXPECT_NE(failed.out.find("result: FAILED | 0 passed, 1 failed, 1 ignored"), std::string::npos)
       << failed.out;
@@ -1483,13 +1483,11 @@ TEST_F(RunMain, ATestPastItsEndAfterLimitFailsAndTheOthersGoOn) {
     EXPECT_TRUE(result.out.contains(passed)) << passed << "\n" << result.out;
   }
   // The line that says why comes first; what the body said and its notes follow.
-  EXPECT_TRUE(std::regex_search(
-      result.out, std::regex("---- waiter output ----\nwaited until the deadline\n"
-                             "(\n)?test waiter " + ended_line + "\n")))
+  EXPECT_TRUE(test_text::search(result.out, "---- waiter output ----\nwaited until the deadline\n"
+                                            "(\n)?test waiter " + ended_line + "\n"))
       << result.out;
-  EXPECT_TRUE(std::regex_search(
-      result.out, std::regex("test failing_waiter " + ended_line +
-                             "\ntest failing_waiter failed at ")))
+  EXPECT_TRUE(test_text::search(
+      result.out, "test failing_waiter " + ended_line + "\ntest failing_waiter failed at "))
       << result.out;
   EXPECT_TRUE(result.out.contains("test failing_waiter failed at " +
                                   harness_test::report_path(check_place.file_name()) + ":" +
@@ -1507,10 +1505,9 @@ TEST_F(RunMain, ATestPastItsEndAfterLimitFailsAndTheOthersGoOn) {
   EXPECT_TRUE(xml.contains("tests=\"4\" failures=\"2\" errors=\"0\"")) << xml;
   EXPECT_EQ(testcase_of(xml, "pass_a").find("<failure"), std::string::npos) << xml;
   for (const char* name : {"waiter", "failing_waiter"}) {
-    EXPECT_TRUE(std::regex_search(
-        testcase_of(xml, name),
-        std::regex("<failure message=\"test " + std::string(name) + " " + ended_line + "\"")))
-        << xml;
+    const std::string failure =
+        "<failure message=\"test " + std::string(name) + " " + ended_line + "\"";
+    EXPECT_TRUE(test_text::search(testcase_of(xml, name), failure)) << xml;
   }
 
   // So is the JSON stream.
@@ -1524,8 +1521,8 @@ TEST_F(RunMain, ATestPastItsEndAfterLimitFailsAndTheOthersGoOn) {
   const auto waiter_events = events_of(lines, "waiter");
   ASSERT_EQ(waiter_events.size(), 2U) << streamed.out;
   EXPECT_EQ(waiter_events[1]["event"], "failed");
-  EXPECT_TRUE(std::regex_match(waiter_events[1]["message"].get<std::string>(),
-                               std::regex("test waiter " + ended_line + "\n")))
+  EXPECT_TRUE(test_text::matches(waiter_events[1]["message"].get<std::string>(),
+                                 "test waiter " + ended_line + "\n"))
       << streamed.out;
 }
 

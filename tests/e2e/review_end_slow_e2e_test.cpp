@@ -6,12 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "e2e_test_base.hpp"
 #include "json_lines.hpp"
+#include "text_pattern.hpp"
 
 namespace review::e2e {
 namespace {
@@ -54,7 +54,7 @@ class HungTool : public ReviewProgram {
     std::string line = "test ";
     line += name;
     line += " took [0-9]+\\.[0-9]{6}s, past the end-after limit of ";
-    line += std::regex_replace(limit_seconds(), std::regex("\\."), "\\.");
+    line += test_text::escaped(limit_seconds());
     line += "s for integration tests";
     return line;
   }
@@ -72,10 +72,10 @@ TEST_F(HungTool, IsEndedAtTheLimitAndItsTestCaseFailsWhileTheOtherPasses) {
 
   // The limit's line first, then the exit check that the ended tool failed, then the transcript
   // with the streams as far as they came.
-  EXPECT_TRUE(std::regex_search(
-      report, std::regex(ended_line(text_test_name) + "\ntest " + std::string(text_test_name) +
-                         " failed at [^\n]+:\nreview with no deterministic findings should exit "
-                         "0\nactual:   [^\n]+\nexpected: Some\\(0\\)\n--- tool transcript ---\n")))
+  EXPECT_TRUE(test_text::search(
+      report, ended_line(text_test_name) + "\ntest " + std::string(text_test_name) +
+                  " failed at [^\n]+:\nreview with no deterministic findings should exit "
+                  "0\nactual:   [^\n]+\nexpected: Some\\(0\\)\n--- tool transcript ---\n"))
       << report;
   EXPECT_TRUE(report.contains(
       "\nthe tool was ended: it was still running at the test case's end-after limit; its streams "
@@ -87,8 +87,7 @@ TEST_F(HungTool, IsEndedAtTheLimitAndItsTestCaseFailsWhileTheOtherPasses) {
 
   const std::string xml = read_file(junit);
   EXPECT_TRUE(xml.contains("tests=\"2\" failures=\"1\" errors=\"0\"")) << xml;
-  EXPECT_TRUE(std::regex_search(xml, std::regex("<failure message=\"" +
-                                                ended_line(text_test_name) + "\"")))
+  EXPECT_TRUE(test_text::search(xml, "<failure message=\"" + ended_line(text_test_name) + "\""))
       << xml;
 }
 
@@ -108,7 +107,7 @@ TEST_F(HungTool, TheJsonStreamCarriesTheFailureAsAnyOther) {
     std::string first_line = "^";
     first_line += ended_line(text_test_name);
     first_line += '\n';
-    EXPECT_TRUE(std::regex_search(line["message"].get<std::string>(), std::regex(first_line)))
+    EXPECT_TRUE(test_text::search(line["message"].get<std::string>(), first_line))
         << line.dump();
     EXPECT_TRUE(line.dump().contains("the tool was ended")) << line.dump();
   }
