@@ -1,11 +1,11 @@
-// Windows: nothing for missing standard handles, the UTF-16 command line split by
-// CommandLineToArgvW, environment variables read as UTF-16, and the active processors of all
-// processor groups.
+// Windows: nothing for missing standard handles, the UTF-16 command line split by the rules of
+// CommandLineToArgvW (without shell32.dll, which a program start under Wine pays for twice over),
+// environment variables read as UTF-16, and the active processors of all processor groups.
 #include <windows.h>
-#include <shellapi.h>
 
 #include "platform.hpp"
 #include "base/utf16.hpp"
+#include "base/windows_command_line.hpp"
 
 namespace harness::internal {
 
@@ -13,12 +13,21 @@ namespace harness::internal {
 void open_missing_standard_streams() {}
 
 std::vector<std::string> process_arguments(int /*argc*/, char** /*argv*/) {
-  std::vector<std::string> args;
-  int count = 0;
-  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (wide == nullptr) return args;
-  for (int i = 0; i < count; ++i) args.push_back(base::to_utf8(wide[i]));
-  LocalFree(static_cast<HLOCAL>(wide));
+  std::vector<std::string> args = base::split_windows_command_line(base::to_utf8(GetCommandLineW()));
+  if (args.front().empty()) {
+    // A process started with an empty command line: its name is its own path.
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+      if (length == 0) break;
+      if (length < path.size()) {
+        path.resize(length);
+        args.front() = base::to_utf8(path);
+        break;
+      }
+      path.resize(path.size() * 2);
+    }
+  }
   return args;
 }
 

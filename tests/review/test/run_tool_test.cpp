@@ -16,7 +16,6 @@
 #include "start_line.hpp"
 #include "support/process/run_tool.hpp"
 #include "support/text/path_text.hpp"
-#include "windows_argv_parser.hpp"
 
 namespace review {
 namespace {

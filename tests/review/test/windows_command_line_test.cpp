@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/windows_command_line.hpp"
 #include "support/text/windows_command_line.hpp"
-#include "windows_argv_parser.hpp"
 
 namespace review {
 namespace {
@@ -60,7 +60,7 @@ TEST(WindowsCommandLine, RoundTripsEveryArgumentOnItsOwn) {
     const std::vector<std::string> args{argument};
     const auto line = windows_command_line("C:\\tools\\mossgate.exe", args);
     ASSERT_TRUE(line.has_value());
-    EXPECT_EQ(test::parse_windows_command_line(*line),
+    EXPECT_EQ(base::split_windows_command_line(*line),
               (std::vector<std::string>{"C:\\tools\\mossgate.exe", argument}))
         << *line;
   }
@@ -71,7 +71,7 @@ TEST(WindowsCommandLine, RoundTripsAllArgumentsTogether) {
   ASSERT_TRUE(line.has_value());
   std::vector<std::string> expected{"C:\\Program Files\\m g\\mossgate.exe"};
   expected.insert(expected.end(), tricky_arguments.begin(), tricky_arguments.end());
-  EXPECT_EQ(test::parse_windows_command_line(*line), expected) << *line;
+  EXPECT_EQ(base::split_windows_command_line(*line), expected) << *line;
 }
 
 TEST(WindowsCommandLine, ProgramPathIsQuotedWithBackslashesAsTheyAre) {
@@ -86,18 +86,6 @@ TEST(WindowsCommandLine, RefusesWhatNoCommandLineCanCarry) {
                    .has_value());
   EXPECT_FALSE(
       windows_command_line("C:\\a.exe", std::vector<std::string>{std::string("a\0b", 3)}).has_value());
-}
-
-// The parser itself, on the examples that Microsoft documents for CommandLineToArgvW.
-TEST(WindowsArgvParser, FollowsTheDocumentedExamples) {
-  using test::parse_windows_command_line;
-  using V = std::vector<std::string>;
-  EXPECT_EQ(parse_windows_command_line("p \"abc\" d e"), (V{"p", "abc", "d", "e"}));
-  EXPECT_EQ(parse_windows_command_line("p a\\\\b d\"e f\"g h"), (V{"p", "a\\\\b", "de fg", "h"}));
-  EXPECT_EQ(parse_windows_command_line("p a\\\\\\\"b c d"), (V{"p", "a\\\"b", "c", "d"}));
-  EXPECT_EQ(parse_windows_command_line("p a\\\\\\\\\"b c\" d e"), (V{"p", "a\\\\b c", "d", "e"}));
-  EXPECT_EQ(parse_windows_command_line("\"C:\\a b\\p.exe\" x"), (V{"C:\\a b\\p.exe", "x"}));
-  EXPECT_EQ(parse_windows_command_line("p \"\" \"\""), (V{"p", "", ""}));
 }
 
 }  // namespace

@@ -3,10 +3,11 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cstdio>
 
+#include "base/utf16.hpp"
+#include "base/windows_command_line.hpp"
 #include "helpers/helper_platform.hpp"
 
 namespace review::test {
@@ -18,19 +19,7 @@ void binary_stdio() {
 }
 
 std::vector<std::string> utf8_arguments(int, char**) {
-  int count = 0;
-  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  std::vector<std::string> args;
-  for (int i = 0; i < count; ++i) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(length > 0 ? length - 1 : 0), '\0');
-    if (length > 1) {
-      WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), length, nullptr, nullptr);
-    }
-    args.push_back(std::move(text));
-  }
-  LocalFree(wide);
-  return args;
+  return base::split_windows_command_line(base::to_utf8(GetCommandLineW()));
 }
 
 std::string open_descriptors() { return {}; }

@@ -1,16 +1,16 @@
 // The CommandLineToArgvW rules as a small state machine over the UTF-8 text (only ASCII bytes are
 // special, so multi-byte characters pass through).
-#include "windows_argv_parser.hpp"
+#include "base/windows_command_line.hpp"
 
-namespace review::test {
+namespace base {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_command_line_blank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
-std::vector<std::string> parse_windows_command_line(std::string_view line) {
+std::vector<std::string> split_windows_command_line(std::string_view line) {
   std::vector<std::string> args;
   std::size_t i = 0;
   std::string program;
@@ -19,16 +19,16 @@ std::vector<std::string> parse_windows_command_line(std::string_view line) {
     program = std::string(line.substr(1, close == std::string_view::npos ? line.npos : close - 1));
     i = close == std::string_view::npos ? line.size() : close + 1;
   } else {
-    while (i < line.size() && !is_blank(line[i])) program.push_back(line[i++]);
+    while (i < line.size() && !is_command_line_blank(line[i])) program.push_back(line[i++]);
   }
   args.push_back(program);
 
   for (;;) {
-    while (i < line.size() && is_blank(line[i])) ++i;
+    while (i < line.size() && is_command_line_blank(line[i])) ++i;
     if (i >= line.size()) break;
     std::string arg;
     bool quoted = false;
-    while (i < line.size() && (quoted || !is_blank(line[i]))) {
+    while (i < line.size() && (quoted || !is_command_line_blank(line[i]))) {
       if (line[i] == '\\') {
         std::size_t backslashes = 0;
         while (i < line.size() && line[i] == '\\') {
@@ -49,6 +49,7 @@ std::vector<std::string> parse_windows_command_line(std::string_view line) {
         if (quoted && i < line.size() && line[i] == '"') {
           arg.push_back('"');
           ++i;
+          quoted = false;
         } else {
           quoted = !quoted;
         }
@@ -61,4 +62,4 @@ std::vector<std::string> parse_windows_command_line(std::string_view line) {
   return args;
 }
 
-}  // namespace review::test
+}  // namespace base
