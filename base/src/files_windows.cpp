@@ -2,9 +2,11 @@
 // MoveFileExW, which replaces the target in one step, and CreateDirectoryW for the directories
 // that a place needs.
 #include <windows.h>
-#include <bcrypt.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "base/files.hpp"
@@ -404,13 +406,18 @@ std::expected<void, Error> write_output_file(const std::string& path, std::strin
   return write_output_file(path, bytes, random_temporary_name);
 }
 
+// rand_s is the C runtime's door to the system's generator (RtlGenRandom), whose DLL every
+// program has loaded already; bcrypt.dll would add a library to each program start.
 std::expected<void, Error> random_bytes(std::span<unsigned char> bytes) {
-  const NTSTATUS status = BCryptGenRandom(nullptr, bytes.data(), static_cast<ULONG>(bytes.size()),
-                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-  if (!BCRYPT_SUCCESS(status)) {
-    return std::unexpected(Error{"get random bits for a temporary file name",
-                                 "BCryptGenRandom failed with status " + std::to_string(status),
-                                 status});
+  for (std::size_t at = 0; at < bytes.size();) {
+    unsigned int value = 0;
+    if (const errno_t failed = rand_s(&value); failed != 0) {
+      return std::unexpected(Error{"get random bits for a temporary file name",
+                                   "rand_s failed with error " + std::to_string(failed), failed});
+    }
+    const std::size_t count = std::min(sizeof value, bytes.size() - at);
+    std::memcpy(bytes.data() + at, &value, count);
+    at += count;
   }
   return {};
 }

@@ -68,7 +68,8 @@ std::expected<void, Error> remove_file(const std::string& path);
 // length the system allows still has room beside it.
 std::expected<std::string, Error> temporary_file_name();
 
-// Fills the bytes from the system's source of random bits (getentropy, BCryptGenRandom).
+// Fills the bytes from the system's source of random bits (getentropy; rand_s, which draws on
+// RtlGenRandom).
 std::expected<void, Error> random_bytes(std::span<unsigned char> bytes);
 
 using TemporaryNames = std::function<std::expected<std::string, Error>()>;
