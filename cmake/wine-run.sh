@@ -10,10 +10,4 @@ mg_wine_make_prefix
 # own, and one that connects while the last one's server is shutting down dies with a "wine
 # client error".
 wineserver -p60 </dev/null >/dev/null 2>&1 || true
-# Without address-space randomisation, a personality that every program this one starts
-# inherits: a program start under Wine costs about a tenth less. Where the personality cannot be
-# set, the program runs as it is.
-if setarch "$(uname -m)" -R true </dev/null >/dev/null 2>&1; then
-  exec setarch "$(uname -m)" -R wine "$@"
-fi
 exec wine "$@"
