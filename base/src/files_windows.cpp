@@ -406,8 +406,8 @@ std::expected<void, Error> write_output_file(const std::string& path, std::strin
   return write_output_file(path, bytes, random_temporary_name);
 }
 
-// rand_s is the C runtime's door to the system's generator (RtlGenRandom), whose DLL every
-// program has loaded already; bcrypt.dll would add a library to each program start.
+// rand_s is the C runtime's door to the system's generator (RtlGenRandom); BCryptGenRandom would
+// add bcrypt.dll (and, under Wine, the ucrtbase.dll that it loads) to every program start.
 std::expected<void, Error> random_bytes(std::span<unsigned char> bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
     unsigned int value = 0;
