@@ -20,7 +20,9 @@ TEST(SplitWindowsCommandLine, FollowsTheDocumentedExamples) {
       {"\"C:\\a b\\p.exe\" x", {"C:\\a b\\p.exe", "x"}},
       {"p \"\" \"\"", {"p", "", ""}},
   };
-  for (const auto& [line, args] : cases) EXPECT_EQ(base::split_windows_command_line(line), args) << line;
+  for (const auto& [line, args] : cases) {
+    EXPECT_EQ(base::split_windows_command_line(line), args) << line;
+  }
 }
 
 TEST(SplitWindowsCommandLine, TakesTheProgramNameAsItStandsAndTheEdgesOfTheLineAsTheyCome) {
@@ -39,7 +41,9 @@ TEST(SplitWindowsCommandLine, TakesTheProgramNameAsItStandsAndTheEdgesOfTheLineA
       {"p trailing\\", {"p", "trailing\\"}},
       {"p \xC3\xBC\"ber \xE6\x97\xA5\"", {"p", "\xC3\xBC" "ber \xE6\x97\xA5"}},
   };
-  for (const auto& [line, args] : cases) EXPECT_EQ(base::split_windows_command_line(line), args) << line;
+  for (const auto& [line, args] : cases) {
+    EXPECT_EQ(base::split_windows_command_line(line), args) << line;
+  }
 }
 
 }  // namespace

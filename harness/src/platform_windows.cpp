@@ -13,12 +13,14 @@ namespace harness::internal {
 void open_missing_standard_streams() {}
 
 std::vector<std::string> process_arguments(int /*argc*/, char** /*argv*/) {
-  std::vector<std::string> args = base::split_windows_command_line(base::to_utf8(GetCommandLineW()));
+  std::vector<std::string> args =
+      base::split_windows_command_line(base::to_utf8(GetCommandLineW()));
   if (args.front().empty()) {
     // A process started with an empty command line: its name is its own path.
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-      const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+      const DWORD length =
+          GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
       if (length == 0) break;
       if (length < path.size()) {
         path.resize(length);

@@ -1,7 +1,7 @@
 // The arguments of a Windows command line, split by the rules of CommandLineToArgvW. A pure text
 // function, built and tested on every platform: the Windows programs of this project read their
-// arguments with it instead of CommandLineToArgvW, whose shell32.dll (and the user32, gdi32 and ole32
-// that it loads) doubles the cost of each program start under Wine.
+// arguments with it instead of CommandLineToArgvW, whose shell32.dll (and the user32, gdi32 and
+// ole32 that it loads) nearly doubles the cost of each program start under Wine.
 #pragma once
 
 #include <string>
