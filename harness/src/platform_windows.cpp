@@ -13,24 +13,7 @@ namespace harness::internal {
 void open_missing_standard_streams() {}
 
 std::vector<std::string> process_arguments(int /*argc*/, char** /*argv*/) {
-  std::vector<std::string> args =
-      base::split_windows_command_line(base::to_utf8(GetCommandLineW()));
-  if (args.front().empty()) {
-    // A process started with an empty command line: its name is its own path.
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-      const DWORD length =
-          GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-      if (length == 0) break;
-      if (length < path.size()) {
-        path.resize(length);
-        args.front() = base::to_utf8(path);
-        break;
-      }
-      path.resize(path.size() * 2);
-    }
-  }
-  return args;
+  return base::this_process_arguments();
 }
 
 std::optional<std::string> environment_variable(const char* name) {

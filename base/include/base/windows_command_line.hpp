@@ -21,4 +21,8 @@ namespace base {
 // program name (CommandLineToArgvW gives the running program's path there instead).
 std::vector<std::string> split_windows_command_line(std::string_view line);
 
+// Windows only: this process's arguments in UTF-8, its UTF-16 command line split as above, with
+// its own path as the name where the command line is empty.
+std::vector<std::string> this_process_arguments();
+
 }  // namespace base

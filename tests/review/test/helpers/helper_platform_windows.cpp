@@ -6,7 +6,6 @@
 
 #include <cstdio>
 
-#include "base/utf16.hpp"
 #include "base/windows_command_line.hpp"
 #include "helpers/helper_platform.hpp"
 
@@ -19,7 +18,7 @@ void binary_stdio() {
 }
 
 std::vector<std::string> utf8_arguments(int, char**) {
-  return base::split_windows_command_line(base::to_utf8(GetCommandLineW()));
+  return base::this_process_arguments();
 }
 
 std::string open_descriptors() { return {}; }
