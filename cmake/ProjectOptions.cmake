@@ -103,9 +103,11 @@ endfunction()
 set(MG_TEST_TIMEOUT 600 CACHE STRING "Default CTest time limit per test, in seconds")
 
 # For the tests of a deadline (--end-slow): a time by which a started tool has surely printed what
-# it prints at once. A tool starts in about a millisecond natively and in about 0.3 s under Wine;
-# no check depends on how soon after it a run returns.
-if(CMAKE_CROSSCOMPILING)
+# it prints at once, and has ended if it ends at once. A tool starts and ends in about a
+# millisecond natively, and in about 0.3 s under Wine; a sanitizer build's start and exit (its
+# runtime maps the shadow memory, LeakSanitizer looks for leaks at exit) took over 0.8 s with two
+# test runs sharing two processors. No check depends on how soon after it a run returns.
+if(CMAKE_CROSSCOMPILING OR MG_SANITIZE)
   set(MG_TOOL_PRINTS_WITHIN_MS 2000)
 else()
   set(MG_TOOL_PRINTS_WITHIN_MS 500)
