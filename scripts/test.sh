@@ -148,9 +148,10 @@ run_preset() {
   echo "=== $preset: test"
   t0=$SECONDS
   rm -rf "build/$preset/gtest-reports"/*.xml
-  # Under Wine each GoogleTest executable runs as a few shards (cmake/ProjectOptions.cmake), some
-  # of which mostly wait for a tool's deadline: one shard more than there are cores keeps both busy.
-  [[ $preset == windows ]] && test_jobs=$((jobs + 1))
+  # Under Wine and the sanitizers each GoogleTest executable runs as a few shards
+  # (cmake/ProjectOptions.cmake), some of which mostly wait for a tool's deadline: one shard more
+  # than there are cores keeps them busy.
+  [[ $preset == windows || $preset == asan || $preset == tsan ]] && test_jobs=$((jobs + 1))
   [[ $preset == windows ]] && wine_start
   ctest --preset "$preset" -j "$test_jobs" --output-junit "$logs/$preset.junit.xml" 2>&1 |
     tee "$logs/$preset.test.log" | grep -v -E '^ +Start +[0-9]+:'
