@@ -104,7 +104,7 @@ TEST_F(MisbehavingTool, BackgroundChildHoldingThePipesIsWaitedForThroughThem) {
 // --- Deadlines ----------------------------------------------------------------------------------
 
 // A deadline by which a started tool has printed what it prints at once (the build sets it, for
-// Wine's slow starts).
+// the slow starts under Wine and the sanitizers).
 RunDeadline deadline_soon(std::chrono::milliseconds grace) {
   return {std::chrono::steady_clock::now() + std::chrono::milliseconds(MG_TOOL_PRINTS_WITHIN_MS),
           grace};

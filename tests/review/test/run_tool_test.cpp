@@ -170,8 +170,8 @@ TEST_F(RunTool, ToolsStartedTogetherDoNotWaitForEachOther) {
 // --- Deadlines ----------------------------------------------------------------------------------
 
 // A deadline by which a started tool has printed what it prints at once (the build sets it: a tool
-// starts in about a millisecond natively and in about 0.3 s under Wine). Nothing here depends on
-// how soon after it the run returns.
+// starts in about a millisecond natively, more slowly under Wine and the sanitizers). Nothing here
+// depends on how soon after it the run returns.
 RunDeadline deadline_soon(std::chrono::milliseconds grace = std::chrono::milliseconds(2000)) {
   return {std::chrono::steady_clock::now() + std::chrono::milliseconds(MG_TOOL_PRINTS_WITHIN_MS),
           grace};
