@@ -3,7 +3,6 @@
 // that overlap or not, colour, and a report that cannot be written.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <filesystem>
@@ -694,7 +693,7 @@ TEST(DemoRun, TheJsonStreamCarriesAwkwardOutputExactly) {
   ASSERT_EQ(lines.size(), 9U) << run.out;
   EXPECT_EQ(lines[0]["tests"], 4);
   EXPECT_EQ(lines[0]["workers"], 1);
-  const nlohmann::json* failed = nullptr;
+  const test_json::Value* failed = nullptr;
   for (const auto& line : lines) {
     if (line.value("event", "") == "failed") failed = &line;
   }
@@ -704,12 +703,12 @@ TEST(DemoRun, TheJsonStreamCarriesAwkwardOutputExactly) {
             "tab\there, quotes \" and ', ampersand & <tag> ]]> end\n"
             "controls: \x01\x07\x1b[31mred\x1b[0m \x7f cr\r\n"
             "bad utf-8: \\xff\\xfe \\xc3( \\xed\\xa0\\x80 nonchar \xef\xbf\xbe ok: \xc3\xa9\n");
-  EXPECT_TRUE((*failed)["message"].get<std::string>().ends_with(
+  EXPECT_TRUE((*failed)["message"].string().ends_with(
       ":\nmessage with \"quotes\" <and> & \x1b escape ]]>\n"))
       << (*failed)["message"];
-  EXPECT_EQ((*failed)["notes"], nlohmann::json::parse(R"([{"title":"note <&>\"",
+  EXPECT_EQ((*failed)["notes"], test_json::Value::parse(R"([{"title":"note <&>\"",
                                                         "text":"note text ]]> \u001b[2J"}])"));
-  EXPECT_TRUE((*failed)["file"].get<std::string>().ends_with("demo_main.cpp"));
+  EXPECT_TRUE((*failed)["file"].string().ends_with("demo_main.cpp"));
   EXPECT_EQ(lines.back()["verdict"], "failed");
   EXPECT_FALSE(contains(run.out, "this note must not be shown"));
 }
@@ -740,7 +739,7 @@ TEST(DemoRun, JsonOptionsAndTheirErrors) {
   EXPECT_EQ(listing[0]["kind"], "unit");
   EXPECT_EQ(listing[0]["ignored"], true);
   EXPECT_TRUE(listing[0]["line"].is_number_unsigned());
-  EXPECT_EQ(listing[1], nlohmann::json::parse(R"({"type":"list","tests":1,"benchmarks":0})"));
+  EXPECT_EQ(listing[1], test_json::Value::parse(R"({"type":"list","tests":1,"benchmarks":0})"));
 }
 
 // Every selected test runs in exactly one shard, by option or by the build system's settings.

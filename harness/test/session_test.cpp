@@ -3,7 +3,6 @@
 // a temporary thread limit, failed thread starts, failed writes and the running-long notice.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 
@@ -911,9 +910,9 @@ TEST_F(RunMain, RefusesTwoOutputsThatNameOneFileBeforeAnythingRuns) {
 
 using test_json::json_lines;
 
-std::vector<nlohmann::json> events_of(const std::vector<nlohmann::json>& lines,
+std::vector<test_json::Value> events_of(const std::vector<test_json::Value>& lines,
                                       std::string_view name) {
-  std::vector<nlohmann::json> found;
+  std::vector<test_json::Value> found;
   for (const auto& line : lines) {
     if (line.value("name", "") == name) found.push_back(line);
   }
@@ -927,9 +926,9 @@ TEST_F(RunMain, JsonReplacesTheConsoleReportWithOneEventPerLine) {
   EXPECT_EQ(result.out.find("running "), std::string::npos) << result.out;
   const auto lines = json_lines(result.out);
   ASSERT_EQ(lines.size(), 9U) << result.out;
-  EXPECT_EQ(lines.front(), nlohmann::json::parse(R"({"type":"run","event":"started","tests":4,
+  EXPECT_EQ(lines.front(), test_json::Value::parse(R"({"type":"run","event":"started","tests":4,
                                                    "filtered_out":1,"workers":1})"));
-  const nlohmann::json& finished = lines.back();
+  const test_json::Value& finished = lines.back();
   EXPECT_EQ(finished["type"], "run");
   EXPECT_EQ(finished["event"], "finished");
   EXPECT_EQ(finished["verdict"], "failed");
@@ -942,7 +941,7 @@ TEST_F(RunMain, JsonReplacesTheConsoleReportWithOneEventPerLine) {
 
   const auto passes = events_of(lines, "passes_first");
   ASSERT_EQ(passes.size(), 2U);
-  EXPECT_EQ(passes[0], nlohmann::json::parse(R"({"type":"test","event":"started",
+  EXPECT_EQ(passes[0], test_json::Value::parse(R"({"type":"test","event":"started",
                                                 "name":"passes_first"})"));
   EXPECT_EQ(passes[1]["event"], "passed");
   EXPECT_TRUE(passes[1]["seconds"].is_number());
@@ -950,7 +949,7 @@ TEST_F(RunMain, JsonReplacesTheConsoleReportWithOneEventPerLine) {
 
   const auto zeta = events_of(lines, "zeta_fails");
   ASSERT_EQ(zeta.size(), 2U);
-  const nlohmann::json& failed = zeta[1];
+  const test_json::Value& failed = zeta[1];
   EXPECT_EQ(failed["event"], "failed");
   EXPECT_EQ(failed["message"], "test zeta_fails failed at " + harness_test::report_path(check_place.file_name()) + ":" +
                                    std::to_string(check_place.line()) + ":" +
@@ -960,7 +959,7 @@ TEST_F(RunMain, JsonReplacesTheConsoleReportWithOneEventPerLine) {
   EXPECT_EQ(failed["line"], check_place.line());
   EXPECT_EQ(failed["column"], check_place.column());
   EXPECT_EQ(failed["output"], "");
-  EXPECT_EQ(failed["notes"], nlohmann::json::array());
+  EXPECT_EQ(failed["notes"], test_json::Value::array());
 
   const auto gamma = events_of(lines, "gamma_ignored");
   ASSERT_EQ(gamma.size(), 1U) << "an ignored test does not start";
@@ -969,7 +968,7 @@ TEST_F(RunMain, JsonReplacesTheConsoleReportWithOneEventPerLine) {
   const auto beta = events_of(lines, "beta_throws");
   ASSERT_EQ(beta.size(), 2U);
   EXPECT_FALSE(beta[1].contains("file")) << "no check failed, so no place is known";
-  EXPECT_TRUE(beta[1]["message"].get<std::string>().ends_with("):\nboom\n"));
+  EXPECT_TRUE(beta[1]["message"].string().ends_with("):\nboom\n"));
 }
 
 Outcome runs_until_the_slow_event() {
@@ -995,12 +994,12 @@ TEST_F(RunMain, JsonShowsOutputNotesAndTheRunningLongNotice) {
       if (line["event"] == kind) return line;
     }
     ADD_FAILURE() << "no " << kind << " event of " << name << "\n" << result.out;
-    return nlohmann::json();
+    return test_json::Value();
   };
   EXPECT_EQ(event("passes_first", "passed")["output"], "passes_first says hi\n");
-  const nlohmann::json failed = event("notes_failing", "failed");
+  const test_json::Value failed = event("notes_failing", "failed");
   EXPECT_EQ(failed["output"], "printed first\n");
-  EXPECT_EQ(failed["notes"], nlohmann::json::parse(R"([{"title":"what the tool printed",
+  EXPECT_EQ(failed["notes"], test_json::Value::parse(R"([{"title":"what the tool printed",
       "text":"line one\nline two"},{"title":"second note","text":"more\n"}])"));
   EXPECT_EQ(event("long_runner", "slow")["seconds"], 0.01);
   EXPECT_EQ(event("long_runner", "passed")["name"], "long_runner");
@@ -1024,17 +1023,17 @@ TEST_F(RunMain, ListsAsJson) {
   EXPECT_EQ(result.status, 0);
   const auto lines = json_lines(result.out);
   ASSERT_EQ(lines.size(), 4U) << result.out;
-  EXPECT_EQ(lines[0], nlohmann::json({{"type", "test"},
-                                      {"name", "zeta_fails"},
-                                      {"kind", "unit"},
-                                      {"file", zeta_fails.source_path},
-                                      {"line", zeta_fails.start_line},
-                                      {"column", zeta_fails.start_col},
-                                      {"ignored", false}}));
+  EXPECT_EQ(lines[0], test_json::Value::object({{"type", "test"},
+                                                {"name", "zeta_fails"},
+                                                {"kind", "unit"},
+                                                {"file", zeta_fails.source_path},
+                                                {"line", zeta_fails.start_line},
+                                                {"column", zeta_fails.start_col},
+                                                {"ignored", false}}));
   EXPECT_EQ(lines[1]["name"], "gamma_ignored");
   EXPECT_EQ(lines[1]["ignored"], true);
   EXPECT_EQ(lines[2]["name"], "alpha_returns_error");
-  EXPECT_EQ(lines[3], nlohmann::json::parse(R"({"type":"list","tests":3,"benchmarks":0})"));
+  EXPECT_EQ(lines[3], test_json::Value::parse(R"({"type":"list","tests":3,"benchmarks":0})"));
   EXPECT_EQ(bodies_run, 0);
 }
 
@@ -1521,7 +1520,7 @@ TEST_F(RunMain, ATestPastItsEndAfterLimitFailsAndTheOthersGoOn) {
   const auto waiter_events = events_of(lines, "waiter");
   ASSERT_EQ(waiter_events.size(), 2U) << streamed.out;
   EXPECT_EQ(waiter_events[1]["event"], "failed");
-  EXPECT_TRUE(test_text::matches(waiter_events[1]["message"].get<std::string>(),
+  EXPECT_TRUE(test_text::matches(waiter_events[1]["message"].string(),
                                  "test waiter " + ended_line + "\n"))
       << streamed.out;
 }

@@ -1,8 +1,7 @@
 // Findings of each kind, and the prompt and JSON report for the review fixture.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
+#include "json_lines.hpp"
 #include "prompt.hpp"
 #include "report_json.hpp"
 #include "review.hpp"
@@ -44,13 +43,13 @@ TEST(Review, FixtureHasNoFindingsAndOneTag) {
 
   const auto text = review_json(review);
   ASSERT_TRUE(text.ends_with("}\n"));
-  const auto report = nlohmann::json::parse(text);
+  const auto report = test_json::Value::parse(text);
   ASSERT_TRUE(report["schemaVersion"].is_number_unsigned());
-  EXPECT_EQ(report["schemaVersion"].get<int>(), 1);
-  EXPECT_EQ(report["findings"], nlohmann::json::array());
-  EXPECT_EQ(report["agentPrompt"].get<std::string>(), prompt);
+  EXPECT_EQ(report["schemaVersion"].integer(), 1);
+  EXPECT_EQ(report["findings"], test_json::Value::array());
+  EXPECT_EQ(report["agentPrompt"].string(), prompt);
   EXPECT_EQ(report["requirements"][0]["tags"][0],
-            (nlohmann::json{{"stage", "impl"}, {"path", "src/auth.rs"}, {"line", 1}}));
+            test_json::Value::object({{"stage", "impl"}, {"path", "src/auth.rs"}, {"line", 1}}));
 }
 
 TEST(Review, FindsEachKind) {
@@ -70,15 +69,16 @@ TEST(Review, FindsEachKind) {
 
   const auto prompt = review_prompt(review);
   EXPECT_TRUE(prompt.contains("Deterministic findings (4):")) << prompt;
-  const auto report = nlohmann::json::parse(review_json(review));
+  const auto report = test_json::Value::parse(review_json(review));
   ASSERT_EQ(report["findings"].size(), 4u);
   EXPECT_EQ(report["findings"][0]["requirement"], nullptr);
   EXPECT_EQ(report["findings"][1],
-            (nlohmann::json{{"kind", "unknown_requirement"},
-                            {"requirement", "REQ-9"},
-                            {"stage", "impl"},
-                            {"location", {{"path", "src/a.rs"}, {"line", 2}}},
-                            {"message", "tag [impl->REQ-9] names a requirement that mossgate.toml does not declare"}}));
+            test_json::Value::object(
+                {{"kind", "unknown_requirement"},
+                 {"requirement", "REQ-9"},
+                 {"stage", "impl"},
+                 {"location", test_json::Value::object({{"path", "src/a.rs"}, {"line", 2}})},
+                 {"message", "tag [impl->REQ-9] names a requirement that mossgate.toml does not declare"}}));
 }
 
 TEST(Review, RequirementWithoutTagsIsListedAsSuch) {
@@ -99,7 +99,7 @@ TEST(Review, PathsThatAreNotUtf8StillGiveValidJson) {
   auto review = review_of(project);
   ASSERT_EQ(review.tags.size(), 1u);
   review.tags[0].location.path = "src/\xff.rs";
-  const auto report = nlohmann::json::parse(review_json(review));
+  const auto report = test_json::Value::parse(review_json(review));
   EXPECT_EQ(report["requirements"][0]["tags"][0]["path"], "src/\xef\xbf\xbd.rs");
 }
 

@@ -4,7 +4,6 @@
 // refused before the run, and --help names the tool under test.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -92,7 +91,7 @@ TEST_F(ReviewProgram, FailingRunWritesJunitAndJson) {
   EXPECT_EQ(streamed.exit_code, std::optional<std::int32_t>(101));
   const auto lines = json_lines(streamed.stdout_bytes.view());
   ASSERT_EQ(lines.size(), 6U) << streamed.stdout_bytes.view();
-  std::vector<nlohmann::json> failed;
+  std::vector<test_json::Value> failed;
   for (const auto& line : lines) {
     if (line.value("event", "") == "failed") failed.push_back(line);
   }
@@ -104,10 +103,10 @@ TEST_F(ReviewProgram, FailingRunWritesJunitAndJson) {
     // The place of the failed check in the row's form: one name for the file per platform.
     EXPECT_EQ(event["file"], file) << event.dump();
     EXPECT_TRUE(event["line"].is_number_unsigned()) << event.dump();
-    EXPECT_TRUE(event["message"].get<std::string>().contains(
-        "failed at " + file + ":" + std::to_string(event["line"].get<std::uint64_t>()) + ":"))
+    EXPECT_TRUE(event["message"].string().contains(
+        "failed at " + file + ":" + std::to_string(event["line"].unsigned_integer()) + ":"))
         << event.dump();
-    EXPECT_TRUE(xml.contains(">test " + event["name"].get<std::string>() + " failed at " + file + ":"))
+    EXPECT_TRUE(xml.contains(">test " + event["name"].string() + " failed at " + file + ":"))
         << xml;
   }
   EXPECT_EQ(lines.back()["verdict"], "failed");

@@ -4,7 +4,6 @@
 // written as for any failure. Without --end-slow the same setting changes nothing.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
@@ -107,7 +106,7 @@ TEST_F(HungTool, TheJsonStreamCarriesTheFailureAsAnyOther) {
     std::string first_line = "^";
     first_line += ended_line(text_test_name);
     first_line += '\n';
-    EXPECT_TRUE(test_text::search(line["message"].get<std::string>(), first_line))
+    EXPECT_TRUE(test_text::search(line["message"].string(), first_line))
         << line.dump();
     EXPECT_TRUE(line.dump().contains("the tool was ended")) << line.dump();
   }
