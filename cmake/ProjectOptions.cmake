@@ -40,6 +40,19 @@ if(MG_SANITIZE)
   add_link_options(-fsanitize=${MG_SANITIZE})
 endif()
 
+# mg_stand_in_tool(<target>): a program that plays the tool, someone else's program, in the
+# tests. A sanitizer build makes it without the sanitizers, as the tool it plays would be made: the
+# sanitizers are there for our code, which runs in the tests and in the review program, and a
+# sanitized program's start (its runtime maps the shadow memory, LeakSanitizer looks for leaks at
+# exit) cost five to seven times a plain one's here, and the tests start these programs by the
+# hundred. Such a program uses none of our libraries' compiled code on the sanitizers' platforms.
+function(mg_stand_in_tool target)
+  if(MG_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=all)
+    target_link_options(${target} PRIVATE -fno-sanitize=all)
+  endif()
+endfunction()
+
 if(WIN32)
   # A console program that needs no DLL beside it: the C++ runtime and winpthreads are linked in.
   add_link_options(-static -static-libgcc -static-libstdc++)
