@@ -35,55 +35,51 @@ TEST_P(Acceptance, GivesTheValueOfTheText) {
   EXPECT_EQ(json::render(parsed(GetParam().text)), GetParam().rendering);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryKind, Acceptance,
-    testing::Values(
-        Accepted{"null", "Null"}, Accepted{"true", "Bool(true)"}, Accepted{"false", "Bool(false)"},
-        Accepted{"0", "Number(0)"}, Accepted{"-7", "Number(-7)"}, Accepted{"2.5", "Number(2.5)"},
-        Accepted{"\"\"", "String(\"\")"}, Accepted{"\"abc\"", "String(\"abc\")"},
-        Accepted{"[]", "Array []"}, Accepted{"{}", "Object {}"},
-        Accepted{"[1,[2,[]],{}]", "Array [Number(1), Array [Number(2), Array []], Object {}]"},
-        Accepted{"{\"a\":{\"b\":[null]}}", "Object {\"a\": Object {\"b\": Array [Null]}}"}));
+const Accepted acceptance_every_kind[] = {
+    Accepted{"null", "Null"}, Accepted{"true", "Bool(true)"}, Accepted{"false", "Bool(false)"},
+    Accepted{"0", "Number(0)"}, Accepted{"-7", "Number(-7)"}, Accepted{"2.5", "Number(2.5)"},
+    Accepted{"\"\"", "String(\"\")"}, Accepted{"\"abc\"", "String(\"abc\")"},
+    Accepted{"[]", "Array []"}, Accepted{"{}", "Object {}"},
+    Accepted{"[1,[2,[]],{}]", "Array [Number(1), Array [Number(2), Array []], Object {}]"},
+    Accepted{"{\"a\":{\"b\":[null]}}", "Object {\"a\": Object {\"b\": Array [Null]}}"}};
+INSTANTIATE_TEST_SUITE_P(EveryKind, Acceptance, testing::ValuesIn(acceptance_every_kind));
 
-INSTANTIATE_TEST_SUITE_P(
-    Whitespace, Acceptance,
-    testing::Values(
-        Accepted{"\n{}\n", "Object {}"}, Accepted{" \t\r\n1 \t\r\n", "Number(1)"},
-        Accepted{"[ 1 , 2 ]", "Array [Number(1), Number(2)]"},
-        Accepted{"{ \"a\" \r\n: \t1 , \"b\" : [ ] }", "Object {\"a\": Number(1), \"b\": Array []}"},
-        Accepted{"[\n]", "Array []"}, Accepted{"{\t}", "Object {}"}));
+const Accepted acceptance_whitespace[] = {
+    Accepted{"\n{}\n", "Object {}"}, Accepted{" \t\r\n1 \t\r\n", "Number(1)"},
+    Accepted{"[ 1 , 2 ]", "Array [Number(1), Number(2)]"},
+    Accepted{"{ \"a\" \r\n: \t1 , \"b\" : [ ] }", "Object {\"a\": Number(1), \"b\": Array []}"},
+    Accepted{"[\n]", "Array []"}, Accepted{"{\t}", "Object {}"}};
+INSTANTIATE_TEST_SUITE_P(Whitespace, Acceptance, testing::ValuesIn(acceptance_whitespace));
 
-INSTANTIATE_TEST_SUITE_P(
-    Strings, Acceptance,
-    testing::Values(
-        Accepted{"\"\\\" \\\\ \\/ \\b \\f \\n \\r \\t\"",
-                 "String(\"\\\" \\\\ / \\u0008 \\u000c \\n \\r \\t\")"},
-        Accepted{"\"\\u0041\\u00e9\\u20AC\"", "String(\"A\xC3\xA9\xE2\x82\xAC\")"},
-        Accepted{"\"\\ud83d\\ude00\"", "String(\"\xF0\x9F\x98\x80\")"},
-        Accepted{"\"\\uDBFF\\uDFFF\"", "String(\"\xF4\x8F\xBF\xBF\")"},
-        Accepted{"\"\\u0000\"", "String(\"\\u0000\")"},
-        Accepted{"\"\\u007f\x7f\"", "String(\"\\u007f\\u007f\")"},
-        Accepted{"\"caf\xC3\xA9 \xEF\xBF\xBD 'x' \x7F\"", "String(\"caf\xC3\xA9 \xEF\xBF\xBD 'x' \\u007f\")"},
-        Accepted{"\"a rather long plain string that is read in words\"",
-                 "String(\"a rather long plain string that is read in words\")"},
-        Accepted{"\"escapes \\n after a long plain run and then more plain text\\t\"",
-                 "String(\"escapes \\n after a long plain run and then more plain text\\t\")"}));
+const Accepted acceptance_strings[] = {
+    Accepted{"\"\\\" \\\\ \\/ \\b \\f \\n \\r \\t\"",
+             "String(\"\\\" \\\\ / \\u0008 \\u000c \\n \\r \\t\")"},
+    Accepted{"\"\\u0041\\u00e9\\u20AC\"", "String(\"A\xC3\xA9\xE2\x82\xAC\")"},
+    Accepted{"\"\\ud83d\\ude00\"", "String(\"\xF0\x9F\x98\x80\")"},
+    Accepted{"\"\\uDBFF\\uDFFF\"", "String(\"\xF4\x8F\xBF\xBF\")"},
+    Accepted{"\"\\u0000\"", "String(\"\\u0000\")"},
+    Accepted{"\"\\u007f\x7f\"", "String(\"\\u007f\\u007f\")"},
+    Accepted{"\"caf\xC3\xA9 \xEF\xBF\xBD 'x' \x7F\"", "String(\"caf\xC3\xA9 \xEF\xBF\xBD 'x' \\u007f\")"},
+    Accepted{"\"a rather long plain string that is read in words\"",
+             "String(\"a rather long plain string that is read in words\")"},
+    Accepted{"\"escapes \\n after a long plain run and then more plain text\\t\"",
+             "String(\"escapes \\n after a long plain run and then more plain text\\t\")"}};
+INSTANTIATE_TEST_SUITE_P(Strings, Acceptance, testing::ValuesIn(acceptance_strings));
 
-INSTANTIATE_TEST_SUITE_P(
-    Objects, Acceptance,
-    testing::Values(
-        // Held in byte order of the names, whatever the order of the text.
-        Accepted{"{\"b\":1,\"a\":2,\"B\":3,\"\":4,\"ab\":5}",
-                 "Object {\"\": Number(4), \"B\": Number(3), \"a\": Number(2), \"ab\": Number(5), "
-                 "\"b\": Number(1)}"},
-        Accepted{"{\"\xC3\xA9\":1,\"z\":2}", "Object {\"z\": Number(2), \"\xC3\xA9\": Number(1)}"},
-        // The last of a repeated name is held.
-        Accepted{"{\"a\":1,\"a\":2}", "Object {\"a\": Number(2)}"},
-        Accepted{"{\"x\":[1],\"b\":0,\"x\":[],\"a\":0,\"x\":null}",
-                 "Object {\"a\": Number(0), \"b\": Number(0), \"x\": Null}"},
-        Accepted{"{\"findings\":[1],\"findings\":[]}", "Object {\"findings\": Array []}"},
-        Accepted{"{\"k\\u0041\":1,\"kA\":2}", "Object {\"kA\": Number(2)}"},
-        Accepted{"{\"a\\nb\":1}", "Object {\"a\\nb\": Number(1)}"}));
+const Accepted acceptance_objects[] = {
+    // Held in byte order of the names, whatever the order of the text.
+    Accepted{"{\"b\":1,\"a\":2,\"B\":3,\"\":4,\"ab\":5}",
+             "Object {\"\": Number(4), \"B\": Number(3), \"a\": Number(2), \"ab\": Number(5), "
+             "\"b\": Number(1)}"},
+    Accepted{"{\"\xC3\xA9\":1,\"z\":2}", "Object {\"z\": Number(2), \"\xC3\xA9\": Number(1)}"},
+    // The last of a repeated name is held.
+    Accepted{"{\"a\":1,\"a\":2}", "Object {\"a\": Number(2)}"},
+    Accepted{"{\"x\":[1],\"b\":0,\"x\":[],\"a\":0,\"x\":null}",
+             "Object {\"a\": Number(0), \"b\": Number(0), \"x\": Null}"},
+    Accepted{"{\"findings\":[1],\"findings\":[]}", "Object {\"findings\": Array []}"},
+    Accepted{"{\"k\\u0041\":1,\"kA\":2}", "Object {\"kA\": Number(2)}"},
+    Accepted{"{\"a\\nb\":1}", "Object {\"a\\nb\": Number(1)}"}};
+INSTANTIATE_TEST_SUITE_P(Objects, Acceptance, testing::ValuesIn(acceptance_objects));
 
 struct Classified {
   std::string text;
@@ -118,56 +114,54 @@ TEST_P(Classification, KeepsIntegersExactAndMakesTheRestDoubles) {
 
 constexpr auto u64_max = std::numeric_limits<std::uint64_t>::max();
 
-INSTANTIATE_TEST_SUITE_P(
-    Edges, Classification,
-    testing::Values(
-        Classified{"0", NumberKind::unsigned_integer, 0, 0, 0},
-        Classified{"1", NumberKind::unsigned_integer, 1, 0, 0},
-        Classified{"9223372036854775807", NumberKind::unsigned_integer, 9223372036854775807u, 0, 0},
-        Classified{"9223372036854775808", NumberKind::unsigned_integer, 9223372036854775808u, 0, 0},
-        Classified{"18446744073709551615", NumberKind::unsigned_integer, u64_max, 0, 0},
-        Classified{"18446744073709551616", NumberKind::floating_point, 0, 0, 18446744073709551616.0},
-        Classified{"99999999999999999999", NumberKind::floating_point, 0, 0, 1e20},
-        Classified{"-1", NumberKind::signed_integer, 0, -1, 0},
-        Classified{"-9223372036854775807", NumberKind::signed_integer, 0, -9223372036854775807, 0},
-        Classified{"-9223372036854775808", NumberKind::signed_integer, 0, i64_min, 0},
-        Classified{"-9223372036854775809", NumberKind::floating_point, 0, 0, -9223372036854775808.0},
-        Classified{"-18446744073709551616", NumberKind::floating_point, 0, 0, -18446744073709551616.0},
-        Classified{"-0", NumberKind::floating_point, 0, 0, -0.0},
-        Classified{"-0.0", NumberKind::floating_point, 0, 0, -0.0},
-        Classified{"0.0", NumberKind::floating_point, 0, 0, 0.0},
-        Classified{"1.0", NumberKind::floating_point, 0, 0, 1.0},
-        Classified{"1e0", NumberKind::floating_point, 0, 0, 1.0},
-        Classified{"1E2", NumberKind::floating_point, 0, 0, 100.0},
-        Classified{"1e+2", NumberKind::floating_point, 0, 0, 100.0},
-        Classified{"25e-1", NumberKind::floating_point, 0, 0, 2.5},
-        Classified{"-1.5E-3", NumberKind::floating_point, 0, 0, -0.0015}));
+const Classified classification_edges[] = {
+    Classified{"0", NumberKind::unsigned_integer, 0, 0, 0},
+    Classified{"1", NumberKind::unsigned_integer, 1, 0, 0},
+    Classified{"9223372036854775807", NumberKind::unsigned_integer, 9223372036854775807u, 0, 0},
+    Classified{"9223372036854775808", NumberKind::unsigned_integer, 9223372036854775808u, 0, 0},
+    Classified{"18446744073709551615", NumberKind::unsigned_integer, u64_max, 0, 0},
+    Classified{"18446744073709551616", NumberKind::floating_point, 0, 0, 18446744073709551616.0},
+    Classified{"99999999999999999999", NumberKind::floating_point, 0, 0, 1e20},
+    Classified{"-1", NumberKind::signed_integer, 0, -1, 0},
+    Classified{"-9223372036854775807", NumberKind::signed_integer, 0, -9223372036854775807, 0},
+    Classified{"-9223372036854775808", NumberKind::signed_integer, 0, i64_min, 0},
+    Classified{"-9223372036854775809", NumberKind::floating_point, 0, 0, -9223372036854775808.0},
+    Classified{"-18446744073709551616", NumberKind::floating_point, 0, 0, -18446744073709551616.0},
+    Classified{"-0", NumberKind::floating_point, 0, 0, -0.0},
+    Classified{"-0.0", NumberKind::floating_point, 0, 0, -0.0},
+    Classified{"0.0", NumberKind::floating_point, 0, 0, 0.0},
+    Classified{"1.0", NumberKind::floating_point, 0, 0, 1.0},
+    Classified{"1e0", NumberKind::floating_point, 0, 0, 1.0},
+    Classified{"1E2", NumberKind::floating_point, 0, 0, 100.0},
+    Classified{"1e+2", NumberKind::floating_point, 0, 0, 100.0},
+    Classified{"25e-1", NumberKind::floating_point, 0, 0, 2.5},
+    Classified{"-1.5E-3", NumberKind::floating_point, 0, 0, -0.0015}};
+INSTANTIATE_TEST_SUITE_P(Edges, Classification, testing::ValuesIn(classification_edges));
 
-INSTANTIATE_TEST_SUITE_P(
-    Rounding, Classification,
-    testing::Values(
-        Classified{"0.1", NumberKind::floating_point, 0, 0, 0.1},
-        Classified{"1.7976931348623157e308", NumberKind::floating_point, 0, 0,
-                   std::numeric_limits<double>::max()},
-        Classified{"2.2250738585072011e-308", NumberKind::floating_point, 0, 0,
-                   2.2250738585072009e-308},
-        Classified{"4.9e-324", NumberKind::floating_point, 0, 0,
-                   std::numeric_limits<double>::denorm_min()},
-        Classified{"1e-320", NumberKind::floating_point, 0, 0, 9.99988867182683e-321},
-        // Below half the smallest subnormal the nearest double is zero; that is no overflow.
-        Classified{"2.4e-324", NumberKind::floating_point, 0, 0, 0.0},
-        Classified{"-1e-400", NumberKind::floating_point, 0, 0, -0.0},
-        Classified{"1e-99999999999999999999999", NumberKind::floating_point, 0, 0, 0.0},
-        Classified{"0e99999999999999999999999", NumberKind::floating_point, 0, 0, 0.0},
-        // Halfway between two doubles: ties go to the even one, anything above goes up.
-        Classified{"9007199254740993", NumberKind::unsigned_integer, 9007199254740993u, 0, 0},
-        Classified{"9007199254740993.0", NumberKind::floating_point, 0, 0, 9007199254740992.0},
-        Classified{"9007199254740993.0000000000000000000000000000001", NumberKind::floating_point, 0,
-                   0, 9007199254740994.0},
-        Classified{concat("9007199254740993", std::string(1000, '0'), "1e-1001"),
-                   NumberKind::floating_point, 0, 0, 9007199254740994.0},
-        Classified{concat("1", std::string(400, '0'), "e-400"), NumberKind::floating_point, 0, 0, 1.0},
-        Classified{concat("0.", std::string(400, '0'), "1e+401"), NumberKind::floating_point, 0, 0, 1.0}));
+const Classified classification_rounding[] = {
+    Classified{"0.1", NumberKind::floating_point, 0, 0, 0.1},
+    Classified{"1.7976931348623157e308", NumberKind::floating_point, 0, 0,
+               std::numeric_limits<double>::max()},
+    Classified{"2.2250738585072011e-308", NumberKind::floating_point, 0, 0,
+               2.2250738585072009e-308},
+    Classified{"4.9e-324", NumberKind::floating_point, 0, 0,
+               std::numeric_limits<double>::denorm_min()},
+    Classified{"1e-320", NumberKind::floating_point, 0, 0, 9.99988867182683e-321},
+    // Below half the smallest subnormal the nearest double is zero; that is no overflow.
+    Classified{"2.4e-324", NumberKind::floating_point, 0, 0, 0.0},
+    Classified{"-1e-400", NumberKind::floating_point, 0, 0, -0.0},
+    Classified{"1e-99999999999999999999999", NumberKind::floating_point, 0, 0, 0.0},
+    Classified{"0e99999999999999999999999", NumberKind::floating_point, 0, 0, 0.0},
+    // Halfway between two doubles: ties go to the even one, anything above goes up.
+    Classified{"9007199254740993", NumberKind::unsigned_integer, 9007199254740993u, 0, 0},
+    Classified{"9007199254740993.0", NumberKind::floating_point, 0, 0, 9007199254740992.0},
+    Classified{"9007199254740993.0000000000000000000000000000001", NumberKind::floating_point, 0,
+               0, 9007199254740994.0},
+    Classified{concat("9007199254740993", std::string(1000, '0'), "1e-1001"),
+               NumberKind::floating_point, 0, 0, 9007199254740994.0},
+    Classified{concat("1", std::string(400, '0'), "e-400"), NumberKind::floating_point, 0, 0, 1.0},
+    Classified{concat("0.", std::string(400, '0'), "1e+401"), NumberKind::floating_point, 0, 0, 1.0}};
+INSTANTIATE_TEST_SUITE_P(Rounding, Classification, testing::ValuesIn(classification_rounding));
 
 TEST(Numbers, VeryLongDigitStringsAreReadExactly) {
   // A million digits: read in one pass, correctly rounded, without running out of anything.

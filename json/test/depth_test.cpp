@@ -62,8 +62,8 @@ TEST_P(Depth, TheHundredTwentyEighthLevelIsRefusedWhereItOpens) {
   EXPECT_EQ(result.error().column, column);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, Depth,
-                         testing::Values(Nesting{"a"}, Nesting{"o"}, Nesting{"ao"}, Nesting{"oaa"}));
+const Nesting depth_kinds[] = {Nesting{"a"}, Nesting{"o"}, Nesting{"ao"}, Nesting{"oaa"}};
+INSTANTIATE_TEST_SUITE_P(Kinds, Depth, testing::ValuesIn(depth_kinds));
 
 TEST(DeepInput, TheLimitHoldsInsideAReportAnywhere) {
   // The report object is level 1; a member holding 126 more levels is fine, 127 more is not.

@@ -74,19 +74,18 @@ TEST_P(Equality, HoldsOnlyForIntegersOfThatValue) {
 }
 
 
-INSTANTIATE_TEST_SUITE_P(
-    Rule, Equality,
-    testing::Values(
-        Comparison{"1", 1, true}, Comparison{"2", 1, false}, Comparison{"0", 0, true},
-        Comparison{"-1", -1, true}, Comparison{"-1", 1, false},
-        Comparison{"1.0", 1, false}, Comparison{"1e0", 1, false}, Comparison{"0.0", 0, false},
-        Comparison{"-0", 0, false}, Comparison{"\"1\"", 1, false}, Comparison{"true", 1, false},
-        Comparison{"null", 0, false}, Comparison{"[1]", 1, false}, Comparison{"{\"a\":1}", 1, false},
-        Comparison{"9223372036854775807", i64_max, true},
-        // Above 2^63 - 1 an unsigned integer equals no signed one, not even after wrapping.
-        Comparison{"9223372036854775808", i64_min, false},
-        Comparison{"18446744073709551615", -1, false},
-        Comparison{"-9223372036854775808", i64_min, true}));
+const Comparison equality_rule[] = {
+    Comparison{"1", 1, true}, Comparison{"2", 1, false}, Comparison{"0", 0, true},
+    Comparison{"-1", -1, true}, Comparison{"-1", 1, false},
+    Comparison{"1.0", 1, false}, Comparison{"1e0", 1, false}, Comparison{"0.0", 0, false},
+    Comparison{"-0", 0, false}, Comparison{"\"1\"", 1, false}, Comparison{"true", 1, false},
+    Comparison{"null", 0, false}, Comparison{"[1]", 1, false}, Comparison{"{\"a\":1}", 1, false},
+    Comparison{"9223372036854775807", i64_max, true},
+    // Above 2^63 - 1 an unsigned integer equals no signed one, not even after wrapping.
+    Comparison{"9223372036854775808", i64_min, false},
+    Comparison{"18446744073709551615", -1, false},
+    Comparison{"-9223372036854775808", i64_min, true}};
+INSTANTIATE_TEST_SUITE_P(Rule, Equality, testing::ValuesIn(equality_rule));
 
 TEST(Accessors, AnswerOnlyForTheirKind) {
   const json::Value v = parsed("[null, true, 1, \"s\", [], {}]");
