@@ -10,4 +10,13 @@ mg_wine_make_prefix
 # own, and one that connects while the last one's server is shutting down dies with a "wine
 # client error".
 wineserver -p60 </dev/null >/dev/null 2>&1 || true
+# Without address-space randomisation, a personality that every program this one starts inherits.
+# A new Wine process maps the shared user data at a fixed address, and with randomisation another
+# mapping was now and then there first: the start failed ("wine: failed to map the shared user
+# data: c0000018"), which the starting program sees as ERROR_INTERNAL_ERROR ("run binary: Internal
+# error."), twice in about 8000 starts; without it, in none of 5760. Where the personality cannot
+# be set, the program runs as it is.
+if setarch "$(uname -m)" -R true </dev/null >/dev/null 2>&1; then
+  exec setarch "$(uname -m)" -R wine "$@"
+fi
 exec wine "$@"
