@@ -3,7 +3,6 @@
 // that overlap or not, colour, and a report that cannot be written.
 #include <gtest/gtest.h>
 
-
 #include <array>
 #include <filesystem>
 #include <fstream>

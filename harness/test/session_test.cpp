@@ -3,7 +3,6 @@
 // a temporary thread limit, failed thread starts, failed writes and the running-long notice.
 #include <gtest/gtest.h>
 
-
 #include <filesystem>
 
 #include <algorithm>

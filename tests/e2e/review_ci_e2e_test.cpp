@@ -4,7 +4,6 @@
 // refused before the run, and --help names the tool under test.
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <filesystem>
 #include <string>

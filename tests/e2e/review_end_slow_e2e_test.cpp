@@ -4,7 +4,6 @@
 // written as for any failure. Without --end-slow the same setting changes nothing.
 #include <gtest/gtest.h>
 
-
 #include <string>
 #include <vector>
 
