@@ -27,7 +27,7 @@ namespace {
 InterruptionReport report_to = nullptr;
 
 constexpr std::array<int, 3> watched_signals{SIGINT, SIGTERM, SIGHUP};
-constexpr std::chrono::milliseconds grace{2000};
+constexpr std::chrono::milliseconds interruption_grace{2000};
 
 // The pipe's writing end, for the handler; lock-free, so reading it there is safe.
 std::atomic<int> wake_fd{-1};
@@ -94,7 +94,7 @@ void watch(int read_fd) {
     return;  // the pipe is gone: there is nothing left to watch
   }
   const int number = byte;
-  const std::vector<std::string_view> tests = end_running_tools(posix_control, grace);
+  const std::vector<std::string_view> tests = end_running_tools(posix_control, interruption_grace);
   if (report_to != nullptr) report_to(signal_name(number));
   write_line(interruption_line(signal_name(number), tests));
   end_by(number);

@@ -20,7 +20,7 @@ namespace {
 // Set once, before the watch starts, and only read after.
 InterruptionReport report_to = nullptr;
 
-constexpr std::chrono::milliseconds grace{2000};
+constexpr std::chrono::milliseconds interruption_grace{2000};
 constexpr UINT control_c_exit = 0xC000013AU;
 
 HANDLE as_handle(ToolId tool) { return reinterpret_cast<HANDLE>(tool); }
@@ -56,7 +56,7 @@ BOOL WINAPI on_console_event(DWORD event) {
   if (handled.exchange(true)) {
     Sleep(INFINITE);
   }
-  const std::vector<std::string_view> tests = end_running_tools(windows_control, grace);
+  const std::vector<std::string_view> tests = end_running_tools(windows_control, interruption_grace);
   if (report_to != nullptr) report_to(cause);
   write_line(interruption_line(cause, tests));
   return FALSE;
