@@ -12,7 +12,9 @@
 #   scripts/readme_check), or "bazel" (bazel build and bazel test, see scripts/bazel-check.sh).
 #   With other phases before it, the bazel phase starts in the background, at the lowest priority,
 #   once the native and Windows test runs are done (with the first other phase after them), and
-#   runs on what the later phases leave of the processors; its row comes in turn.
+#   runs on what the later phases leave of the processors; its row comes in turn. While the asan
+#   or tsan tests run, the next phase's build, when it is a preset, starts beside them at nice 19
+#   (its row counts its time from there).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -63,7 +65,7 @@ stop_background() {
     bazel_pid=""
   fi
 }
-trap 'wine_stop; stop_background' EXIT
+trap 'wine_stop; stop_ahead; stop_background' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
@@ -120,11 +122,11 @@ case_counts() {
   echo "$passed $failed"
 }
 
-run_preset() {
-  local preset=$1 t0 build_seconds test_seconds status counts passed=0 failed=0 note="" test_jobs=$jobs
+# configure_and_build <preset>: configures the build tree where need be, then builds it; the
+# output goes to build/test-logs/<preset>.configure.log and .build.log.
+configure_and_build() {
+  local preset=$1
   local -a configure
-  echo "=== $preset: configure and build"
-  t0=$SECONDS
   # A build tree configured since the presets last changed is left to Ninja, which configures it
   # again itself when a CMake file changed: a second run spends no time on configuring.
   if [[ -f build/$preset/build.ninja && build/$preset/build.ninja -nt CMakePresets.json ]]; then
@@ -135,12 +137,62 @@ run_preset() {
     : >"$logs/$preset.configure.log"
     configure=(cmake --preset "$preset")
   fi
-  if ! { "${configure[@]}" >>"$logs/$preset.configure.log" 2>&1 &&
-         cmake --build --preset "$preset" -j "$jobs" >"$logs/$preset.build.log" 2>&1; }; then
+  "${configure[@]}" >>"$logs/$preset.configure.log" 2>&1 &&
+    cmake --build --preset "$preset" -j "$jobs" >"$logs/$preset.build.log" 2>&1
+}
+
+# The next preset's build beside a sanitizer phase's tests (see run_preset): in the background, at
+# nice 19, in a process group of its own so that it can be ended whole.
+ahead_preset=""
+ahead_pid=""
+ahead_started=""
+ahead_beside=""
+start_ahead() {
+  ahead_preset=$1
+  ahead_beside=$2
+  ahead_started=$SECONDS
+  set -m
+  ({ renice -n 19 "$BASHPID" || true; } >/dev/null 2>&1; configure_and_build "$ahead_preset") &
+  ahead_pid=$!
+  set +m
+}
+stop_ahead() {
+  if [[ -n $ahead_pid ]]; then
+    kill -TERM -- "-$ahead_pid" 2>/dev/null
+    wait "$ahead_pid" 2>/dev/null
+    ahead_pid=""
+  fi
+}
+
+is_preset() {
+  case $1 in
+    install | readme | bazel) return 1 ;;
+  esac
+}
+
+# run_preset <preset> [next phase]
+run_preset() {
+  local preset=$1 next=${2:-} t0 build_seconds test_seconds status counts passed=0 failed=0 note=""
+  local test_jobs=$jobs built beside=""
+  if [[ $ahead_preset == "$preset" ]]; then
+    echo "=== $preset: configure and build (started beside the $ahead_beside tests)"
+    beside="built from the start of the $ahead_beside tests"
+    t0=$ahead_started
+    wait "$ahead_pid"
+    built=$?
+    ahead_pid=""
+    ahead_preset=""
+  else
+    echo "=== $preset: configure and build"
+    t0=$SECONDS
+    configure_and_build "$preset"
+    built=$?
+  fi
+  if [[ $built -ne 0 ]]; then
     tail -n 60 "$logs/$preset.configure.log" "$logs/$preset.build.log" 2>/dev/null
     echo "=== $preset: BUILD FAILED"
     failed_phases+=("$preset (build)")
-    record "$preset" $((SECONDS - t0)) 0 0 0 "build failed"
+    record "$preset" $((SECONDS - t0)) 0 0 0 "build failed${beside:+, $beside}"
     return
   fi
   build_seconds=$((SECONDS - t0))
@@ -152,6 +204,14 @@ run_preset() {
   # (cmake/ProjectOptions.cmake), some of which mostly wait for a tool's deadline: one shard more
   # than there are cores keeps them busy.
   [[ $preset == windows || $preset == asan || $preset == tsan ]] && test_jobs=$((jobs + 1))
+  # The sanitizer tests leave a processor idle now and then (a tool's deadline, a phase's last
+  # shards), so the next preset's build starts beside them, at nice 19. Not beside the dev tests,
+  # the measure of the Windows ones, nor beside those: under Wine a load beside the tests, even at
+  # nice 19, made them take more than twice the native ones.
+  if [[ ($preset == asan || $preset == tsan) && -n $next && $next != "$preset" ]] &&
+     is_preset "$next"; then
+    start_ahead "$next" "$preset"
+  fi
   [[ $preset == windows ]] && wine_start
   ctest --preset "$preset" -j "$test_jobs" --output-junit "$logs/$preset.junit.xml" 2>&1 |
     tee "$logs/$preset.test.log" | grep -v -E '^ +Start +[0-9]+:'
@@ -172,7 +232,7 @@ run_preset() {
   if [[ $status -ne 0 || -n $note ]]; then
     failed_phases+=("$preset (tests)")
   fi
-  record "$preset" "$build_seconds" "$test_seconds" "$passed" "$failed" "$note"
+  record "$preset" "$build_seconds" "$test_seconds" "$passed" "$failed" "$note${note:+${beside:+, }}$beside"
 }
 
 # The install phase: installs the dev and windows builds into scratch prefixes, and builds and
@@ -307,7 +367,8 @@ run_bazel() {
 
 bazel_beside=no
 [[ ${#phases[@]} -gt 1 ]] && printf '%s\n' "${phases[@]}" | grep -qx bazel && bazel_beside=yes
-for phase in "${phases[@]}"; do
+for i in "${!phases[@]}"; do
+  phase=${phases[i]}
   if [[ $bazel_beside == yes && -z $bazel_started ]]; then
     case $phase in
       dev | asan | tsan | windows | bazel) ;;
@@ -318,7 +379,7 @@ for phase in "${phases[@]}"; do
     install) run_install ;;
     readme) run_readme ;;
     bazel) run_bazel ;;
-    *) run_preset "$phase" ;;
+    *) run_preset "$phase" "${phases[i + 1]:-}" ;;
   esac
 done
 
