@@ -202,8 +202,12 @@ run_preset() {
   rm -rf "build/$preset/gtest-reports"/*.xml
   # Under Wine and the sanitizers each GoogleTest executable runs as a few shards
   # (cmake/ProjectOptions.cmake), some of which mostly wait for a tool's deadline: one shard more
-  # than there are cores keeps them busy.
-  [[ $preset == windows || $preset == asan || $preset == tsan ]] && test_jobs=$((jobs + 1))
+  # than there are cores keeps them busy. Under Wine they wait more (every program start is a
+  # round of requests to Wine's server): two shards a core and one more. On two processors the
+  # Windows tests took 35 s with five jobs, 36 s with four and 40 s with three (the means of five,
+  # seven and four runs, alternated).
+  [[ $preset == asan || $preset == tsan ]] && test_jobs=$((jobs + 1))
+  [[ $preset == windows ]] && test_jobs=$((2 * jobs + 1))
   # The sanitizer tests leave a processor idle now and then (a tool's deadline, a phase's last
   # shards), so the next preset's build starts beside them, at nice 19. Not beside the dev tests,
   # the measure of the Windows ones, nor beside those: under Wine a load beside the tests, even at
