@@ -156,21 +156,27 @@ option(MG_GTEST_PER_EXECUTABLE "A few CTest tests per GoogleTest executable inst
 set(MG_GTEST_SHARDS 3 CACHE STRING "With MG_GTEST_PER_EXECUTABLE, the CTest tests of each executable")
 set(MG_GTEST_REPORT_DIR "${CMAKE_BINARY_DIR}/gtest-reports")
 
-# mg_add_gtest(<target> [PRETTY_VALUES]): registers a GoogleTest executable's tests with CTest,
-# every test with the default time limit. One CTest test per GoogleTest test: discovery runs when
-# the tests run, and names carry no parameter dumps unless PRETTY_VALUES is given. With
-# MG_GTEST_PER_EXECUTABLE, CTest tests <target>.0, <target>.1, ... run a shard each.
+# mg_add_gtest(<target> [PRETTY_VALUES] [SHARDS <n>]): registers a GoogleTest executable's tests
+# with CTest, every test with the default time limit. One CTest test per GoogleTest test: discovery
+# runs when the tests run, and names carry no parameter dumps unless PRETTY_VALUES is given. With
+# MG_GTEST_PER_EXECUTABLE, CTest tests <target>.0, <target>.1, ... run a shard each, SHARDS of them
+# (default MG_GTEST_SHARDS): an executable whose cases take less together than a program start
+# under Wine runs as one.
 function(mg_add_gtest target)
-  cmake_parse_arguments(arg "PRETTY_VALUES" "" "" ${ARGN})
+  cmake_parse_arguments(arg "PRETTY_VALUES" "SHARDS" "" ${ARGN})
   if(MG_GTEST_PER_EXECUTABLE)
     file(MAKE_DIRECTORY "${MG_GTEST_REPORT_DIR}")
-    math(EXPR last "${MG_GTEST_SHARDS} - 1")
+    set(shards ${MG_GTEST_SHARDS})
+    if(arg_SHARDS AND arg_SHARDS LESS shards)
+      set(shards ${arg_SHARDS})
+    endif()
+    math(EXPR last "${shards} - 1")
     foreach(shard RANGE ${last})
       set(name "${target}.${shard}")
       mg_host_path(report "${MG_GTEST_REPORT_DIR}/${name}.xml")
       add_test(NAME ${name} COMMAND ${target} "--gtest_output=xml:${report}")
       set_tests_properties(${name} PROPERTIES TIMEOUT ${MG_TEST_TIMEOUT}
-        ENVIRONMENT "GTEST_TOTAL_SHARDS=${MG_GTEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
     endforeach()
   else()
     if(arg_PRETTY_VALUES)
