@@ -14,7 +14,7 @@
 #   once the native and Windows test runs are done (with the first other phase after them), and
 #   runs on what the later phases leave of the processors; its row comes in turn. While the asan
 #   or tsan tests run, the next phase's build, when it is a preset, starts beside them at nice 19
-#   (its row counts its time from there).
+#   (its row counts the build's own time, from there).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -148,11 +148,21 @@ ahead_pid=""
 ahead_started=""
 ahead_beside=""
 start_ahead() {
+  local started
   ahead_preset=$1
   ahead_beside=$2
   ahead_started=$SECONDS
+  started=$(date +%s)
+  rm -f "$logs/$ahead_preset.build-seconds"
   set -m
-  ({ renice -n 19 "$BASHPID" || true; } >/dev/null 2>&1; configure_and_build "$ahead_preset") &
+  (
+    { renice -n 19 "$BASHPID" || true; } >/dev/null 2>&1
+    configure_and_build "$ahead_preset"
+    built=$?
+    # Its own time, which may end well before its turn comes.
+    echo $(($(date +%s) - started)) >"$logs/$ahead_preset.build-seconds"
+    exit "$built"
+  ) &
   ahead_pid=$!
   set +m
 }
@@ -182,6 +192,9 @@ run_preset() {
     built=$?
     ahead_pid=""
     ahead_preset=""
+    if [[ $(cat "$logs/$preset.build-seconds" 2>/dev/null) =~ ^[0-9]+$ ]]; then
+      t0=$((SECONDS - BASH_REMATCH[0]))
+    fi
   else
     echo "=== $preset: configure and build"
     t0=$SECONDS
