@@ -156,6 +156,38 @@ const Refused refusal_strings[] = {
     Refused{"\"\\uD800\\n\"", ErrorCode::unexpected_end_of_hex_escape, 1, 9}};
 INSTANTIATE_TEST_SUITE_P(Strings, Refusal, testing::ValuesIn(refusal_strings));
 
+// The string scan reads eight bytes at a time from where a plain run starts (after the opening
+// quote, or after an escape) and the last few one at a time. Each control character, at each
+// offset within a word, in a word read whole (16 bytes after it) and among the last bytes (none
+// after it), is refused at its own column; the space, the first byte that is no control
+// character, and a character above ASCII are not.
+TEST(StringScan, RefusesEveryControlCharacterAtEveryOffsetOfAWord) {
+  const std::string_view starts[] = {"", "\\\\"};  // a run from the quote, and from an escape
+  for (const std::string_view start : starts) {
+    for (std::size_t offset = 0; offset < 16; ++offset) {
+      for (const std::size_t after : {std::size_t{0}, std::size_t{16}}) {
+        const std::string before(offset, 'a');
+        const std::string tail(after, 'b');
+        for (int byte = 0; byte < 0x20; ++byte) {
+          const std::string text =
+              concat("\"", start, before, std::string(1, static_cast<char>(byte)), tail, "\"");
+          SCOPED_TRACE(printable(text));
+          const auto result = json::parse(text);
+          ASSERT_FALSE(result.has_value());
+          EXPECT_EQ(result.error().code, ErrorCode::control_character_while_parsing_string);
+          EXPECT_EQ(result.error().line, 1u);
+          EXPECT_EQ(result.error().column, 2 + start.size() + offset);
+        }
+        for (const std::string_view plain : {" ", "\x7F", "\xC3\xA9"}) {
+          const std::string text = concat("\"", start, before, plain, tail, "\"");
+          SCOPED_TRACE(printable(text));
+          EXPECT_TRUE(json::parse(text).has_value());
+        }
+      }
+    }
+  }
+}
+
 TEST(Description, EachCodeHasItsOwnText) {
   struct Row {
     ErrorCode code;
