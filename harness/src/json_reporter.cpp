@@ -74,6 +74,13 @@ void JsonReporter::run_started(const RunStart& start) {
       .number("tests", start.tests)
       .number("filtered_out", start.filtered_out)
       .number("workers", start.workers);
+  if (!properties_.empty()) {
+    Object properties;
+    for (const RunProperty& property : properties_) properties.text(property.name, property.value);
+    std::string members = properties.line();
+    members.pop_back();
+    object.raw("properties", members);
+  }
   write(Stream::out, object.line());
 }
 

@@ -19,8 +19,9 @@ struct JsonStyle {
 
 class JsonReporter final : public StreamingReporter {
  public:
-  JsonReporter(Sink& sink, JsonStyle style)
-      : StreamingReporter(sink, style.capture), style_(style) {}
+  // The properties are the program's, which outlive the reporter.
+  JsonReporter(Sink& sink, JsonStyle style, std::span<const RunProperty> properties = {})
+      : StreamingReporter(sink, style.capture), style_(style), properties_(properties) {}
 
   // One object per selected row, then the totals.
   void tests_listed(std::span<const TestEntry* const> selected) override;
@@ -34,6 +35,7 @@ class JsonReporter final : public StreamingReporter {
 
  private:
   JsonStyle style_;
+  std::span<const RunProperty> properties_;
   std::map<std::size_t, std::string_view> running_;  // names, by selection index
 };
 

@@ -129,7 +129,8 @@ std::string suite_name_of(std::string_view program) {
   return program.empty() ? std::string("tests") : std::string(program);
 }
 
-std::string junit_document(std::string_view suite, const std::vector<JunitCase>& cases,
+std::string junit_document(std::string_view suite, std::span<const RunProperty> properties,
+                           const std::vector<JunitCase>& cases,
                            std::chrono::duration<double> elapsed,
                            std::chrono::system_clock::time_point started,
                            std::string_view stopped_by) {
@@ -139,6 +140,15 @@ std::string junit_document(std::string_view suite, const std::vector<JunitCase>&
   text += "<testsuites" + attribute("name", suite) + counts_attributes(counts, false) + time + ">\n";
   text += "  <testsuite" + attribute("name", suite) + counts_attributes(counts, true) + time +
           attribute("timestamp", iso_timestamp(started)) + ">\n";
+  // The schema allows properties on a testsuite only, before its testcases, and no empty list.
+  if (!properties.empty()) {
+    text += "    <properties>\n";
+    for (const RunProperty& property : properties) {
+      text += "      <property" + attribute("name", property.name) +
+              attribute("value", property.value) + "/>\n";
+    }
+    text += "    </properties>\n";
+  }
   for (const JunitCase& test : cases) text += testcase(suite, test, stopped_by);
   text += "  </testsuite>\n</testsuites>\n";
   return text;
@@ -169,9 +179,9 @@ void JunitReporter::run_interrupted(std::string_view cause) {
 }
 
 void JunitReporter::write(std::chrono::duration<double> elapsed, std::string_view stopped_by) {
-  if (auto written =
-          base::write_output_file(path_, junit_document(suite_, cases_, elapsed, started_, stopped_by));
-      !written) {
+  const std::string document =
+      junit_document(suite_, properties_, cases_, elapsed, started_, stopped_by);
+  if (auto written = base::write_output_file(path_, document); !written) {
     error_ = std::move(written.error());
   }
 }

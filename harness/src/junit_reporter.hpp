@@ -27,17 +27,19 @@ struct JunitCase {
   std::optional<TestResult> result;  // nothing: the test did not end
 };
 
-// The whole document for the tests given, in the order given. `stopped_by` says why the tests
+// The whole document for the tests given, in the order given, with the program's properties. `stopped_by` says why the tests
 // without a result did not end (e.g. "interrupted by SIGTERM").
-std::string junit_document(std::string_view suite, const std::vector<JunitCase>& cases,
+std::string junit_document(std::string_view suite, std::span<const RunProperty> properties,
+                           const std::vector<JunitCase>& cases,
                            std::chrono::duration<double> elapsed,
                            std::chrono::system_clock::time_point started,
                            std::string_view stopped_by);
 
 class JunitReporter final : public Reporter {
  public:
-  JunitReporter(std::string path, std::string suite)
-      : path_(std::move(path)), suite_(std::move(suite)) {}
+  // The properties are the program's, which outlive the reporter.
+  JunitReporter(std::string path, std::string suite, std::span<const RunProperty> properties = {})
+      : path_(std::move(path)), suite_(std::move(suite)), properties_(properties) {}
 
   // A listing is no run: it leaves no report.
   void tests_listed(std::span<const TestEntry* const> /*selected*/) override {}
@@ -57,6 +59,7 @@ class JunitReporter final : public Reporter {
 
   std::string path_;
   std::string suite_;
+  std::span<const RunProperty> properties_;
   std::chrono::system_clock::time_point started_{};
   std::chrono::steady_clock::time_point clock_started_{};
   std::vector<JunitCase> cases_;  // by selection index

@@ -1,4 +1,4 @@
-// POSIX: the null device on closed standard descriptors, argv as given, getenv, and the
+// POSIX: the null device on closed standard descriptors, argv as given, and the
 // processors in the process's affinity mask (which honours taskset and container limits), else
 // the online processor count.
 #include <fcntl.h>
@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "base/eintr.hpp"
 #include "platform.hpp"
@@ -35,13 +34,6 @@ std::vector<std::string> process_arguments(int argc, char** argv) {
   if (argv == nullptr) return args;
   for (int i = 0; i < argc && argv[i] != nullptr; ++i) args.emplace_back(argv[i]);
   return args;
-}
-
-std::optional<std::string> environment_variable(const char* name) {
-  // The harness reads its settings once, before it starts any thread.
-  const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe)
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
 }
 
 unsigned processor_count() {

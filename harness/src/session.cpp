@@ -82,14 +82,16 @@ class ErrorStreamSink final : public Sink {
 // The streaming reporter the options ask for, and the JUnit reporter when a path is given.
 class Reporters {
  public:
-  Reporters(Sink& sink, const Options& options, const ConsoleStyle& console_style) {
+  Reporters(Sink& sink, const Options& options, const ConsoleStyle& console_style,
+            std::span<const RunProperty> properties) {
     if (options.json) {
-      all_.push_back(&json_.emplace(sink, JsonStyle{options.show_output, console_style.capture}));
+      all_.push_back(&json_.emplace(
+          sink, JsonStyle{options.show_output, console_style.capture}, properties));
     } else {
       all_.push_back(&console_.emplace(sink, console_style));
     }
     if (options.junit) {
-      all_.push_back(&junit_.emplace(*options.junit, suite_name_of(options.program)));
+      all_.push_back(&junit_.emplace(*options.junit, suite_name_of(options.program), properties));
     }
   }
   Reporters(const Reporters&) = delete;
@@ -122,7 +124,7 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
   const Selection selection = select_tests(entries, options);
 
   if (options.list) {
-    const Reporters listers(sink, options, ConsoleStyle{});
+    const Reporters listers(sink, options, ConsoleStyle{}, program.properties);
     const std::vector<const TestEntry*> rows = selected_rows(entries, selection);
     for (Reporter* reporter : listers.all()) reporter->tests_listed(rows);
     return written_whole(sink, listers.streaming().error_line());
@@ -153,7 +155,8 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
   const OutputSinkScope output_scope(options.json ? static_cast<Sink&>(to_error_stream) : sink);
   const Reporters reporters(
       sink, options,
-      ConsoleStyle{color, options.quiet, options.show_output, capture, options.durations});
+      ConsoleStyle{color, options.quiet, options.show_output, capture, options.durations},
+      program.properties);
   ReporterGroup group(reporters.all(), sink);
   const SchedulerSettings settings{*workers, hooks.running_long_after,
                                    ExecutionSettings{capture, options.fail_slow,

@@ -1,6 +1,7 @@
 // Settings from the environment, and how they combine with the command line.
 #include "settings.hpp"
 
+#include "base/environment.hpp"
 #include "base/escape.hpp"
 #include "console.hpp"
 #include "number.hpp"
@@ -12,7 +13,7 @@ namespace harness::internal {
 Environment read_environment() {
   Environment environment;
   for (const SettingRow& row : setting_rows()) {
-    environment.*row.value = environment_variable(std::string(row.name).c_str());
+    environment.*row.value = base::environment_variable(std::string(row.name).c_str());
   }
   environment.processors = processor_count();
   environment.stdout_is_terminal = is_terminal(Stream::out);

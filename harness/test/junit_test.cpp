@@ -93,7 +93,7 @@ TEST(JunitDocument, HoldsOneSuiteWithItsCountsAndOneCasePerTest) {
                                      {&running, true, std::nullopt},
                                      {&waiting_entry, false, std::nullopt}};
   EXPECT_EQ(
-      harness::internal::junit_document("review", cases, 2.25s, started, "interrupted by SIGTERM"),
+      harness::internal::junit_document("review", {}, cases, 2.25s, started, "interrupted by SIGTERM"),
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<testsuites name=\"review\" tests=\"5\" failures=\"1\" errors=\"2\" time=\"2.250\">\n"
       "  <testsuite name=\"review\" tests=\"5\" failures=\"1\" errors=\"2\" skipped=\"1\" "

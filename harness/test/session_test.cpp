@@ -661,6 +661,36 @@ TEST_F(RunMain, WritesTheJunitReportWhenTheRunEnds) {
   EXPECT_NE(read_file(report).find("tests=\"1\" failures=\"0\""), std::string::npos);
 }
 
+// What the program says of the run reaches the two reports that a CI server shows, in order and
+// escaped as each format escapes text; a program that says nothing adds nothing to either.
+TEST_F(RunMain, TheProgramsPropertiesGoToTheJunitSuiteAndTheJsonRunStart) {
+  const ScratchDirectory dir;
+  const std::string report = (dir.path() / "report.xml").string();
+  RunSetup setup;
+  setup.program.properties = {{"tool_under_test", "C:\\tools\\\"mg\" <1>&.exe"},
+                              {"second", "\xC3\xA9t\xC3\xA9"}};
+  const RunResult result =
+      run_with({"--json", "--junit", report, "--test-threads", "1", "passes_first"}, mixed,
+               std::move(setup));
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::string first_line = result.out.substr(0, result.out.find('\n'));
+  EXPECT_EQ(first_line, R"({"type":"run","event":"started","tests":1,"filtered_out":4,"workers":1,)"
+                        R"("properties":{"tool_under_test":"C:\\tools\\\"mg\" <1>&.exe",)"
+                        "\"second\":\"\xC3\xA9t\xC3\xA9\"}}")
+      << "the properties come last, in the program's order";
+  EXPECT_EQ(test_json::Value::parse(first_line)["properties"]["second"], "\xC3\xA9t\xC3\xA9")
+      << "one JSON object";
+  const std::string xml = read_file(report);
+  EXPECT_NE(xml.find("\">\n    <properties>\n"
+                     "      <property name=\"tool_under_test\" "
+                     "value=\"C:\\tools\\&quot;mg&quot; &lt;1&gt;&amp;.exe\"/>\n"
+                     "      <property name=\"second\" value=\"\xC3\xA9t\xC3\xA9\"/>\n"
+                     "    </properties>\n    <testcase name=\"passes_first\""),
+            std::string::npos)
+      << "the first element of the testsuite\n"
+      << xml;
+}
+
 // A directory that a test makes where the report is to go, as anything else could while the run
 // is under way: the place was fine when the run started, and fails when the report is written.
 std::filesystem::path planted_directory;

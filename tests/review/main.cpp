@@ -1,16 +1,27 @@
 // The review test program's process entry: the command line, unchanged, and the registry go to
 // the harness, which runs and reports the test cases and ends the process on a failure. --help
-// adds the tool under test and where the scratch roots stay.
+// adds the tool under test and where the scratch roots stay; the reports name the tool, and a
+// MOSSGATE_EXECUTABLE that names another one is warned of before anything runs.
+#include <cstdio>
+
+#include "base/environment.hpp"
 #include "harness/harness.hpp"
 #include "help_epilogue.hpp"
 #include "registry.hpp"
 #include "support/os/system_info.hpp"
 #include "tool_path.hpp"
+#include "tool_under_test.hpp"
 
 int main(int argc, char** argv) {
+  if (const auto warning = review::other_tool_warning(
+          review::tool_executable_path,
+          base::environment_variable(std::string(review::tool_variable).c_str()))) {
+    std::fprintf(stderr, "%s\n", warning->c_str());
+  }
   const harness::ProgramInfo program{
       .help_epilogue =
-          review::help_epilogue(review::tool_executable_path, review::temp_directory())};
+          review::help_epilogue(review::tool_executable_path, review::temp_directory()),
+      .properties = {review::tool_property(review::tool_executable_path)}};
   harness::run(argc, argv, review::registry, program);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace harness {
 
@@ -52,12 +53,23 @@ struct TestEntry {
 
 using Registry = std::span<const TestEntry* const>;
 
+// A fact of the whole run that only the program knows, such as which tool it tests, for the
+// reports that a CI server shows.
+struct RunProperty {
+  std::string name;
+  std::string value;
+};
+
 // What a program built on the harness says of itself, beside the harness's own texts.
 struct ProgramInfo {
   // Printed by --help after the harness's text, set off by an empty line: what only the program
   // knows, such as what it tests or where it leaves files. Lines end in "\n" (a missing last one
   // is added); empty, nothing is printed.
   std::string help_epilogue{};
+  // In this order, a property each of the JUnit report's testsuite, and the members of the
+  // "properties" object of the --json stream's "run started" event (which has none when this is
+  // empty). Names are best unique: a reader of the JSON object may keep only the last of two.
+  std::vector<RunProperty> properties{};
 };
 
 // Runs the registry as the command line says. Returns only when no selected test failed, or after
