@@ -29,6 +29,8 @@ case $step in
       --target review mossgate harness json base
     rm -rf "$scratch"
     cmake --install "build/$preset" --prefix "$prefix"
+    # Only by name: the stand-in tool, where no PATH finds it.
+    cmake --install "build/$preset" --prefix "$prefix" --component stand-in
     if [[ $platform == windows ]]; then
       # The toolchain file keeps find_package inside mingw's root; the package is named directly.
       cmake -S tests/package -B "$consumer" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -44,7 +46,8 @@ case $step in
     junit=${3:-$consumer/junit.xml}
     ctest --test-dir "$consumer" --output-on-failure --output-junit "$junit"
     # The installed programs are there and start: the review program lists its test cases.
-    [[ -x $prefix/bin/mossgate$exe ]] || { echo "missing: $prefix/bin/mossgate$exe"; exit 1; }
+    stand_in=$prefix/libexec/mossgate-review/mossgate$exe
+    [[ -x $stand_in ]] || { echo "missing: $stand_in"; exit 1; }
     if [[ $platform == windows ]]; then
       listing=$(cmake/wine-run.sh "$prefix/bin/review.exe" --list)
     else

@@ -112,6 +112,7 @@ class Reporters {
 int run_main(std::span<const std::string> args, Registry registry, const Environment& environment,
              const RunHooks& hooks, const ProgramInfo& program) {
   Sink& sink = hooks.sink;
+  for (const std::string& line : program.warnings) write_error_line(sink, line);
   auto parsed = parse_command_line(args);
   if (!parsed) return refused(sink, parsed.error().message);
   if (parsed->help) return write_usage(sink, *parsed, environment, program.help_epilogue);

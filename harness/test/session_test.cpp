@@ -691,6 +691,18 @@ TEST_F(RunMain, TheProgramsPropertiesGoToTheJunitSuiteAndTheJsonRunStart) {
       << xml;
 }
 
+TEST_F(RunMain, WritesTheProgramsWarningsBeforeAnythingElse) {
+  RunSetup setup;
+  setup.program.warnings = {"warning: one", "warning: two"};
+  const RunResult refused = run_with({"--no-such-option"}, mixed, setup);
+  EXPECT_EQ(refused.status, 101);
+  EXPECT_TRUE(refused.err.starts_with("warning: one\nwarning: two\nerror: ")) << refused.err;
+  const RunResult passing = run_with({"passes_first"}, mixed, std::move(setup));
+  EXPECT_EQ(passing.status, 0);
+  EXPECT_EQ(passing.err, "warning: one\nwarning: two\n");
+  EXPECT_TRUE(passing.out.starts_with("running 1 test\n")) << passing.out;
+}
+
 // A directory that a test makes where the report is to go, as anything else could while the run
 // is under way: the place was fine when the run started, and fails when the report is written.
 std::filesystem::path planted_directory;

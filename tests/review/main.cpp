@@ -2,7 +2,7 @@
 // the harness, which runs and reports the test cases and ends the process on a failure. --help
 // adds the tool under test and where the scratch roots stay; the reports name the tool, and a
 // MOSSGATE_EXECUTABLE that names another one is warned of before anything runs.
-#include <cstdio>
+#include <utility>
 
 #include "base/environment.hpp"
 #include "harness/harness.hpp"
@@ -13,15 +13,15 @@
 #include "tool_under_test.hpp"
 
 int main(int argc, char** argv) {
-  if (const auto warning = review::other_tool_warning(
-          review::tool_executable_path,
-          base::environment_variable(std::string(review::tool_variable).c_str()))) {
-    std::fprintf(stderr, "%s\n", warning->c_str());
-  }
-  const harness::ProgramInfo program{
+  harness::ProgramInfo program{
       .help_epilogue =
           review::help_epilogue(review::tool_executable_path, review::temp_directory()),
       .properties = {review::tool_property(review::tool_executable_path)}};
+  if (auto warning = review::other_tool_warning(
+          review::tool_executable_path,
+          base::environment_variable(std::string(review::tool_variable).c_str()))) {
+    program.warnings.push_back(std::move(*warning));
+  }
   harness::run(argc, argv, review::registry, program);
   return 0;
 }

@@ -70,6 +70,9 @@ struct ProgramInfo {
   // "properties" object of the --json stream's "run started" event (which has none when this is
   // empty). Names are best unique: a reader of the JSON object may keep only the last of two.
   std::vector<RunProperty> properties{};
+  // Lines for standard error ("warning: ..."), written first, before the command line is read,
+  // as the harness writes its own error lines.
+  std::vector<std::string> warnings{};
 };
 
 // Runs the registry as the command line says. Returns only when no selected test failed, or after
