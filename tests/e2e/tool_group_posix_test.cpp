@@ -1,8 +1,8 @@
 // A tool that is a wrapper script and starts children of its own. Under --end-slow each test case
 // ends at its end-after limit with nothing that its tool started left running, whether the tool
 // waits for a child that holds its pipes, exits leaving one, or closes its streams and runs on; a
-// child left behind on the null device is ended when the tool ends; and a tool that ends its own
-// process group fails its own test case, not the run.
+// child left behind on the null device is ended when the tool ends. (A tool that ends its own
+// process group, and a run interrupted while such a tool waits: callers_posix_test.cpp.)
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -18,8 +18,6 @@
 namespace review::e2e {
 namespace {
 
-constexpr std::string_view marker = "MG_WRAPPER_TOKEN";
-
 class WrapperTool : public ReviewProgram {
  protected:
   // Unique to the test: its own directory's path.
@@ -27,18 +25,18 @@ class WrapperTool : public ReviewProgram {
 
   void SetUp() override {
     ReviewProgram::SetUp();
-    set_environment(std::string(marker), token);
+    set_environment(std::string(wrapper_marker), token);
   }
   void TearDown() override {
     // What a failed test left behind ends here, not with the machine.
     for (const pid_t leftover : left_running()) ::kill(leftover, SIGKILL);
     unset_environment("MG_WRAPPER_MODE");
     unset_environment("TEST_TIME_LIMITS");
-    unset_environment(std::string(marker));
+    unset_environment(std::string(wrapper_marker));
     ReviewProgram::TearDown();
   }
 
-  std::vector<pid_t> left_running() const { return processes_carrying(marker, token); }
+  std::vector<pid_t> left_running() const { return processes_carrying(wrapper_marker, token); }
 
   ToolRun run_wrapper(const char* mode, bool end_slow) {
     set_environment("MG_WRAPPER_MODE", mode);
@@ -51,14 +49,6 @@ class WrapperTool : public ReviewProgram {
     return run(review_against_wrapper_tool(), args);
   }
 };
-
-std::size_t occurrences(std::string_view text, std::string_view part) {
-  std::size_t count = 0;
-  for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
-}
 
 struct Wrapper {
   const char* mode;
@@ -77,7 +67,7 @@ TEST_P(WrapperToolRun, EndsWithNothingThatTheToolStartedLeftRunning) {
   const std::string report(got.stdout_bytes.view());
   EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(101)) << report;
   EXPECT_TRUE(report.contains("result: FAILED | 0 passed, 2 failed, ")) << report;
-  EXPECT_EQ(occurrences(report, ", past the end-after limit of "), wrapper.end_slow ? 2u : 0u)
+  EXPECT_EQ(count_of(report, ", past the end-after limit of "), wrapper.end_slow ? 2u : 0u)
       << report;
   EXPECT_EQ(got.stderr_bytes.view(), "");
   EXPECT_EQ(left_running(), std::vector<pid_t>{}) << "left running by the " << wrapper.mode
@@ -93,25 +83,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, WrapperToolRun,
                            std::erase(name, '-');
                            return name;
                          });
-
-// The common `trap 'kill 0' EXIT` of a wrapper reaches its own group only: the tool ends by
-// SIGTERM and its test case fails with its transcript; the program is not interrupted and
-// reports both test cases.
-TEST_F(WrapperTool, AToolThatEndsItsOwnGroupFailsItsTestCaseAndTheRunGoesOn) {
-  const ToolRun got = run_wrapper("kill-group", false);
-  const std::string report(got.stdout_bytes.view());
-  EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(101)) << report;
-  EXPECT_EQ(got.stderr_bytes.view(), "");
-  EXPECT_FALSE(report.contains("interrupted")) << report;
-  EXPECT_TRUE(report.contains("test " + std::string(text_test_name) + " ... FAILED\n")) << report;
-  EXPECT_TRUE(report.contains("test " + std::string(json_test_name) + " ... FAILED\n")) << report;
-  EXPECT_EQ(occurrences(report, "--- tool transcript ---\n"), 2u) << report;
-  EXPECT_EQ(occurrences(report, "no exit code (ended by signal " + std::to_string(SIGTERM) + ")"),
-            2u)
-      << report;
-  EXPECT_EQ(occurrences(report, "| wrapper kill-group\n"), 2u) << report;
-  EXPECT_TRUE(report.contains("result: FAILED | 0 passed, 2 failed, ")) << report;
-}
 
 }  // namespace
 }  // namespace review::e2e
