@@ -160,6 +160,7 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
       ConsoleStyle{color, options.quiet, options.show_output, capture, options.durations});
   ReporterGroup group(reporters.all(), sink);
   const SchedulerSettings settings{*workers, hooks.running_long_after,
+                                   environment.test_time_limits.has_value(),
                                    ExecutionSettings{capture, options.fail_slow,
                                                      options.end_slow, *limits}};
   RunSummary summary = run_tests(entries, selection, settings, hooks.starter, group, sink);
