@@ -252,6 +252,10 @@ struct Interruption {
 
 void PrintTo(const Interruption& interruption, std::ostream* out) { *out << interruption.name; }
 
+// The signals that the program takes over to end its run cleanly, unless its caller ignores them.
+constexpr Interruption interrupting_signals[] = {
+    {SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+
 class InterruptedRun : public Callers, public ::testing::WithParamInterface<Interruption> {};
 class IgnoredSignal : public Callers, public ::testing::WithParamInterface<Interruption> {};
 class InterruptedWrapper : public Callers, public ::testing::WithParamInterface<const char*> {};
@@ -289,9 +293,7 @@ TEST_P(InterruptedRun, EndsItsToolsSaysWhichTestsRanAndEndsByTheSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun,
-                         ::testing::Values(Interruption{SIGTERM, "SIGTERM"},
-                                           Interruption{SIGINT, "SIGINT"},
-                                           Interruption{SIGHUP, "SIGHUP"}),
+                         ::testing::ValuesIn(interrupting_signals),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // A signal that the caller set to be ignored (`nohup`, `trap '' HUP`) stays ignored: sent while
@@ -314,9 +316,7 @@ TEST_P(IgnoredSignal, IsNotTakenOverAndTheRunGoesOnToItsEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, IgnoredSignal,
-                         ::testing::Values(Interruption{SIGTERM, "SIGTERM"},
-                                           Interruption{SIGINT, "SIGINT"},
-                                           Interruption{SIGHUP, "SIGHUP"}),
+                         ::testing::ValuesIn(interrupting_signals),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
 // Interrupted while its tools are wrapper scripts that wait with a child holding their pipes,
