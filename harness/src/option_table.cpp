@@ -99,7 +99,8 @@ constexpr std::array option_table{
               }},
     OptionRow{OptionId::end_slow, "--end-slow", "", "", false,
               "end and fail a test that has not ended by the end-after\nlimit of its kind (see "
-              "TEST_TIME_LIMITS); a tool it\nwaits for is stopped",
+              "TEST_TIME_LIMITS); the limit\nbounds the test's waits for a tool (its run and its\n"
+              "streams), which stop there, not the checks after them",
               [](Options& o, std::string_view) -> Applied {
                 o.end_slow = true;
                 return {};

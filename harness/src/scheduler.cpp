@@ -2,6 +2,7 @@
 // collected through one queue, every event passed to the reporters on the calling thread.
 #include "scheduler.hpp"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,12 +35,19 @@ class Scheduler {
   struct Running {
     std::thread thread;
     Clock::time_point started;
-    bool announced = false;
+    std::vector<std::chrono::milliseconds> notices;  // how long after the start, ascending
+    std::size_t announced = 0;                       // how many of them have been made
+
+    std::optional<Clock::time_point> next_notice() const {
+      if (announced == notices.size()) return std::nullopt;
+      return started + notices[announced];
+    }
   };
 
   const TestEntry& entry_of(std::size_t selection_index) const {
     return entries_[selection_.tests[selection_index].registry_index];
   }
+  std::vector<std::chrono::milliseconds> notices_of(const TestEntry& entry) const;
   void start_next();
   FinishedTest wait_for_one();
   void record(FinishedTest finished);
@@ -71,6 +79,21 @@ class Scheduler {
   std::string stopped_by_;  // why no further test starts
 };
 
+std::vector<std::chrono::milliseconds> Scheduler::notices_of(const TestEntry& entry) const {
+  std::vector<std::chrono::milliseconds> notices;
+  if (settings_.workers > 1) notices.push_back(settings_.running_long_after);
+  if (settings_.announce_time_limits) {
+    const TimeLimit& limit = settings_.execution.limits.of(entry.kind);
+    for (const std::chrono::milliseconds at : {limit.warning, limit.critical}) {
+      if (at > at.zero()) notices.push_back(at);
+    }
+  }
+  std::ranges::sort(notices);
+  const auto repeated = std::ranges::unique(notices);
+  notices.erase(repeated.begin(), repeated.end());
+  return notices;
+}
+
 void Scheduler::start_next() {
   const std::size_t selection_index = next_++;
   const SelectedTest& test = selection_.tests[selection_index];
@@ -93,7 +116,7 @@ void Scheduler::start_next() {
   });
   if (thread) {
     emit([&](Reporter& reporter) { reporter.test_started(selection_index, entry); });
-    running_.emplace(selection_index, Running{std::move(*thread), Clock::now()});
+    running_.emplace(selection_index, Running{std::move(*thread), Clock::now(), notices_of(entry)});
   } else if (thread.error() == std::errc::resource_unavailable_try_again) {
     // A temporary limit on threads: the test runs here instead, and the next one tries again.
     emit([&](Reporter& reporter) { reporter.test_started(selection_index, entry); });
@@ -106,23 +129,20 @@ void Scheduler::start_next() {
 }
 
 FinishedTest Scheduler::wait_for_one() {
-  const bool may_overlap = settings_.workers > 1;
-  while (may_overlap) {
+  while (true) {
     std::optional<Clock::time_point> deadline;
     for (const auto& [selection_index, running] : running_) {
-      const auto due = running.started + settings_.running_long_after;
-      if (!running.announced && (!deadline || due < *deadline)) deadline = due;
+      const auto due = running.next_notice();
+      if (due && (!deadline || *due < *deadline)) deadline = due;
     }
     if (!deadline) break;
     if (auto finished = queue_.pop_until(*deadline)) return std::move(*finished);
     const auto now = Clock::now();
     for (auto& [selection_index, running] : running_) {
-      if (!running.announced && running.started + settings_.running_long_after <= now) {
-        running.announced = true;
+      for (auto due = running.next_notice(); due && *due <= now; due = running.next_notice()) {
+        const std::chrono::milliseconds running_for = running.notices[running.announced++];
         const TestEntry& entry = entry_of(selection_index);
-        emit([&](Reporter& reporter) {
-          reporter.test_running_long(entry, settings_.running_long_after);
-        });
+        emit([&](Reporter& reporter) { reporter.test_running_long(entry, running_for); });
       }
     }
   }

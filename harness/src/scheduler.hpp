@@ -22,6 +22,10 @@ struct SchedulerSettings {
   // When more than one test may run at once, a test still running this long after its start is
   // announced once.
   std::chrono::milliseconds running_long_after{};
+  // When the limits were set (TEST_TIME_LIMITS), a test still running at its kind's warning limit
+  // and again at its critical limit is announced as well, whatever the worker count; a limit of 0,
+  // which every test reaches as it starts, is not.
+  bool announce_time_limits = false;
   ExecutionSettings execution;
 };
 

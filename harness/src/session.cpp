@@ -139,7 +139,11 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
   const bool capture = capture_enabled(options, environment);
   const auto limits = resolve_time_limits(environment);
   if (!limits) return refused(sink, limits.error());
-  if (auto error = end_slow_error(options, *limits)) return refused(sink, *error);
+  std::vector<TestKind> kinds_to_run;
+  for (const SelectedTest& test : selection.tests) {
+    if (test.run) kinds_to_run.push_back(entries[test.registry_index].kind);
+  }
+  if (auto error = end_slow_error(options, *limits, kinds_to_run)) return refused(sink, *error);
 
   std::optional<NamedPath> junit;
   if (options.junit) {
@@ -160,6 +164,7 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
       program.properties);
   ReporterGroup group(reporters.all(), sink);
   const SchedulerSettings settings{*workers, hooks.running_long_after,
+                                   environment.test_time_limits.has_value(),
                                    ExecutionSettings{capture, options.fail_slow,
                                                      options.end_slow, *limits}};
   RunSummary summary = run_tests(entries, selection, settings, hooks.starter, group, sink);

@@ -51,12 +51,24 @@ std::expected<TimeLimits, std::string> resolve_time_limits(const Environment& en
   return *limits;
 }
 
-std::optional<std::string> end_slow_error(const Options& options, const TimeLimits& limits) {
-  if (!options.end_slow || limits.any_end_after()) return std::nullopt;
-  return "error: option '" + std::string(option_row(OptionId::end_slow).long_name) +
-         "' needs an end-after limit, but the setting " +
-         std::string(setting_name(Setting::test_time_limits)) +
-         " gives none (KIND=WARNING:CRITICAL:END_AFTER, e.g. integration=5000:30000:120000)";
+std::optional<std::string> end_slow_error(const Options& options, const TimeLimits& limits,
+                                          std::span<const TestKind> kinds_to_run) {
+  if (!options.end_slow) return std::nullopt;
+  const std::string needs =
+      "error: option '" + std::string(option_row(OptionId::end_slow).long_name) +
+      "' needs an end-after limit";
+  const std::string setting = std::string(setting_name(Setting::test_time_limits));
+  if (!limits.any_end_after()) {
+    return needs + ", but the setting " + setting +
+           " gives none (KIND=WARNING:CRITICAL:END_AFTER, e.g. integration=5000:30000:120000)";
+  }
+  for (const TestKind kind : kinds_to_run) {
+    if (limits.of(kind).end_after) continue;
+    const std::string name(kind_name(kind));
+    return needs + " for " + name + " tests, but the setting " + setting +
+           " gives none for them (" + name + "=WARNING:CRITICAL:END_AFTER)";
+  }
+  return std::nullopt;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -51,8 +52,11 @@ std::expected<std::size_t, std::string> resolve_worker_count(const Options& opti
 std::expected<TimeLimits, std::string> resolve_time_limits(const Environment& environment);
 
 // --end-slow ends tests at the end-after limits, which TEST_TIME_LIMITS alone gives: with none for
-// any kind it would end nothing, and is refused by a message (beginning "error: ") that says so.
-std::optional<std::string> end_slow_error(const Options& options, const TimeLimits& limits);
+// any kind it would end nothing, and with none for the kind of a test that is to run (of
+// `kinds_to_run`) it would leave that test to hang; either is refused by a message (beginning
+// "error: ") that says so, the second naming the first such kind.
+std::optional<std::string> end_slow_error(const Options& options, const TimeLimits& limits,
+                                          std::span<const TestKind> kinds_to_run);
 
 // The command line with what the environment adds where the command line says nothing: the
 // shard from TEST_TOTAL_SHARDS and TEST_SHARD_INDEX, the JUnit path from XML_OUTPUT_FILE and a

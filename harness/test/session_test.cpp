@@ -1289,6 +1289,40 @@ TEST_F(RunMain, NeverAnnouncesWithOneWorker) {
   EXPECT_EQ(result.out.find("has been running"), std::string::npos) << result.out;
 }
 
+Outcome runs_until_its_critical_limit_is_announced() {
+  // The console's "over 0.040 seconds" and the JSON stream's "seconds":0.040000 alike.
+  if (!active_sink->wait_for_out("0.040", 60s)) {
+    harness::fail("never announced at the critical limit");
+  }
+  return {};
+}
+
+// With the limits set, a test still running at its kind's warning limit and at its critical limit
+// is announced at each, also with one worker, on the console and as `slow` events.
+TEST_F(RunMain, AnnouncesATestAtItsWarningAndCriticalLimitsWhenTheyAreSet) {
+  static constexpr TestEntry long_runner =
+      row("long_runner", runs_until_its_critical_limit_is_announced);
+  static constexpr const TestEntry* registry[] = {&long_runner};
+  RunSetup setup;
+  setup.environment.test_time_limits = "unit=20:40,integration=0:0";
+  const RunResult console = run_with({"--test-threads", "1"}, registry, setup);
+  EXPECT_EQ(console.status, 0) << console.out;
+  const std::string warning = "test long_runner has been running for over 0.020 seconds\n";
+  const std::string critical = "test long_runner has been running for over 0.040 seconds\n";
+  EXPECT_EQ(occurrences(console.out, warning), 1U) << console.out;
+  EXPECT_EQ(occurrences(console.out, critical), 1U) << console.out;
+  EXPECT_LT(console.out.find(warning), console.out.find(critical)) << console.out;
+  EXPECT_EQ(occurrences(console.out, "has been running"), 2U) << console.out;
+
+  const RunResult json = run_with({"--json", "--test-threads", "1"}, registry, setup);
+  EXPECT_EQ(json.status, 0) << json.out;
+  std::vector<test_json::Value> seconds;
+  for (const auto& line : events_of(json_lines(json.out), "long_runner")) {
+    if (line["event"] == "slow") seconds.push_back(line["seconds"]);
+  }
+  EXPECT_EQ(seconds, (std::vector<test_json::Value>{0.02, 0.04})) << json.out;
+}
+
 // --- A run that stops early or is interrupted -----------------------------------------------------
 
 // The testcase element of the named test in a JUnit document, whole.

@@ -112,23 +112,36 @@ TEST(ResolveTimeLimits, DefaultsUnlessTheSettingSaysOtherwise) {
 }
 
 // --end-slow ends nothing without an end-after limit, so it is refused where none is given.
-TEST(EndSlow, NeedsAnEndAfterLimitOfSomeKind) {
+TEST(EndSlow, NeedsAnEndAfterLimitForEveryKindThatRuns) {
   const std::string refused =
       "error: option '--end-slow' needs an end-after limit, but the setting TEST_TIME_LIMITS "
       "gives none (KIND=WARNING:CRITICAL:END_AFTER, e.g. integration=5000:30000:120000)";
+  const auto refused_for = [](const std::string& kind) {
+    return "error: option '--end-slow' needs an end-after limit for " + kind +
+           " tests, but the setting TEST_TIME_LIMITS gives none for them (" + kind +
+           "=WARNING:CRITICAL:END_AFTER)";
+  };
+  using enum harness::TestKind;
   struct Case {
     bool end_slow;
     std::optional<std::string> setting;
+    std::vector<harness::TestKind> kinds_to_run;
     std::optional<std::string> error;
   };
   const Case cases[] = {
-      {false, std::nullopt, std::nullopt},
-      {false, "unit=1:2", std::nullopt},
-      {false, "unit=1:2:3", std::nullopt},
-      {true, std::nullopt, refused},
-      {true, "unit=1:2,integration=3:4", refused},
-      {true, "integration=3:4:5", std::nullopt},
-      {true, "unit=1:2,doc=0:0:0", std::nullopt},
+      {false, std::nullopt, {integration}, std::nullopt},
+      {false, "unit=1:2", {integration}, std::nullopt},
+      {false, "unit=1:2:3", {integration}, std::nullopt},
+      {true, std::nullopt, {integration}, refused},
+      {true, std::nullopt, {}, refused},
+      {true, "unit=1:2,integration=3:4", {integration}, refused},
+      {true, "integration=3:4:5", {integration, integration}, std::nullopt},
+      {true, "unit=1:2,doc=0:0:0", {doc_example}, std::nullopt},
+      {true, "unit=1:2:3", {}, std::nullopt},
+      {true, "unit=1:2:3", {unit, integration}, refused_for("integration")},
+      {true, "integration=3:4:5", {integration, other, unit}, refused_for("other")},
+      {true, "doc=1:2:3,integration=3:4:5", {doc_example, integration}, std::nullopt},
+      {true, "integration=3:4:5", {doc_example}, refused_for("doc")},
   };
   for (const Case& c : cases) {
     Environment environment;
@@ -137,8 +150,8 @@ TEST(EndSlow, NeedsAnEndAfterLimitOfSomeKind) {
     ASSERT_TRUE(limits) << c.setting.value_or("(unset)");
     Options options;
     options.end_slow = c.end_slow;
-    EXPECT_EQ(harness::internal::end_slow_error(options, *limits), c.error)
-        << c.end_slow << " " << c.setting.value_or("(unset)");
+    EXPECT_EQ(harness::internal::end_slow_error(options, *limits, c.kinds_to_run), c.error)
+        << c.end_slow << " " << c.setting.value_or("(unset)") << " " << c.kinds_to_run.size();
   }
 }
 

@@ -1,6 +1,7 @@
 // The review program started the ways that shells, CI agents and containers start test runs: with
-// SIGCHLD ignored, with a descriptor left open, with standard descriptors closed, and cancelled by
-// a signal while its tools run. The
+// SIGCHLD ignored, with a descriptor left open, with standard descriptors closed, with the
+// interrupting signals ignored, and cancelled by a signal while its tools run, also tools that
+// are wrapper scripts with children of their own. The
 // program is started with fork and exec, so that the child can take on what such a caller leaves
 // it before it becomes the program.
 #include <fcntl.h>
@@ -26,7 +27,9 @@
 #include "base/eintr.hpp"
 #include "e2e_test_base.hpp"
 #include "environment.hpp"
+#include "leftover_processes.hpp"
 #include "programs.hpp"
+#include "wrapper_program.hpp"
 
 namespace review::e2e {
 namespace {
@@ -38,6 +41,10 @@ struct Caller {
   bool new_pid_namespace = false;   // the program is process 1 of a namespace of its own
   std::vector<int> closes{};        // standard descriptors closed, as `<&- 2>&-` closes them
   std::vector<std::string> args{};  // the program's arguments
+  std::vector<int> ignores{};       // signals set to be ignored, as `nohup` or `trap '' HUP` does
+  // The program leads a process group of its own, as a shell's job does: a signal to this test's
+  // group does not reach it, nor one to its group this test.
+  bool own_group = false;
 };
 
 class Callers : public ReviewProgram {
@@ -76,6 +83,8 @@ class Callers : public ReviewProgram {
       for (const int fd : caller.closes) ::close(fd);
       // A caller that does not ignore the interrupting signals, whatever this test inherited.
       for (const int number : {SIGINT, SIGTERM, SIGHUP}) ::signal(number, SIG_DFL);
+      for (const int number : caller.ignores) ::signal(number, SIG_IGN);
+      if (caller.own_group && ::setpgid(0, 0) != 0) return 6;
       ::signal(SIGCHLD, caller.ignores_sigchld ? SIG_IGN : SIG_DFL);
       sigset_t none;
       sigemptyset(&none);
@@ -122,10 +131,31 @@ class Callers : public ReviewProgram {
     set_environment("MG_FAKE_TOOL_WAIT_MS", std::to_string(wait_ms));
   }
 
+  // The wrapper tool in `mode` records that it started, in the same directory as the fake tool.
+  void set_wrapper_tool(const char* mode) {
+    std::filesystem::create_directory(dir / "started");
+    set_environment("MG_WRAPPER_STARTED", path_to_utf8(dir / "started"));
+    set_environment("MG_WRAPPER_MODE", mode);
+    set_environment(std::string(wrapper_marker), wrapper_token);
+  }
+  // What the wrapper tools started that is still running.
+  std::vector<pid_t> left_running() const {
+    return processes_carrying(wrapper_marker, wrapper_token);
+  }
+
   void TearDown() override {
     set_environment("MG_FAKE_TOOL_WAIT_MS", "0");
+    // What a failed test left behind ends here, not with the machine.
+    for (const pid_t leftover : left_running()) ::kill(leftover, SIGKILL);
+    unset_environment("MG_WRAPPER_STARTED");
+    unset_environment("MG_WRAPPER_MODE");
+    unset_environment(std::string(wrapper_marker));
     ReviewProgram::TearDown();
   }
+
+ private:
+  // Unique to the test: its own directory's path.
+  std::string wrapper_token = path_to_utf8(dir);
 };
 
 std::string running_both() {
@@ -222,7 +252,13 @@ struct Interruption {
 
 void PrintTo(const Interruption& interruption, std::ostream* out) { *out << interruption.name; }
 
+// The signals that the program takes over to end its run cleanly, unless its caller ignores them.
+constexpr Interruption interrupting_signals[] = {
+    {SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
+
 class InterruptedRun : public Callers, public ::testing::WithParamInterface<Interruption> {};
+class IgnoredSignal : public Callers, public ::testing::WithParamInterface<Interruption> {};
+class InterruptedWrapper : public Callers, public ::testing::WithParamInterface<const char*> {};
 
 // Cancelled while both tools run (the way CI agents cancel a job, or Ctrl+C at a terminal), the
 // program ends its tools, says what it was doing, and ends by the same signal. This test becomes
@@ -257,10 +293,80 @@ TEST_P(InterruptedRun, EndsItsToolsSaysWhichTestsRanAndEndsByTheSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun,
-                         ::testing::Values(Interruption{SIGTERM, "SIGTERM"},
-                                           Interruption{SIGINT, "SIGINT"},
-                                           Interruption{SIGHUP, "SIGHUP"}),
+                         ::testing::ValuesIn(interrupting_signals),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// A signal that the caller set to be ignored (`nohup`, `trap '' HUP`) stays ignored: sent while
+// the tools run, it changes nothing, and the run goes on to its closing line.
+TEST_P(IgnoredSignal, IsNotTakenOverAndTheRunGoesOnToItsEnd) {
+  set_waiting_fake_tool(3 * MG_TOOL_PRINTS_WITHIN_MS);
+  const pid_t program =
+      start(review_against_fake_tool(), Caller{.ignores = {GetParam().number}, .own_group = true});
+  ASSERT_GT(program, 0);
+  ASSERT_EQ(started_tools(2).size(), 2u) << "the tools did not start";
+  ASSERT_EQ(::kill(program, GetParam().number), 0);
+  const int status = wait_status(program);
+
+  const std::string out = read_file(out_file());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 101) << "status " << status << "\n"
+                                                               << out;
+  EXPECT_EQ(read_file(err_file()), "");
+  // The fake tool prints nothing, so both test cases fail.
+  EXPECT_TRUE(out.contains("\nresult: FAILED | 0 passed, 2 failed, ")) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, IgnoredSignal,
+                         ::testing::ValuesIn(interrupting_signals),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// Interrupted while its tools are wrapper scripts that wait with a child holding their pipes,
+// have exited leaving such a child, or have closed their streams and run on, the program ends
+// each tool's whole process group: nothing that the tools started is left running.
+TEST_P(InterruptedWrapper, LeavesNothingThatTheToolsStartedRunning) {
+  set_wrapper_tool(GetParam());
+  const pid_t program = start(review_against_wrapper_tool(), Caller{.own_group = true});
+  ASSERT_GT(program, 0);
+  ASSERT_EQ(started_tools(2).size(), 2u) << "the tools did not start";
+  // The check below can see them: each tool's child, and the tool itself where it runs on.
+  ASSERT_GE(left_running().size(), 2u);
+  ASSERT_EQ(::kill(program, SIGTERM), 0);
+  const int status = wait_status(program);
+
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  EXPECT_EQ(read_file(err_file()), interruption_line("SIGTERM"));
+  EXPECT_EQ(left_running(), std::vector<pid_t>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, InterruptedWrapper,
+                         ::testing::Values("hang", "fork-and-exit", "close-and-run"),
+                         [](const auto& case_info) {
+                           std::string name = case_info.param;
+                           std::erase(name, '-');
+                           return name;
+                         });
+
+// The common `trap 'kill 0' EXIT` of a wrapper reaches its own process group only: the tool ends
+// by SIGTERM and its test case fails with its transcript; the program is not interrupted and
+// reports both test cases.
+TEST_F(Callers, AToolThatEndsItsOwnGroupFailsItsTestCaseAndTheRunGoesOn) {
+  set_wrapper_tool("kill-group");
+  const pid_t program =
+      start(review_against_wrapper_tool(), Caller{.args = {"--test-threads", "2"}, .own_group = true});
+  ASSERT_GT(program, 0);
+  const int status = wait_status(program);
+
+  const std::string report = read_file(out_file());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 101) << "status " << status << "\n"
+                                                               << report;
+  EXPECT_EQ(read_file(err_file()), "");
+  EXPECT_TRUE(report.contains("test " + std::string(text_test_name) + " ... FAILED\n")) << report;
+  EXPECT_TRUE(report.contains("test " + std::string(json_test_name) + " ... FAILED\n")) << report;
+  EXPECT_EQ(count_of(report, "--- tool transcript ---\n"), 2u) << report;
+  EXPECT_EQ(count_of(report, "no exit code (ended by signal " + std::to_string(SIGTERM) + ")"), 2u)
+      << report;
+  EXPECT_EQ(count_of(report, "| wrapper kill-group\n"), 2u) << report;
+  EXPECT_TRUE(report.contains("\nresult: FAILED | 0 passed, 2 failed, ")) << report;
+}
 
 // Under --json and with a JUnit report, an interrupted run's stream ends with an event that names
 // the signal and the tests still running, after its last whole line, and the report lists those

@@ -111,4 +111,14 @@ inline bool contains(const ToolRun& run, std::string_view text) {
   return run.stdout_bytes.view().contains(text);
 }
 
+// How often `part` occurs in `text`, without overlaps.
+inline std::size_t count_of(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos;
+       at = text.find(part, at + part.size())) {
+    ++count;
+  }
+  return count;
+}
+
 }  // namespace review::e2e

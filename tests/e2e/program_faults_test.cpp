@@ -20,15 +20,6 @@
 namespace review::e2e {
 namespace {
 
-std::size_t count_of(std::string_view text, std::string_view part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string_view::npos;
-       at = text.find(part, at + part.size())) {
-    ++count;
-  }
-  return count;
-}
-
 // The end-to-end fixture, and how many test cases a program lists.
 class ProgramFault : public ReviewProgram {
  protected:

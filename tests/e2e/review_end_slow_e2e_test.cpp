@@ -135,5 +135,23 @@ TEST_F(HungTool, EndSlowWithoutAnEndAfterLimitIsRefused) {
   EXPECT_TRUE(scratch_roots().empty());
 }
 
+// An end-after limit for another kind only would leave the integration tests to hang: refused the
+// same way, naming the kind that has none. Tests that are filtered out need none.
+TEST_F(HungTool, EndSlowWithoutAnEndAfterLimitForTheKindThatRunsIsRefused) {
+  set_environment("TEST_TIME_LIMITS", "unit=1:2:3");
+  const ToolRun got = run(review_against_fake_tool(), {"--end-slow"});
+  EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(101));
+  EXPECT_TRUE(got.stdout_bytes.empty()) << got.stdout_bytes.view();
+  EXPECT_EQ(got.stderr_bytes.view(),
+            "error: option '--end-slow' needs an end-after limit for integration tests, but the "
+            "setting TEST_TIME_LIMITS gives none for them (integration=WARNING:CRITICAL:END_AFTER)"
+            "\n");
+  EXPECT_TRUE(scratch_roots().empty());
+
+  const ToolRun none_selected = run(review_against_fake_tool(), {"--end-slow", "no-such-test"});
+  EXPECT_EQ(none_selected.exit_code, std::optional<std::int32_t>(0))
+      << none_selected.stderr_bytes.view();
+}
+
 }  // namespace
 }  // namespace review::e2e

@@ -1,6 +1,6 @@
 // run_tool against tools that misbehave: killed part way, closing standard output early, writing
-// hundreds of megabytes, leaving a child of their own behind that holds their pipes, and, with a
-// deadline, ignoring the request to end and hanging with such a child.
+// hundreds of megabytes, leaving a child of their own behind that holds their pipes or runs on
+// without them, and, with a deadline, ignoring the request to end and hanging with such a child.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -161,12 +161,51 @@ TEST_F(MisbehavingTool, AChildHoldingThePipesDoesNotHoldTheRunPastItsDeadline) {
     if (c.stop == DeadlineStop::output_left_open) {
       EXPECT_EQ(got->exit_code, std::optional<std::int32_t>(0)) << c.mode << ": the tool's own";
     }
-    // On Windows the tool's job took the child with it; on POSIX the child lives on until its time
-    // comes (and the test waits for that, so that it does not outlive the test's directory).
-    const bool child_ended = test::deadline_ends_what_the_tool_started();
-    EXPECT_NE(appears_by(marker, started + std::chrono::milliseconds(linger_ms + 1000)),
-              child_ended)
-        << c.mode;
+    // The child was ended with the tool's process group (Windows: its job) before the run
+    // returned: it never comes to write its marker.
+    EXPECT_FALSE(appears_by(marker, started + std::chrono::milliseconds(linger_ms + 1000)))
+        << c.mode << ": the child outlived the run";
+  });
+  for (std::thread& run : runs) run.join();
+}
+
+// What a tool leaves running once it has ended and its output is closed is ended before the run
+// returns, with or without a deadline: a child on the null device that the tool left behind as it
+// exited, one that ignores the request to end (forced after the grace), and one of a tool that
+// closed its streams and ran on until its deadline.
+TEST_F(MisbehavingTool, NothingThatTheToolStartedOutlivesTheRun) {
+  constexpr auto grace = std::chrono::milliseconds(200);
+  // Long enough after the run that a child still running by then writes its marker while the
+  // test waits for it.
+  constexpr int linger_ms = 3 * MG_TOOL_PRINTS_WITHIN_MS;
+  const struct {
+    const char* name;
+    Args args;  // before the linger time and the marker
+    std::optional<DeadlineStop> stop;
+    const char* stdout_bytes;
+  } cases[] = {{"detach", {"detach", "linger"}, std::nullopt, "parent\n"},
+               {"detach-stubborn", {"detach", "linger-stubborn"}, std::nullopt, "parent\n"},
+               {"close-and-run", {"close-and-run"}, DeadlineStop::tool_ended, ""}};
+  std::vector<std::thread> runs;
+  for (const auto& c : cases) runs.emplace_back([&] {
+    const std::filesystem::path marker = temp.path() / (std::string(c.name) + "-child-done");
+    Args args = c.args;
+    args.push_back(std::to_string(linger_ms));
+    args.push_back(path_to_utf8(marker));
+    const auto started = std::chrono::steady_clock::now();
+    // Without a stop expected the deadline is never met: it only gives the grace.
+    const RunDeadline deadline =
+        c.stop ? deadline_soon(grace)
+               : RunDeadline{started + std::chrono::minutes(10), grace};
+    const auto got = try_run_tool(test::misbehaving_tool(), temp.path(), args, deadline);
+    ASSERT_TRUE(got.has_value()) << c.name << ": " << got.error().message();
+    EXPECT_EQ(got->stopped_at_deadline, c.stop) << c.name;
+    EXPECT_EQ(got->stdout_bytes.view(), c.stdout_bytes) << c.name;
+    if (!c.stop) {
+      EXPECT_EQ(got->exit_code, std::optional<std::int32_t>(0)) << c.name;
+    }
+    EXPECT_FALSE(appears_by(marker, started + std::chrono::milliseconds(linger_ms + 1000)))
+        << c.name << ": the child outlived the run";
   });
   for (std::thread& run : runs) run.join();
 }

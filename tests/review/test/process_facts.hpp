@@ -25,8 +25,4 @@ struct EndedStatus {
 };
 EndedStatus status_after_deadline(bool took_the_request);
 
-// Whether a deadline also ends what the tool started: Windows, which terminates the tool's job,
-// yes; POSIX, where the tool runs in this program's process group and is signalled alone, no.
-bool deadline_ends_what_the_tool_started();
-
 }  // namespace review::test

@@ -21,6 +21,4 @@ EndedStatus status_after_deadline(bool took_the_request) {
   return {std::nullopt, took_the_request ? SIGTERM : SIGKILL};
 }
 
-bool deadline_ends_what_the_tool_started() { return false; }
-
 }  // namespace review::test

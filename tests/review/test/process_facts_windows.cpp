@@ -42,6 +42,4 @@ std::optional<std::int32_t> exit_code_after_abrupt_end() {
 
 EndedStatus status_after_deadline(bool /*took_the_request*/) { return {1, std::nullopt}; }
 
-bool deadline_ends_what_the_tool_started() { return true; }
-
 }  // namespace review::test

@@ -1,7 +1,8 @@
 // POSIX: the signal handler only writes the signal's number to a pipe; a thread of its own reads
 // it and does the work, where nothing has to be async-signal-safe. Tools are asked to end with
-// SIGTERM and forced with SIGKILL; a tool counts as ended once it can be waited for, which
-// waitid tells without reaping it, so that its process id cannot have been reused meanwhile.
+// SIGTERM and forced with SIGKILL, each to its whole process group; a tool counts as ended once
+// it can be waited for, which waitid tells without reaping it, so that its process id (its
+// group's too) cannot have been reused meanwhile, and nothing else runs in its group.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 
 #include "base/eintr.hpp"
 #include "support/process/interruption.hpp"
+#include "support/process/process_group.hpp"
 #include "support/process/running_tools.hpp"
 
 namespace review {
@@ -41,14 +43,17 @@ extern "C" void on_signal(int number) {
   errno = saved;
 }
 
-void ask(ToolId tool) { ::kill(static_cast<pid_t>(tool), SIGTERM); }
-void force(ToolId tool) { ::kill(static_cast<pid_t>(tool), SIGKILL); }
+void ask(ToolId tool) {
+  signal_tool_group(static_cast<pid_t>(tool), SIGTERM);
+  signal_tool_group(static_cast<pid_t>(tool), SIGCONT);
+}
+void force(ToolId tool) { signal_tool_group(static_cast<pid_t>(tool), SIGKILL); }
 bool ended(ToolId tool) {
   siginfo_t info{};
   const int got = ::waitid(P_PID, static_cast<id_t>(tool), &info, WEXITED | WNOHANG | WNOWAIT);
   // No such child: already reaped, which tool_ended would have recorded first; count it ended.
   if (got != 0) return errno == ECHILD;
-  return info.si_pid == static_cast<pid_t>(tool);
+  return info.si_pid == static_cast<pid_t>(tool) && !tool_group_running(static_cast<pid_t>(tool));
 }
 constexpr ToolControl posix_control{&ask, &force, &ended};
 

@@ -1,6 +1,6 @@
 // run_tool written once for every platform: start the tool and record it, read both pipes to
-// their end, wait for the tool's end, take it off the record, reap it; with a deadline, stop the
-// run there. The primitives are the platform's (tool_process.hpp).
+// their end, wait for the tool's end, end what it left in its process group (Windows: its job),
+// take it off the record, reap it; with a deadline, stop the run there. The primitives are the platform's (tool_process.hpp).
 #include "support/process/run_tool.hpp"
 
 #include <algorithm>
@@ -54,18 +54,26 @@ std::expected<void, base::Error> drain(ToolProcess& tool) {
   return {};
 }
 
-// Ends a tool that is still running: asked first, forced after the grace. What arrives meanwhile
-// is taken, so that a tool that writes as it ends cannot block on a full pipe.
-std::expected<void, base::Error> end_tool(ToolProcess& tool, std::chrono::milliseconds grace) {
+// Ends what is still running, the tool or (once it has ended) what it left in its group: asked
+// first, forced after the grace, until `ended` says so. What arrives meanwhile is taken, so that
+// a tool that writes as it ends cannot block on a full pipe. A forced tool is waited for as long
+// as it takes (its end is awaited later in any case); what it left is given up `give_up_after`
+// it was forced, a process that the system cannot end (stuck in the kernel) being all that
+// can still run then.
+template <class Ended>
+std::expected<void, base::Error> end_tool(ToolProcess& tool, std::chrono::milliseconds grace,
+                                          Ended ended,
+                                          std::optional<std::chrono::seconds> give_up_after) {
   tool.ask_to_end();
   const Clock::time_point force_at = Clock::now() + grace;
   bool forced = false;
-  while (!tool.has_ended()) {
+  while (!ended()) {
     const Clock::time_point now = Clock::now();
     if (!forced && now >= force_at) {
       tool.force_to_end();
       forced = true;
     }
+    if (forced && give_up_after && now >= force_at + *give_up_after) break;
     const Clock::time_point until =
         forced ? now + end_check_interval : std::min(force_at, now + end_check_interval);
     if (tool.output_open()) {
@@ -75,6 +83,18 @@ std::expected<void, base::Error> end_tool(ToolProcess& tool, std::chrono::millis
     }
   }
   return {};
+}
+
+std::expected<void, base::Error> end_tool(ToolProcess& tool, std::chrono::milliseconds grace) {
+  return end_tool(tool, grace, [&] { return tool.has_ended(); }, std::nullopt);
+}
+
+// The tool has ended and its output is closed: whatever it started that is still in its group
+// (Windows: its job) is ended the same way before the run returns, so that nothing of a test case
+// outlives it. The tool is still unreaped, so its group is still its own.
+void end_what_it_left(ToolProcess& tool, std::chrono::milliseconds grace) {
+  if (!tool.group_running()) return;
+  static_cast<void>(end_tool(tool, grace, [&] { return !tool.group_running(); }, force_limit));
 }
 
 // The deadline has come before the run's end. A tool still running is ended; then what its pipes
@@ -96,9 +116,9 @@ std::expected<void, base::Error> stop_at_deadline(ToolProcess& tool, ToolRun& ru
   if (running) {
     run.stopped_at_deadline = DeadlineStop::tool_ended;
   } else if (tool.output_open()) {
+    // What holds the output open is ended with the rest of the tool's group, before the run
+    // returns.
     run.stopped_at_deadline = DeadlineStop::output_left_open;
-    // Where the platform reaches what the tool started (Windows: its job), that ends here too.
-    tool.ask_to_end();
   }
   return {};
 }
@@ -120,11 +140,12 @@ std::expected<void, base::Error> drain_by(ToolProcess& tool, ToolRun& run,
   return {};
 }
 
-// Waits until the tool has ended and takes it off the record of running tools. Until then an
-// interruption may still signal it, so it must not have been reaped: its id would be free for
-// reuse.
-std::expected<void, base::Error> await_end(ToolProcess& tool) {
+// Waits until the tool has ended, ends what it left in its group, and takes it off the record of
+// running tools. Until then an interruption may still signal it and its group, so it must not
+// have been reaped: its id, which is also its group's, would be free for reuse.
+std::expected<void, base::Error> await_end(ToolProcess& tool, std::chrono::milliseconds grace) {
   std::expected<void, base::Error> ended = tool.await_end();
+  if (ended) end_what_it_left(tool, grace);
   tool_ended(tool.id());
   return ended;
 }
@@ -137,6 +158,7 @@ std::expected<ToolRun, base::Error> try_run_tool(const std::filesystem::path& pr
                                                  std::optional<RunDeadline> deadline) {
   // Before the tool, so that it outlives every read into it.
   ToolRun run;
+  const std::chrono::milliseconds grace = deadline ? deadline->grace : RunDeadline{}.grace;
   std::expected<ToolProcess, base::Error> tool =
       start_recorded(program, working_directory, arguments);
   if (!tool) return std::unexpected(std::move(tool.error()));
@@ -150,7 +172,7 @@ std::expected<ToolRun, base::Error> try_run_tool(const std::filesystem::path& pr
     // deadline not wait for it past that.
     tool->close_output();
     if (deadline) static_cast<void>(drain_by(*tool, run, *deadline));
-    static_cast<void>(await_end(*tool));
+    static_cast<void>(await_end(*tool, grace));
     static_cast<void>(tool->reap());
     throw;
   }
@@ -159,7 +181,9 @@ std::expected<ToolRun, base::Error> try_run_tool(const std::filesystem::path& pr
   // too.
   tool->close_output();
   if (!drained && deadline) static_cast<void>(drain_by(*tool, run, *deadline));
-  if (auto ended = await_end(*tool); !ended) return std::unexpected(std::move(ended.error()));
+  if (auto ended = await_end(*tool, grace); !ended) {
+    return std::unexpected(std::move(ended.error()));
+  }
   const std::expected<ExitStatus, base::Error> status = tool->reap();
   if (!drained) return std::unexpected(std::move(drained.error()));
   if (!status) return std::unexpected(status.error());

@@ -1,7 +1,10 @@
 // Running a tool as a child process: no shell, no PATH search, the given working directory, the
 // inherited environment, standard input from the null device, and standard output and standard
 // error each captured whole through a pipe of its own, drained together by the calling thread.
-// No time limit unless the caller gives a deadline. The sequence is written once (run_tool.cpp)
+// No time limit unless the caller gives a deadline. On POSIX the tool leads a process group of its
+// own (on Windows it has a job of its own): once it has ended and both pipes are closed, whatever
+// is still running there is asked to end and forced after the grace (with no deadline, that of
+// RunDeadline) before the run returns, so that nothing that the tool started outlives it. The sequence is written once (run_tool.cpp)
 // over the platform's primitives (tool_process.hpp).
 #pragma once
 
@@ -17,11 +20,11 @@
 
 namespace review {
 
-// When a run is to be over. At `at` a tool still running is asked to end (POSIX: SIGTERM; Windows,
-// where a console program takes no such request: its job is terminated, which ends what it started
-// too), and forced to (SIGKILL) if it is still running `grace` later. Once it has ended, what its
-// pipes already hold is read and the run returns, even while a process that it started keeps them
-// open.
+// When a run is to be over. At `at` a tool still running is asked to end (POSIX: SIGTERM to its
+// process group; Windows, where a console program takes no such request: its job is terminated),
+// and forced to (SIGKILL to the group) if it is still running `grace` later; either way what it
+// started ends with it. Once it has ended, what its pipes already hold is read and the run
+// returns, a process that it started and that still holds them open ended first.
 struct RunDeadline {
   std::chrono::steady_clock::time_point at;
   std::chrono::milliseconds grace{2000};

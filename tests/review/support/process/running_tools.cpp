@@ -38,9 +38,6 @@ bool wait_until(std::unique_lock<std::mutex>& hold, Predicate done,
   return true;
 }
 
-// How long a forced end may take before the interruption goes on without it.
-constexpr std::chrono::seconds force_limit{5};
-
 }  // namespace
 
 RunningTest::RunningTest(std::string_view name) : name_(name) {

@@ -48,6 +48,10 @@ class ToolStart {
 // reused, so an interruption must no longer touch it.
 void tool_ended(ToolId tool);
 
+// How long a forced end may take before whoever forced it (an interruption, or a run ending what
+// its tool left behind) goes on without it.
+inline constexpr std::chrono::seconds force_limit{5};
+
 // What an interruption does to a tool; the platform supplies it.
 struct ToolControl {
   void (*ask_to_end)(ToolId);

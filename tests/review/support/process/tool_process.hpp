@@ -74,14 +74,18 @@ class ToolProcess {
   // broken pipe instead of blocking on a full one.
   void close_output() noexcept;
 
-  // Ending the tool before its time, as a deadline does: asked first (POSIX: SIGTERM; Windows: its
-  // own job terminated, which ends what it started too), then forced (POSIX: SIGKILL; Windows:
-  // the process terminated). Neither waits, and neither reaps it. Asking a tool that has ended
-  // already ends only what it left in its job: a signal to a process not yet reaped does nothing.
+  // Ending the tool before its time, as a deadline does, with what it started: asked first
+  // (POSIX: SIGTERM to its process group; Windows: its own job terminated), then forced (POSIX:
+  // SIGKILL to its group; Windows: the process terminated). Neither waits, and neither reaps it.
+  // Asking a tool that has ended already ends only what it left in its group or job: a signal to
+  // a process not yet reaped does nothing. Only before the tool is reaped.
   void ask_to_end() noexcept;
   void force_to_end() noexcept;
   // Whether the tool has ended, without waiting and without reaping it.
   bool has_ended() const;
+  // Whether anything that the tool started is still running where ending it reaches (POSIX: its
+  // process group; Windows: its job), the tool itself aside. Only before the tool is reaped.
+  bool group_running() const;
 
   // Waits until the tool has ended without reaping it: until it is reaped its id cannot be
   // reused. (Windows has no reaping; the handle keeps the id.)

@@ -4,8 +4,9 @@
 // standard descriptors through dup2 in the spawn's file actions, and every other descriptor is
 // closed there, also those that this program's caller left open without close-on-exec. Both pipes
 // are waited on with poll; the end of a tool is awaited with waitid, which can leave it unreaped.
-// A deadline's end is SIGTERM, then SIGKILL, to the tool alone: it runs in this program's process
-// group, so what it started is not reached.
+// Each tool leads a process group of its own, made by the spawn itself before the tool runs, so
+// that there is no moment at which its group cannot be signalled. A deadline's end is SIGTERM,
+// then SIGKILL, to that whole group: what the tool started there ends with it.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,6 +21,7 @@
 
 #include "base/eintr.hpp"
 #include "base/file_descriptor.hpp"
+#include "support/process/process_group.hpp"
 #include "support/process/tool_process.hpp"
 #include "support/text/quoted_path.hpp"
 
@@ -112,7 +114,8 @@ void keep_children_waitable() {
 }
 
 // posix_spawn with the standard descriptors given, in the working directory, with every signal
-// unblocked and at its default action. The result is posix_spawn's: 0 or an error number.
+// unblocked and at its default action, as the leader of a new process group in this program's
+// session. The result is posix_spawn's: 0 or an error number.
 int spawn(pid_t& child, std::vector<char*>& argv, const std::filesystem::path& working_directory,
           int input, int output, int error) {
   SpawnSetup setup;
@@ -130,9 +133,12 @@ int spawn(pid_t& child, std::vector<char*>& argv, const std::filesystem::path& w
   sigfillset(&every_signal);
   if (failed == 0) failed = ::posix_spawnattr_setsigmask(setup.attributes(), &none);
   if (failed == 0) failed = ::posix_spawnattr_setsigdefault(setup.attributes(), &every_signal);
+  // Group 0: the child's own process id. The child joins it before exec, and posix_spawn returns
+  // only after that, so the group exists by the time the tool is recorded.
+  if (failed == 0) failed = ::posix_spawnattr_setpgroup(setup.attributes(), 0);
   if (failed == 0) {
-    failed = ::posix_spawnattr_setflags(setup.attributes(),
-                                        POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    failed = ::posix_spawnattr_setflags(
+        setup.attributes(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
   }
   if (failed == 0) {
     failed =
@@ -248,11 +254,18 @@ void ToolProcess::close_output() noexcept {
   p.open = 0;
 }
 
-// The tool is not reaped before run_tool takes it off the record, so its process id is still its
-// own: a signal cannot reach another process that took the number over.
-void ToolProcess::ask_to_end() noexcept { ::kill(platform_->child, SIGTERM); }
+// The tool is not reaped before run_tool takes it off the record, so its process id, which is
+// also its group's id, is still its own: a signal cannot reach another process or group that took
+// the number over. A member of the group that is stopped (a background job that touched the
+// terminal) takes SIGTERM only once it is continued.
+void ToolProcess::ask_to_end() noexcept {
+  signal_tool_group(platform_->child, SIGTERM);
+  signal_tool_group(platform_->child, SIGCONT);
+}
 
-void ToolProcess::force_to_end() noexcept { ::kill(platform_->child, SIGKILL); }
+void ToolProcess::force_to_end() noexcept { signal_tool_group(platform_->child, SIGKILL); }
+
+bool ToolProcess::group_running() const { return tool_group_running(platform_->child); }
 
 bool ToolProcess::has_ended() const {
   siginfo_t info{};

@@ -384,6 +384,18 @@ bool ToolProcess::has_ended() const {
   return WaitForSingleObject(platform_->process.get(), 0) == WAIT_OBJECT_0;
 }
 
+bool ToolProcess::group_running() const {
+  const Platform& p = *platform_;
+  if (!p.job) return false;
+  JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
+  if (!QueryInformationJobObject(p.job.get(), JobObjectBasicAccountingInformation, &accounting,
+                                 sizeof(accounting), nullptr)) {
+    return false;
+  }
+  const DWORD tool = has_ended() ? 0 : 1;
+  return accounting.ActiveProcesses > tool;
+}
+
 std::expected<void, base::Error> ToolProcess::await_end() {
   if (WaitForSingleObject(platform_->process.get(), INFINITE) == WAIT_FAILED) {
     return std::unexpected(base::last_system_error(std::string(run_binary)));

@@ -14,8 +14,13 @@ namespace review::test {
 // The code that Windows reports for a process ended by end_abruptly (STATUS_CONTROL_C_EXIT).
 inline constexpr unsigned long abrupt_end_code = 0xC000013AUL;
 
-// Starts this same program with `arguments` in the background, inheriting this process's
-// standard input, output and error, and does not wait for it. False when it could not start.
-bool start_background_copy(const std::string& self, const std::vector<std::string>& arguments);
+// What the background copy's standard streams are: this process's own, or the null device, with
+// nothing of this process's own reaching it.
+enum class Streams { inherited, null_device };
+
+// Starts this same program with `arguments` in the background and does not wait for it. False
+// when it could not start.
+bool start_background_copy(const std::string& self, const std::vector<std::string>& arguments,
+                           Streams streams);
 
 }  // namespace review::test

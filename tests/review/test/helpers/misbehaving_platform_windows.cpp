@@ -1,5 +1,5 @@
 // Windows: TerminateProcess on itself, and CreateProcessW with this process's standard handles,
-// which run_tool made inheritable, so the copy holds the same pipes.
+// which run_tool made inheritable, so the copy holds the same pipes, or with the null device.
 #include <windows.h>
 
 #include "helpers/misbehaving_platform.hpp"
@@ -23,7 +23,8 @@ void end_abruptly() {
   ExitProcess(99);
 }
 
-bool start_background_copy(const std::string& self, const std::vector<std::string>& arguments) {
+bool start_background_copy(const std::string& self, const std::vector<std::string>& arguments,
+                           Streams streams) {
   // The tests pass no quote characters and no trailing backslashes, so quoting each argument
   // whole is enough.
   std::wstring line = L"\"" + wide(self) + L"\"";
@@ -34,12 +35,26 @@ bool start_background_copy(const std::string& self, const std::vector<std::strin
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  HANDLE null_device = INVALID_HANDLE_VALUE;
+  if (streams == Streams::null_device) {
+    // This process's own handles are inheritable (run_tool made them so): not any more, so that
+    // only the null device reaches the copy.
+    for (const HANDLE own : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+      SetHandleInformation(own, HANDLE_FLAG_INHERIT, 0);
+    }
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    null_device = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING, 0,
+                              nullptr);
+    if (null_device == INVALID_HANDLE_VALUE) return false;
+    startup.hStdInput = startup.hStdOutput = startup.hStdError = null_device;
+  }
   PROCESS_INFORMATION process{};
   const std::wstring program = wide(self);
-  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    return false;
-  }
+  const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, nullptr, &startup, &process);
+  if (null_device != INVALID_HANDLE_VALUE) CloseHandle(null_device);
+  if (!started) return false;
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return true;

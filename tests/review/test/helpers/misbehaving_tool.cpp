@@ -10,8 +10,14 @@
 //                            "linger MS MARKER" holding its standard output and error
 //   linger MS MARKER         sleeps MS milliseconds, creates MARKER, writes "grandchild\n" to
 //                            standard output and "grandchild err\n" to standard error, exits
+//   linger-stubborn MS MARKER  like linger, but ignores SIGTERM
 //   stubborn                 ignores SIGTERM, writes "stubborn\n", then waits ten minutes
 //   hang-with-child MS MARKER  like orphan, but then waits ten minutes itself
+//   detach CHILD MS MARKER   writes "parent\n" and exits at once, leaving a copy of itself in
+//                            "CHILD MS MARKER" (linger or linger-stubborn) whose standard
+//                            streams are the null device
+//   close-and-run MS MARKER  closes its standard output and error, leaves a copy of itself in
+//                            "linger MS MARKER" on the null device, then waits ten minutes
 // Seeds are taken modulo 251. It exits 0 unless a write fails (120) or the mode is unknown (100).
 #include <algorithm>
 #include <chrono>
@@ -93,6 +99,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args = review::test::utf8_arguments(argc, argv);
   if (args.size() < 2) return 100;
   const std::string& mode = args[1];
+  using review::test::start_background_copy;
+  using review::test::Streams;
   if (mode == "tagged" && args.size() == 5) {
     return tagged(static_cast<unsigned>(std::stoul(args[2])), std::stoull(args[3]),
                   std::stoull(args[4]));
@@ -119,7 +127,7 @@ int main(int argc, char** argv) {
   if (mode == "orphan" && args.size() == 4) {
     put(stdout, "parent\n");
     std::fflush(stdout);
-    return review::test::start_background_copy(args[0], {"linger", args[2], args[3]}) ? 0 : 121;
+    return start_background_copy(args[0], {"linger", args[2], args[3]}, Streams::inherited) ? 0 : 121;
   }
   if (mode == "stubborn") {
     std::signal(SIGTERM, SIG_IGN);
@@ -131,11 +139,27 @@ int main(int argc, char** argv) {
   if (mode == "hang-with-child" && args.size() == 4) {
     put(stdout, "parent\n");
     std::fflush(stdout);
-    if (!review::test::start_background_copy(args[0], {"linger", args[2], args[3]})) return 121;
+    if (!start_background_copy(args[0], {"linger", args[2], args[3]}, Streams::inherited)) return 121;
     std::this_thread::sleep_for(std::chrono::minutes(10));
     return 0;
   }
-  if (mode == "linger" && args.size() == 4) {
+  if (mode == "detach" && args.size() == 5 &&
+      (args[2] == "linger" || args[2] == "linger-stubborn")) {
+    put(stdout, "parent\n");
+    std::fflush(stdout);
+    return start_background_copy(args[0], {args[2], args[3], args[4]}, Streams::null_device) ? 0
+                                                                                             : 121;
+  }
+  if (mode == "close-and-run" && args.size() == 4) {
+    if (std::fclose(stdout) != 0 || std::fclose(stderr) != 0) return 120;
+    if (!start_background_copy(args[0], {"linger", args[2], args[3]}, Streams::null_device)) {
+      return 121;
+    }
+    std::this_thread::sleep_for(std::chrono::minutes(10));
+    return 0;
+  }
+  if (mode == "linger-stubborn") std::signal(SIGTERM, SIG_IGN);
+  if ((mode == "linger" || mode == "linger-stubborn") && args.size() == 4) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::stoll(args[2])));
     // First, so that it is made also where nothing reads the pipes any more and a write ends this
     // process (SIGPIPE).
