@@ -49,8 +49,6 @@ def main():
     run_script.check_run_script(checks, root, scratch, env)
 
     github, gitlab = recipes.recipes(checks, blocks)
-    # The worktrees of an earlier check that was killed went with the scratch directory above.
-    pinned.forget_stale_worktrees(root)
     with pinned.checkouts(checks, root, scratch, [r.pin for r in (github, gitlab) if r]) as trees:
         if github and github.pin in trees:
             recipes.run_github(checks, github, trees[github.pin], root, scratch, env)

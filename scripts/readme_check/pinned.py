@@ -10,12 +10,6 @@ def git(root, *args):
     return subprocess.run(["git", "-C", str(root), *args], capture_output=True, text=True)
 
 
-def forget_stale_worktrees(root):
-    """A check killed before its cleanup leaves a worktree entry whose directory the next check's
-    start removed; git forgets such entries here."""
-    git(root, "worktree", "prune")
-
-
 @contextlib.contextmanager
 def checkouts(checks, root, scratch, commits):
     """Yields {commit: path of its worktree} for each commit that this clone has; a commit that it
@@ -28,7 +22,9 @@ def checkouts(checks, root, scratch, commits):
             if not checks.expect(known, f"the pinned commit {commit[:12]} is in this clone",
                                  "a shallow clone lacks it: git fetch --unshallow"):
                 continue
-            added = git(root, "worktree", "add", "--detach", str(where), commit)
+            # --force: a check killed before its cleanup left this path registered, and the next
+            # check's start removed the directory.
+            added = git(root, "worktree", "add", "--force", "--detach", str(where), commit)
             if checks.expect(added.returncode == 0, f"the pinned commit {commit[:12]} is checked out in {where}",
                              added.stderr):
                 places[commit] = where
@@ -38,4 +34,3 @@ def checkouts(checks, root, scratch, commits):
             removed = git(root, "worktree", "remove", "--force", str(where))
             if removed.returncode != 0:
                 checks.note(f"could not remove the worktree {where}: {removed.stderr.strip()}")
-        forget_stale_worktrees(root)

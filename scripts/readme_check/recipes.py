@@ -277,6 +277,7 @@ def run_github(checks, recipe, tree, root, scratch, base_env):
         if not checks.expect(ran.status == 0, f"{where} runs as written",
                              f"exit status {ran.status}\n{ran.tail()}"):
             failed = True
+        checks.note(f"{where}: {ran.seconds:.1f} s")
         # What a step appends to $GITHUB_ENV is in the environment of the steps after it.
         env.update(read_github_env(github_env))
         # The scratch roots and the report come from the step that runs the program.
@@ -334,6 +335,7 @@ def run_gitlab(checks, recipe, tree, root, scratch, base_env):
     ran = run_bash("\n".join(script), workspace, env)
     checks.expect(ran.status == 0, f"{where}: the script runs as written",
                   f"exit status {ran.status}\n{ran.tail()}")
+    checks.note(f"{where}: the script took {ran.seconds:.1f} s")
     match = re.search(r"TMPDIR=\"?\$(?:CI_PROJECT_DIR|PWD)(/[^\" ]*)\"?", "\n".join(script))
     if checks.expect(bool(match), f"{where}: the program's run sets TMPDIR below the project directory"):
         check_end_after(checks, where, "\n".join(script), env)
