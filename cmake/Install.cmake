@@ -5,6 +5,8 @@
 #               and the CMake package in lib/cmake/mossgate-review/, with review_add_tests
 #   stand-in    the stand-in tool, as libexec/mossgate-review/mossgate: only when asked for by
 #               name, and never in bin/, where it would shadow a real mossgate on PATH
+# The program and development each bring the license, share/doc/mossgate-review/LICENSE (MIT),
+# which the package config also names (mossgate-review_LICENSE).
 # A plain install takes the program and development. Another project then writes
 #   find_package(mossgate-review CONFIG REQUIRED)
 # and links harness::harness and json::json, runs mossgate-review::review, and registers its own
@@ -16,6 +18,13 @@ include(CMakePackageConfigHelpers)
 
 set(MG_PACKAGE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/mossgate-review")
 set(MG_INCLUDE_DIR "${CMAKE_INSTALL_INCLUDEDIR}/mossgate-review")
+# The SPDX identifier of the license, which the package config gives its users.
+set(MG_LICENSE MIT)
+
+foreach(component program development)
+  install(FILES LICENSE DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/mossgate-review"
+    COMPONENT ${component})
+endforeach()
 
 # The program is an imported executable of the package, mossgate-review::review.
 install(TARGETS review EXPORT mossgate-review-program

@@ -1,6 +1,7 @@
 """The README check: every shell block of README.md runs as written after the README's main
 command (scripts/run.sh), a block that shows a file of the tree shows it as it is, the two CI
-recipes parse and their steps run here in order, scripts/run.sh names and switches the tool
+recipes parse and their steps run here in order, at the commit of this project that each pins
+(checked out in a scratch worktree), scripts/run.sh names and switches the tool
 under test, the recipes' cache is reused only where the sources are unchanged, and the `program`
 package group holds what the program's build uses.
 Usage: python3 -B scripts/readme_check   (from anywhere; -B leaves no compiled files in the tree)
@@ -15,6 +16,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
 import markdown  # noqa: E402
 import packages  # noqa: E402
+import pinned  # noqa: E402
 import readme_blocks  # noqa: E402
 import recipes  # noqa: E402
 import run_script  # noqa: E402
@@ -46,11 +48,12 @@ def main():
 
     run_script.check_run_script(checks, root, scratch, env)
 
-    github, gitlab = recipes.recipe_blocks(checks, blocks)
-    if github:
-        recipes.run_github(checks, github, root, scratch, env)
-    if gitlab:
-        recipes.run_gitlab(checks, gitlab, root, scratch, env)
+    github, gitlab = recipes.recipes(checks, blocks)
+    with pinned.checkouts(checks, root, scratch, [r.pin for r in (github, gitlab) if r]) as trees:
+        if github and github.pin in trees:
+            recipes.run_github(checks, github, trees[github.pin], root, scratch, env)
+        if gitlab and gitlab.pin in trees:
+            recipes.run_gitlab(checks, gitlab, trees[gitlab.pin], root, scratch, env)
 
     source_times.check_source_times(checks, root, scratch)
     packages.check_program_group(checks, root)

@@ -1,7 +1,8 @@
 # Fails unless the installation that REVIEW (the installed review program) belongs to has the
 # layout that the package promises: the program in bin/, the libraries under the project's name,
 # the headers below include/mossgate-review/, the stand-in tool (installed by its component)
-# below libexec/mossgate-review/, and nothing with a name that another package may own.
+# below libexec/mossgate-review/, the license beside the package's documents and named by the
+# package config (LICENSE_ID), and nothing with a name that another package may own.
 cmake_minimum_required(VERSION 3.25)
 cmake_path(GET REVIEW PARENT_PATH bin)
 cmake_path(GET bin PARENT_PATH prefix)
@@ -34,6 +35,18 @@ if(EXISTS "${bin}/mossgate${SUFFIX}")
 endif()
 if(NOT EXISTS "${prefix}/libexec/mossgate-review/mossgate${SUFFIX}")
   string(APPEND problems "missing (the stand-in component): ${prefix}/libexec/mossgate-review/mossgate${SUFFIX}\n")
+endif()
+set(license "${prefix}/share/doc/mossgate-review/LICENSE")
+if(NOT EXISTS "${license}")
+  string(APPEND problems "missing: ${license}\n")
+else()
+  file(STRINGS "${license}" license_title LIMIT_COUNT 1)
+  if(NOT license_title STREQUAL "MIT License")
+    string(APPEND problems "${license} begins '${license_title}', not 'MIT License'\n")
+  endif()
+endif()
+if(NOT LICENSE_ID STREQUAL "MIT")
+  string(APPEND problems "the package config names the license '${LICENSE_ID}', not 'MIT'\n")
 endif()
 if(problems)
   message(FATAL_ERROR "the installation in ${prefix} is not laid out as the package promises:\n${problems}")
