@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
   const harness::ProgramInfo program{
       .help_epilogue =
-          review::help_epilogue(review::tool_executable_path, review::temp_directory())};
+          review::help_epilogue(review::tool_executable_path(), review::temp_directory())};
   harness::run(argc, argv, review::registry, program);
   return 0;
 }
