@@ -63,7 +63,7 @@ finish() {
   # Every run of Bazel but the server's were children of this script, and their compile steps
   # theirs.
   local own
-  own=$(cpu_ticks "$BASHPID")
+  own=$(cpu_ticks $$)
   [[ -n $server_cpu ]] &&
     echo "cpu-seconds: $(((server_cpu + own) / ticks)) (the main output root's server $((server_cpu / ticks)), the runs in --batch and the script $((own / ticks)))"
 }
@@ -294,6 +294,7 @@ for name in WORKSPACE .bazelrc BUILD.bazel passing_test.cpp failing_test.cpp; do
     rm -f "$user_project/$name.new"
   fi
 done
+touch "$cache_dir/user-project.stamp"
 (cd "$user_project" && batch "$output_root" test --jobs=2 --nocache_test_results //...)
 check "bazel test //... in the project fails its failing test only" test $? -eq 3
 user_logs=$user_project/bazel-testlogs
@@ -302,6 +303,7 @@ junit_check=$links/bin/harness/test/junit_check
 # the checks.
 junit_counts "$user_logs/passing_test/test.xml"
 for test in passing_test failing_test; do
+  check "$test/test.xml is this run's" test "$user_logs/$test/test.xml" -nt "$cache_dir/user-project.stamp"
   check "$test/test.xml is the harness's JUnit file" \
     grep -q "^<testsuites name=\"$test\" tests=\"1\" " "$user_logs/$test/test.xml"
   check "$test/test.xml keeps the CI schema's rules" "$junit_check" --schema "$user_logs/$test/test.xml"
