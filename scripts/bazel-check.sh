@@ -24,7 +24,10 @@ cd "$root"
 scripts/ensure-packages.sh bazel || exit 1
 
 output_root="$root/build/bazel-root"
-startup=(--output_user_root="$output_root")
+# Bazel's runs here are short, and most of the processor time of a short run is the JVM's
+# optimizing compiler: its first tier alone, and the serial collector, halve it.
+jvm=(--host_jvm_args=-XX:TieredStopAtLevel=1 --host_jvm_args=-XX:+UseSerialGC)
+startup=(--output_user_root="$output_root" "${jvm[@]}")
 # The convenience links go below build/, which .bazelignore skips: in the source tree they would
 # point into this output root, and every other output root's //... would load packages through
 # them.
@@ -65,7 +68,7 @@ finish() {
   local own
   own=$(cpu_ticks $$)
   [[ -n $server_cpu ]] &&
-    echo "cpu-seconds: $(((server_cpu + own) / ticks)) (the main output root's server $((server_cpu / ticks)), the runs in --batch and the script $((own / ticks)))"
+    echo "=== bazel: processor time $(((server_cpu + own) / ticks)) s: the server of $output_root $((server_cpu / ticks)) s, the runs in --batch and this script $((own / ticks)) s"
 }
 trap finish EXIT
 trap 'exit 130' INT
@@ -266,9 +269,9 @@ batch() {
   local user_root=$1 before status self=$BASHPID
   shift
   before=$(cpu_ticks "$self")
-  bazel --batch --output_user_root="$user_root" --install_base="$install_base" "$@"
+  bazel --batch --output_user_root="$user_root" --install_base="$install_base" "${jvm[@]}" "$@"
   status=$?
-  echo "=== bazel: that run's processor time: $((($(cpu_ticks "$self") - before) / ticks)) s" >&2
+  echo "processor time of that run: $((($(cpu_ticks "$self") - before) / ticks)) s" >&2
   return "$status"
 }
 
