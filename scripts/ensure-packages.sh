@@ -2,8 +2,8 @@
 # Installs the Debian packages that the named groups need, and only those that are missing.
 # Groups: program (build and run the review program and the stand-in tool, no tests: what
 # scripts/build.sh and scripts/run.sh need), native (build and test on Linux, benchmarks too),
-# windows (cross build and Wine), fuzz (clang), bazel (Bazel 4.2.3 and what the Bazel build
-# compiles with), readme (the check of the README's commands and CI recipes).
+# windows (cross build and Wine), fuzz (clang), bazel (Bazel 4.2.3, what the Bazel build
+# compiles with, and nginx as the remote cache of the bazel phase's check), readme (the check of the README's commands and CI recipes).
 # Usage: scripts/ensure-packages.sh program|native [windows] [fuzz] [bazel] [readme]
 #        scripts/ensure-packages.sh --list GROUP...   (the groups' packages, one a line; installs nothing)
 set -euo pipefail
@@ -22,7 +22,7 @@ declare -A groups=(
   [native]="$program lld googletest libgtest-dev libpugixml-dev libbenchmark-dev rapidjson-dev libsimdjson-dev"
   [windows]="g++-mingw-w64-x86-64-posix wine64 wine"
   [fuzz]="clang-19 libclang-rt-19-dev"
-  [bazel]="bazel-bootstrap bazel-rules-java g++ libtomlplusplus-dev nlohmann-json3-dev"
+  [bazel]="bazel-bootstrap bazel-rules-java g++ libtomlplusplus-dev nlohmann-json3-dev libpugixml-dev nginx-core"
   [readme]="$program python3 python3-yaml jq"
 )
 

@@ -30,8 +30,10 @@ void write_project_file(const std::filesystem::path& scratch_root, std::string_v
 
 ToolRun run_tool(const std::filesystem::path& scratch_root,
                  std::initializer_list<std::string_view> arguments, std::source_location where) {
+  const std::expected<std::string_view, base::Error> tool = tool_executable_path();
+  if (!tool) harness::fail(tool.error().message(), where);
   const std::vector<std::string> args(arguments.begin(), arguments.end());
-  return run_program(path_from_utf8(tool_executable_path), scratch_root, args, where);
+  return run_program(path_from_utf8(*tool), scratch_root, args, where);
 }
 
 // The note that a failing test case shows under its failure message, whatever check fails later.

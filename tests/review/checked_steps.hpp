@@ -27,7 +27,8 @@ void write_project_file(const std::filesystem::path& scratch_root, std::string_v
 // The title of the note with the tool's transcript that run_tool attaches to the test case.
 inline constexpr std::string_view transcript_title = "tool transcript";
 
-// Runs the tool at tool_executable_path in the scratch root with the given arguments. The test
+// Runs the tool at tool_executable_path in the scratch root with the given arguments (a build
+// that cannot name the tool fails the test case with the reason). The test
 // case carries the tool's transcript from then on, shown only if it fails. A tool still running
 // at the test case's deadline (harness::test_deadline) is ended there, and what it printed until
 // then is returned.

@@ -7,10 +7,19 @@
 
 namespace review {
 
-std::string help_epilogue(std::string_view tool_path,
+namespace {
+
+std::string not_found(const base::Error& error) {
+  return "(not found: " + base::escape_controls(error.message()) + ")";
+}
+
+}  // namespace
+
+std::string help_epilogue(const std::expected<std::string_view, base::Error>& tool_path,
                           const std::expected<std::filesystem::path, base::Error>& temp_directory) {
-  std::string text = "The tool under test, as this build of the program names it:\n  " +
-                     quoted_path(path_from_utf8(tool_path)) + "\n\n";
+  std::string text = "The tool under test, as this build of the program names it:\n  ";
+  text += tool_path ? quoted_path(path_from_utf8(*tool_path)) : not_found(tool_path.error());
+  text += "\n\n";
   text +=
       "Each test case works in a scratch root of its own, a directory named\n"
       "mg-review-int-<process id>-<nanoseconds> directly below the system's\n"
@@ -18,7 +27,7 @@ std::string help_epilogue(std::string_view tool_path,
   if (temp_directory) {
     text += quoted_path(*temp_directory);
   } else {
-    text += "(not found: " + base::escape_controls(temp_directory.error().message()) + ")";
+    text += not_found(temp_directory.error());
   }
   text +=
       "\n"

@@ -11,9 +11,9 @@
 
 namespace review {
 
-// `tool_path` is the program's tool_executable_path; `temp_directory` is where the scratch roots
-// go, or why it could not be found.
-std::string help_epilogue(std::string_view tool_path,
+// `tool_path` is the program's tool_executable_path, or why it could not be found;
+// `temp_directory` is where the scratch roots go, or why it could not be found.
+std::string help_epilogue(const std::expected<std::string_view, base::Error>& tool_path,
                           const std::expected<std::filesystem::path, base::Error>& temp_directory);
 
 }  // namespace review

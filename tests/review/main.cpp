@@ -13,14 +13,17 @@
 #include "tool_under_test.hpp"
 
 int main(int argc, char** argv) {
+  const auto tool = review::tool_executable_path();
   harness::ProgramInfo program{
-      .help_epilogue =
-          review::help_epilogue(review::tool_executable_path, review::temp_directory()),
-      .properties = {review::tool_property(review::tool_executable_path)}};
-  if (auto warning = review::other_tool_warning(
-          review::tool_executable_path,
-          base::environment_variable(std::string(review::tool_variable).c_str()))) {
-    program.warnings.push_back(std::move(*warning));
+      .help_epilogue = review::help_epilogue(tool, review::temp_directory())};
+  // A tool that cannot be found (a Bazel build run outside Bazel) is no tool to name or compare:
+  // each test case says why when it needs the tool.
+  if (tool) {
+    program.properties.push_back(review::tool_property(*tool));
+    if (auto warning = review::other_tool_warning(
+            *tool, base::environment_variable(std::string(review::tool_variable).c_str()))) {
+      program.warnings.push_back(std::move(*warning));
+    }
   }
   harness::run(argc, argv, review::registry, program);
   return 0;

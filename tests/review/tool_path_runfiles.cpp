@@ -1,8 +1,5 @@
 // The Bazel build's tool_executable_path: the tool is the test's data dependency, found in the
-// runfiles before main runs. The build names its runfile with MG_TOOL_RUNFILE.
-#include <cstdio>
-#include <cstdlib>
-#include <string>
+// runfiles when a test case first runs it. The build names its runfile with MG_TOOL_RUNFILE.
 #include <system_error>
 
 #include "runfiles_path.hpp"
@@ -12,28 +9,27 @@ namespace review {
 
 namespace {
 
-// A setup that cannot run ends as the harness ends one: an error line and status 101.
-std::string resolved_tool_path() {
+constexpr std::string_view operation = "find the tool under test";
+
+std::expected<std::string, base::Error> resolved_tool_path() {
   std::error_code error;
   const std::filesystem::path working_directory = std::filesystem::current_path(error);
   if (error) {
-    std::fprintf(stderr, "error: cannot find the tool under test: no working directory: %s\n",
-                 error.message().c_str());
-    std::exit(101);
+    return std::unexpected(
+        base::Error{std::string(operation), "no working directory: " + error.message(), 0});
   }
-  const std::expected<std::filesystem::path, std::string> path =
+  std::expected<std::filesystem::path, std::string> path =
       runfile_path(MG_TOOL_RUNFILE, process_environment, working_directory);
-  if (!path) {
-    std::fprintf(stderr, "error: cannot find the tool under test: %s\n", path.error().c_str());
-    std::exit(101);
-  }
+  if (!path) return std::unexpected(base::Error{std::string(operation), std::move(path.error()), 0});
   return path->string();
 }
 
-const std::string resolved = resolved_tool_path();
-
 }  // namespace
 
-const std::string_view tool_executable_path = resolved;
+std::expected<std::string_view, base::Error> tool_executable_path() {
+  static const std::expected<std::string, base::Error> resolved = resolved_tool_path();
+  if (!resolved) return std::unexpected(resolved.error());
+  return *resolved;
+}
 
 }  // namespace review

@@ -64,7 +64,7 @@ TEST(CheckedSteps, WritesTheReviewFixture) {
 
 TEST(CheckedSteps, RunToolRunsTheToolOfTheBuildSetting) {
   // In this test program the build setting names the helper tool.
-  EXPECT_EQ(path_from_utf8(tool_executable_path), test::helper_program());
+  EXPECT_EQ(path_from_utf8(tool_executable_path().value()), test::helper_program());
   test_scratch::ScratchDirectory temp;
   const ToolRun run = run_tool(temp.path(), {"exit", "3"});
   EXPECT_EQ(run.exit_code, std::optional<std::int32_t>(3));

@@ -56,6 +56,18 @@ TEST(HelpEpilogue, NamesTheToolAndWhereTheScratchRootsStay) {
   for (const Case& c : cases) EXPECT_EQ(help_epilogue(c.tool, c.temp), c.text) << c.tool;
 }
 
+// Outside Bazel the runfiles hold no tool: --help still works and says why, escaped as above.
+TEST(HelpEpilogue, SaysWhyTheToolUnderTestWasNotFound) {
+  const std::string text = help_epilogue(
+      std::unexpected(base::Error{"find the tool under test", "no runfiles \x1b[2J here", 0}),
+      path_from_utf8("/tmp"));
+  EXPECT_TRUE(text.starts_with("The tool under test, as this build of the program names it:\n"
+                               "  (not found: find the tool under test: no runfiles \\x1b[2J "
+                               "here)\n\n"))
+      << text;
+  EXPECT_TRUE(text.ends_with("  '/tmp'\n" + kept_lines)) << text;
+}
+
 // Every line fits the 80 columns of the harness's own text.
 TEST(HelpEpilogue, KeepsToTheWidthOfTheHarnessText) {
   const std::string text = help_epilogue("/usr/bin/mossgate", path_from_utf8("/tmp"));
