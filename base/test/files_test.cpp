@@ -201,6 +201,31 @@ TEST(PrepareOutputFile, MakesMissingDirectoriesAndRefusesWhatTheWriterWouldRefus
   EXPECT_EQ(read_file(dir.path() / "a-file"), "not a directory");
 }
 
+// The check alone changes nothing; preparing makes what the check judged, and what it made can
+// be taken back.
+TEST(CheckOutputPlace, JudgesMissingDirectoriesWithoutMakingThem) {
+  const ScratchDirectory dir;
+  const std::string deep = (dir.path() / "m1" / "m2" / "new.xml").string();
+  EXPECT_TRUE(base::check_output_place(deep));
+  const std::string too_long = (dir.path() / "m1" / std::string(300, 'n')).string();
+  const auto refused = base::check_output_place(too_long);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().refused, base::OutputPlaceError::Refused::file);
+  const std::string long_directory = (dir.path() / "m1" / std::string(300, 'd') / "r.xml").string();
+  const auto below_long = base::check_output_place(long_directory);
+  ASSERT_FALSE(below_long);
+  EXPECT_EQ(below_long.error().refused, base::OutputPlaceError::Refused::directory_not_made);
+  EXPECT_FALSE(prepare_output_file(too_long));
+  EXPECT_TRUE(dir.names().empty()) << "nothing is made";
+
+  const auto prepared = prepare_output_file(deep);
+  ASSERT_TRUE(prepared);
+  EXPECT_EQ(prepared->made_directories,
+            (std::vector<std::string>{(dir.path() / "m1").string(), (dir.path() / "m1" / "m2").string()}));
+  base::remove_made_directories(*prepared);
+  EXPECT_TRUE(dir.names().empty());
+}
+
 // What the check accepts, the writer writes; what it refuses, the writer fails on too.
 TEST(PrepareOutputFile, APlaceItAcceptsIsWrittenAndOneItRefusesIsNot) {
   const ScratchDirectory dir;
@@ -246,6 +271,10 @@ TEST(SameFile, SpellingsOfOneFileAreOneAndDifferentFilesAreNot) {
       {d + "/new.xml", d + "/sub/new.xml", false},
       {d + "/new/deeper.xml", d + "/./new/deeper.xml", true},
       {d + "/new/deeper.xml", d + "/new/other.xml", false},
+      // Through a missing directory, as the writer will find it once it has made it.
+      {d + "/out1/r.xml", d + "/out1/sub/../r.xml", true},
+      {d + "/out1/r.xml", d + "/out1/sub/./../../out1/r.xml", true},
+      {d + "/out1/r.xml", d + "/out1/sub/../sub/r.xml", false},
       // One that exists is not one that is missing.
       {d + "/a.xml", d + "/sub/a.xml", false},
       {d + "/sub", d + "/sub/new.xml", false},
