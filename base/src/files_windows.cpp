@@ -620,12 +620,17 @@ std::expected<FileIdentity, Error> take_over(const std::string& path,
 
 std::expected<void, Error> check_touch_place(const std::string& path) {
   if (in_device_namespace(path)) return {};
-  Handle existing(CreateFileW(to_utf16(path).c_str(), FILE_WRITE_ATTRIBUTES, share_all, nullptr,
+  const std::wstring wide = to_utf16(path);
+  if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    if (!is_missing(code)) return failure(doing("create", path), code);
+    return check_new_file(path, doing("create", path));
+  }
+  // The right to set the times, asked for as touch_file asks for it, changes nothing.
+  Handle existing(CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES, share_all, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (existing) return {};
-  const DWORD code = GetLastError();
-  if (!is_missing(code)) return failure(doing("update the times of", path), code);
-  return check_new_file(path, doing("create", path));
+  if (!existing) return failure(doing("update the times of", path), GetLastError());
+  return {};
 }
 
 std::expected<void, Error> touch_file(const std::string& path) {

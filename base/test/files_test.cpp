@@ -23,6 +23,7 @@ using base::TemporaryNames;
 using base::write_output_file;
 using test_scratch::read_file;
 using base::test::expect_same_file_both_ways;
+using base::test::quoted;
 using base::test::SameFileCase;
 using test_scratch::ScratchDirectory;
 using test_scratch::write_file;
@@ -101,7 +102,7 @@ TEST(WriteOutputFile, WhenEveryTemporaryNameIsTakenItFailsAndChangesNothing) {
   const auto written = write_output_file(dir.file("report.xml"), "new report",
                                          names_from(std::vector<std::string>(100, ".taken.tmp"), calls));
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().operation, "create '" + dir.file(".taken.tmp") + "'");
+  EXPECT_EQ(written.error().operation, "create " + quoted(dir.file(".taken.tmp")));
   EXPECT_FALSE(written.error().description.empty());
   EXPECT_GT(calls, 1) << "a taken name is tried again";
   EXPECT_LT(calls, 100) << "but not forever";
@@ -133,7 +134,7 @@ TEST(WriteOutputFile, AFailedRenameRemovesTheTemporaryFileAndSaysWhatItRenamed) 
   };
   const auto written = write_output_file(target, "bytes", racing);
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().operation, "rename '" + dir.file(".racing.tmp") + "' to '" + target + "'");
+  EXPECT_EQ(written.error().operation, "rename " + quoted(dir.file(".racing.tmp")) + " to " + quoted(target));
   EXPECT_FALSE(written.error().description.empty());
   EXPECT_EQ(dir.names(), std::vector<std::string>{"report.xml"});
 }
@@ -151,7 +152,9 @@ TEST(WriteOutputFile, AFailureSaysWhatWasBeingDoneAndLeavesNothing) {
   for (const auto& [path, named] : cases) {
     const auto written = write_output_file(path, "bytes");
     ASSERT_FALSE(written) << path;
-    EXPECT_NE(written.error().operation.find("'" + named), std::string::npos)
+    // The quoted path that the error names begins with the quoted part.
+    const std::string part = quoted(named);
+    EXPECT_NE(written.error().operation.find(part.substr(0, part.size() - 1)), std::string::npos)
         << path << ": " << written.error().operation;
     EXPECT_FALSE(written.error().description.empty()) << path;
   }
@@ -182,14 +185,14 @@ TEST(PrepareOutputFile, MakesMissingDirectoriesAndRefusesWhatTheWriterWouldRefus
       {(dir.path() / "made" / "deeper" / "new.xml").string(), "accepted"},
       // Made once, then there: a second look takes them as they are.
       {(dir.path() / "made" / "deeper" / "new.xml").string(), "accepted"},
-      {dir.file("a-directory"), "file '" + dir.file("a-directory") + "': write '" +
-                                    dir.file("a-directory") + "': ..."},
+      {dir.file("a-directory"), "file '" + dir.file("a-directory") + "': write " +
+                                    quoted(dir.file("a-directory")) + ": ..."},
       {below_file + "/report.xml", "directory_not_made '" + below_file +
-                                       "': create the directory '" + below_file + "': ..."},
+                                       "': create the directory " + quoted(below_file) + ": ..."},
       {below_file + "/sub/report.xml", "directory_not_made '" + below_file +
-                                           "': create the directory '" + below_file + "': ..."},
-      {dir.file("new-dir") + "/", "file '" + dir.file("new-dir") + "/': write '" +
-                                      dir.file("new-dir") + "/': ..."},
+                                           "': create the directory " + quoted(below_file) + ": ..."},
+      {dir.file("new-dir") + "/", "file '" + dir.file("new-dir") + "/': write " +
+                                      quoted(dir.file("new-dir") + "/") + ": ..."},
   };
   for (const Case& c : cases) EXPECT_EQ(verdict_of(c.path, Description::elided), c.verdict) << c.path;
 
@@ -289,7 +292,8 @@ TEST(SameFile, APathThatCannotNameAFileIsAnError) {
   write_file(dir.path() / "a-file", "");
   const auto through_file = same_file(dir.file("a-file") + "/x.xml", dir.file("a-file"));
   ASSERT_FALSE(through_file);
-  EXPECT_NE(through_file.error().operation.find(dir.file("a-file")), std::string::npos)
+  EXPECT_NE(through_file.error().operation.find(quoted(dir.file("a-file") + "/x.xml")),
+            std::string::npos)
       << through_file.error().operation;
   EXPECT_FALSE(same_file("", dir.file("a-file")));
 }

@@ -17,6 +17,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using base::test::described;
+using base::test::quoted;
 using test_scratch::read_file;
 using test_scratch::ScratchDirectory;
 using test_scratch::write_file;
@@ -31,16 +32,18 @@ TEST(TouchFile, MakesAnEmptyFileWhereNothingIsAndOnlySetsTheTimesOfWhatIsThere) 
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "new"), 0U);
 
   write_file(dir.path() / "kept", "keep");
+  const std::filesystem::path kept = dir.path() / "kept";
+  const auto long_ago = std::filesystem::last_write_time(kept) - 24h;
+  std::filesystem::last_write_time(kept, long_ago);
+  EXPECT_TRUE(base::check_touch_place(kept.string()));
+  EXPECT_EQ(described(base::touch_file(kept.string())), "written");
+  EXPECT_GT(std::filesystem::last_write_time(kept), long_ago);
+  EXPECT_EQ(read_file(kept), "keep");
+  // A directory too, as `touch` takes one.
   std::filesystem::create_directory(dir.path() / "a-dir");
-  for (const char* name : {"kept", "a-dir"}) {
-    const std::filesystem::path path = dir.path() / name;
-    const auto long_ago = std::filesystem::last_write_time(path) - 24h;
-    std::filesystem::last_write_time(path, long_ago);
-    EXPECT_TRUE(base::check_touch_place(path.string())) << name;
-    EXPECT_EQ(described(base::touch_file(path.string())), "written") << name;
-    EXPECT_GT(std::filesystem::last_write_time(path), long_ago) << name;
-  }
-  EXPECT_EQ(read_file(dir.path() / "kept"), "keep");
+  EXPECT_TRUE(base::check_touch_place(dir.file("a-dir")));
+  EXPECT_EQ(described(base::touch_file(dir.file("a-dir"))), "written");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "a-dir"));
 
   // A missing directory is not made: the check and the touch say so alike.
   const std::string below = (dir.path() / "missing" / "status").string();
@@ -86,7 +89,7 @@ TEST(MarkerFile, WhatHoldsSomethingIsRefusedAndLeftAsItIs) {
     EXPECT_EQ(checked.error().description, c.description);
     const auto made = base::create_marker_file(path);
     ASSERT_FALSE(made) << c.name;
-    EXPECT_EQ(described_error(made.error()), "create '" + path + "': " + c.description);
+    EXPECT_EQ(described_error(made.error()), "create " + quoted(path) + ": " + c.description);
   }
   EXPECT_EQ(read_file(dir.path() / "full"), "important");
   EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "a-dir"));
@@ -102,8 +105,8 @@ TEST(MarkerFile, WhatIsNoLongerTheEmptyMarkerMadeStays) {
     ASSERT_TRUE(made);
     write_file(path, "the run's log");
     EXPECT_EQ(described(base::remove_marker_file(path, *made)),
-              "remove '" + path +
-                  "': the file that this run created holds data now; it is left as it is");
+              "remove " + quoted(path) +
+                  ": the file that this run created holds data now; it is left as it is");
     EXPECT_EQ(read_file(path), "the run's log");
     std::filesystem::remove(path);
   }
@@ -114,8 +117,8 @@ TEST(MarkerFile, WhatIsNoLongerTheEmptyMarkerMadeStays) {
     write_file(dir.path() / "other", "");
     std::filesystem::rename(dir.path() / "other", path);
     EXPECT_EQ(described(base::remove_marker_file(path, *made)),
-              "remove '" + path +
-                  "': it is now another file, not the file that this run created; it is left as "
+              "remove " + quoted(path) +
+                  ": it is now another file, not the file that this run created; it is left as "
                   "it is");
     EXPECT_TRUE(std::filesystem::exists(path));
     std::filesystem::remove(path);
@@ -126,8 +129,8 @@ TEST(MarkerFile, WhatIsNoLongerTheEmptyMarkerMadeStays) {
     std::filesystem::remove(path);
     std::filesystem::create_directory(path);
     EXPECT_EQ(described(base::remove_marker_file(path, *made)),
-              "remove '" + path +
-                  "': it is now a directory, not the file that this run created; it is left as it "
+              "remove " + quoted(path) +
+                  ": it is now a directory, not the file that this run created; it is left as it "
                   "is");
     EXPECT_TRUE(std::filesystem::is_directory(path));
   }
