@@ -16,6 +16,7 @@
 #include "base/escape.hpp"
 #include "base/file_descriptor.hpp"
 #include "base/files.hpp"
+#include "base/write_all.hpp"
 #include "close_fault.hpp"
 
 namespace base {
@@ -52,22 +53,24 @@ FileDescriptor open_retrying(const std::string& path, int flags, mode_t mode = 0
   return FileDescriptor(retry_on_eintr([&] { return ::open(path.c_str(), flags, mode); }));
 }
 
-std::expected<void, Error> write_all(int fd, std::string_view bytes, const std::string& path) {
-  while (!bytes.empty()) {
-    const ssize_t written = retry_on_eintr([&] { return ::write(fd, bytes.data(), bytes.size()); });
-    if (written < 0) return failure(doing("write", path), errno);
-    // A write that takes nothing would otherwise be tried again forever.
-    if (written == 0) return std::unexpected(Error{doing("write", path), "the system wrote no bytes", 0});
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
+std::expected<void, Error> write_all(int fd, std::string_view bytes, std::string_view operation) {
+  return base::write_all(
+      bytes,
+      [&](std::string_view rest) -> std::expected<std::size_t, Error> {
+        const ssize_t written =
+            retry_on_eintr([&] { return ::write(fd, rest.data(), rest.size()); });
+        if (written < 0) return std::unexpected(last_system_error(std::string(operation)));
+        return static_cast<std::size_t>(written);
+      },
+      operation);
 }
 
 // Writes the bytes through the open descriptor and closes it; the first failure is reported.
 std::expected<void, Error> write_and_close(FileDescriptor fd, std::string_view bytes,
                                            const std::string& path) {
-  auto written = write_all(fd.get(), bytes, path);
-  auto closed = close_file(std::move(fd), path, doing("write", path));
+  const std::string operation = doing("write", path);
+  auto written = write_all(fd.get(), bytes, operation);
+  auto closed = close_file(std::move(fd), path, operation);
   if (!closed && written) return std::unexpected(std::move(closed.error()));
   return written;
 }
@@ -351,6 +354,52 @@ std::expected<Place, Error> place_of(const std::string& path, int depth) {
   return place;
 }
 
+FileIdentity identity_of(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// write_file's in-place writes, by the policy's rules for links and for what exists. Gives the
+// identity of the file written, read from its descriptor before the close.
+std::expected<FileIdentity, Error> write_in_place(const std::string& path, std::string_view bytes,
+                                                  const WritePolicy& policy) {
+  using Existing = WritePolicy::Existing;
+  const bool only_made = policy.existing != Existing::replaced;
+  const std::string open_operation = only_made ? doing("create", path) : doing("open", path);
+  int flags = O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC;
+  if (policy.existing == Existing::replaced) flags |= O_TRUNC;
+  // O_EXCL fails on any name that exists, a link included.
+  if (policy.existing == Existing::refused) flags |= O_EXCL;
+  if (policy.links == WritePolicy::Links::refused) flags |= O_NOFOLLOW;
+  // A file that is only made may meet a FIFO that appeared meanwhile: the open must not block.
+  if (only_made) flags |= O_NONBLOCK;
+  FileDescriptor fd = open_retrying(path, flags, 0666);
+  if (!fd) {
+    const int error = errno;
+    struct stat status{};
+    if (error == ELOOP && policy.links == WritePolicy::Links::refused &&
+        ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+      return std::unexpected(Error{open_operation, std::string(link_refusal()), error});
+    }
+    return failure(open_operation, error);
+  }
+  const std::string operation = only_made ? open_operation : doing("write", path);
+  struct stat status{};
+  std::expected<void, Error> written;
+  if (::fstat(fd.get(), &status) != 0) {
+    written = failure(operation, errno);
+  } else {
+    written = write_all(fd.get(), bytes, operation);
+  }
+  auto closed = close_file(std::move(fd), path, operation);
+  if (written && !closed) written = std::unexpected(std::move(closed.error()));
+  if (!written) {
+    // Made exclusively a moment ago, so this run's own.
+    if (policy.existing == Existing::refused) ::unlink(path.c_str());
+    return std::unexpected(std::move(written.error()));
+  }
+  return identity_of(status);
+}
+
 }  // namespace
 
 std::expected<void, Error> write_output_file(const std::string& path, std::string_view bytes,
@@ -361,7 +410,9 @@ std::expected<void, Error> write_output_file(const std::string& path, std::strin
   const bool exists = ::stat(path.c_str(), &found) == 0;
   if (exists && !S_ISREG(found.st_mode)) return write_directly(path, bytes);
   if (exists) {
-    if (const auto fd = standard_descriptor_of(found)) return write_all(*fd, bytes, path);
+    if (const auto fd = standard_descriptor_of(found)) {
+      return write_all(*fd, bytes, doing("write", path));
+    }
   }
 
   auto target = resolve_final_link(path);
@@ -378,8 +429,22 @@ std::expected<void, Error> write_output_file(const std::string& path, std::strin
 }
 
 std::expected<void, Error> write_output_file(const std::string& path, std::string_view bytes) {
-  return write_output_file(path, bytes, random_temporary_name);
+  return write_file(path, bytes, report_file);
 }
+
+std::expected<void, Error> write_file(const std::string& path, std::string_view bytes,
+                                      const WritePolicy& policy) {
+  if (policy.placement == WritePolicy::Placement::beside_then_renamed &&
+      policy.links == WritePolicy::Links::followed &&
+      policy.existing == WritePolicy::Existing::replaced) {
+    return write_output_file(path, bytes, random_temporary_name);
+  }
+  auto written = write_in_place(path, bytes, policy);
+  if (!written) return std::unexpected(std::move(written.error()));
+  return {};
+}
+
+std::string_view link_refusal() { return "it exists as a symbolic link, which is not followed"; }
 
 namespace {
 
@@ -519,10 +584,6 @@ std::string_view kind_of(const struct stat& status) {
   return "a file";
 }
 
-FileIdentity identity_of(const struct stat& status) {
-  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-}
-
 // Why an existing marker may not be taken over, or nothing when it may: only an empty regular
 // file of this user holds nothing to lose.
 std::optional<std::string> marker_refusal(const struct stat& status) {
@@ -562,12 +623,7 @@ std::expected<void, Error> touch_file(const std::string& path) {
     return {};
   }
   if (errno != ENOENT) return failure(doing("create", path), errno);
-  // Created through a dangling link as `touch` does it. Without O_TRUNC, a file made meanwhile
-  // keeps what it holds; O_NONBLOCK, a FIFO made meanwhile cannot block the open.
-  FileDescriptor fd = open_retrying(path, O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
-                                    0666);
-  if (!fd) return failure(doing("create", path), errno);
-  return close_file(std::move(fd), path, doing("create", path));
+  return write_file(path, "", touched_file);
 }
 
 std::expected<void, Error> check_marker_place(const std::string& path) {
@@ -585,24 +641,9 @@ std::expected<void, Error> check_marker_place(const std::string& path) {
 
 std::expected<FileIdentity, Error> create_marker_file(const std::string& path) {
   const std::string operation = doing("create", path);
-  // O_NOFOLLOW says again what O_EXCL says: nothing is made through a link. O_NONBLOCK: nothing
-  // that appears at the name meanwhile can block the open.
-  FileDescriptor fd = open_retrying(
-      path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+  auto made = write_in_place(path, "", new_file_only);
+  if (made || made.error().code != EEXIST) return made;
   struct stat status{};
-  if (fd) {
-    if (::fstat(fd.get(), &status) != 0) {
-      const int error = errno;
-      ::unlink(path.c_str());
-      return failure(operation, error);
-    }
-    if (auto closed = close_file(std::move(fd), path, operation); !closed) {
-      ::unlink(path.c_str());
-      return std::unexpected(std::move(closed.error()));
-    }
-    return identity_of(status);
-  }
-  if (errno != EEXIST) return failure(operation, errno);
   if (::lstat(path.c_str(), &status) != 0) return failure(operation, errno);
   if (auto refused = marker_refusal(status)) {
     return std::unexpected(Error{operation, std::move(*refused), 0});

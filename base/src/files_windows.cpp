@@ -15,6 +15,7 @@
 #include "base/files.hpp"
 #include "base/handle.hpp"
 #include "base/utf16.hpp"
+#include "base/write_all.hpp"
 #include "close_fault.hpp"
 
 namespace base {
@@ -48,25 +49,27 @@ std::expected<void, Error> close_file(Handle handle, const std::string& path,
 constexpr DWORD max_chunk = 1U << 20U;
 
 std::expected<void, Error> write_all(HANDLE handle, std::string_view bytes,
-                                     const std::string& path) {
-  while (!bytes.empty()) {
-    const DWORD chunk = bytes.size() < max_chunk ? static_cast<DWORD>(bytes.size()) : max_chunk;
-    DWORD written = 0;
-    if (WriteFile(handle, bytes.data(), chunk, &written, nullptr) == 0) {
-      return failure(doing("write", path), GetLastError());
-    }
-    if (written == 0) return failure(doing("write", path), ERROR_WRITE_FAULT);
-    bytes.remove_prefix(written);
-  }
-  return {};
+                                     std::string_view operation) {
+  return base::write_all(
+      bytes,
+      [&](std::string_view rest) -> std::expected<std::size_t, Error> {
+        const DWORD chunk = rest.size() < max_chunk ? static_cast<DWORD>(rest.size()) : max_chunk;
+        DWORD written = 0;
+        if (WriteFile(handle, rest.data(), chunk, &written, nullptr) == 0) {
+          return std::unexpected(last_system_error(std::string(operation)));
+        }
+        return static_cast<std::size_t>(written);
+      },
+      operation);
 }
 
 // Writes the bytes through the handle and closes it; closing reports a write that the system
 // could not complete.
 std::expected<void, Error> write_and_close(Handle handle, std::string_view bytes,
                                            const std::string& path) {
-  auto written = write_all(handle.get(), bytes, path);
-  auto closed = close_file(std::move(handle), path, doing("write", path));
+  const std::string operation = doing("write", path);
+  auto written = write_all(handle.get(), bytes, operation);
+  auto closed = close_file(std::move(handle), path, operation);
   if (!closed && written) return std::unexpected(std::move(closed.error()));
   return written;
 }
@@ -529,7 +532,7 @@ std::expected<void, Error> write_output_file(const std::string& path, std::strin
 }
 
 std::expected<void, Error> write_output_file(const std::string& path, std::string_view bytes) {
-  return write_output_file(path, bytes, random_temporary_name);
+  return write_file(path, bytes, report_file);
 }
 
 // rand_s is the C runtime's door to the system's generator (RtlGenRandom); BCryptGenRandom would
@@ -616,7 +619,60 @@ std::expected<FileIdentity, Error> take_over(const std::string& path,
   return identity_of(info);
 }
 
+// write_file's in-place writes, by the policy's rules for links and for what exists. Gives the
+// identity of the file written, read through its handle before the close.
+std::expected<FileIdentity, Error> write_by_policy(const std::string& path, std::string_view bytes,
+                                                   const WritePolicy& policy) {
+  using Existing = WritePolicy::Existing;
+  const bool only_made = policy.existing != Existing::replaced;
+  const bool links_refused = policy.links == WritePolicy::Links::refused;
+  const std::string open_operation = only_made ? doing("create", path) : doing("open", path);
+  // OPEN_ALWAYS rather than CREATE_ALWAYS: a link must be seen before anything of it is changed.
+  // CREATE_NEW fails on any name that exists, a link included.
+  const DWORD disposition = policy.existing == Existing::refused ? CREATE_NEW : OPEN_ALWAYS;
+  Handle file(CreateFileW(to_utf16(path).c_str(), GENERIC_WRITE, share_all, nullptr, disposition,
+                          FILE_ATTRIBUTE_NORMAL | (links_refused ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
+                          nullptr));
+  if (!file) return failure(open_operation, GetLastError());
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(file.get(), &info) == 0) {
+    return failure(open_operation, GetLastError());
+  }
+  if (links_refused && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return std::unexpected(Error{open_operation, std::string(link_refusal()), 0});
+  }
+  if (policy.existing == Existing::replaced && SetEndOfFile(file.get()) == 0) {
+    return failure(open_operation, GetLastError());
+  }
+  const std::string operation = only_made ? open_operation : doing("write", path);
+  auto written = write_all(file.get(), bytes, operation);
+  auto closed = close_file(std::move(file), path, operation);
+  if (written && !closed) written = std::unexpected(std::move(closed.error()));
+  if (!written) {
+    // Made exclusively a moment ago, so this run's own.
+    if (policy.existing == Existing::refused) DeleteFileW(to_utf16(path).c_str());
+    return std::unexpected(std::move(written.error()));
+  }
+  return identity_of(info);
+}
+
 }  // namespace
+
+std::expected<void, Error> write_file(const std::string& path, std::string_view bytes,
+                                      const WritePolicy& policy) {
+  if (policy.placement == WritePolicy::Placement::beside_then_renamed &&
+      policy.links == WritePolicy::Links::followed &&
+      policy.existing == WritePolicy::Existing::replaced) {
+    return write_output_file(path, bytes, random_temporary_name);
+  }
+  auto written = write_by_policy(path, bytes, policy);
+  if (!written) return std::unexpected(std::move(written.error()));
+  return {};
+}
+
+std::string_view link_refusal() {
+  return "it exists as a reparse point (a symbolic link or junction), which is not followed";
+}
 
 std::expected<void, Error> check_touch_place(const std::string& path) {
   if (in_device_namespace(path)) return {};
@@ -636,19 +692,21 @@ std::expected<void, Error> check_touch_place(const std::string& path) {
 std::expected<void, Error> touch_file(const std::string& path) {
   // NUL, CON and pipes have no times to set, and are not opened.
   if (in_device_namespace(path)) return {};
-  const std::string operation = doing("create", path);
-  // The right to set the times alone: an existing file is neither emptied nor written.
-  Handle handle(CreateFileW(to_utf16(path).c_str(), FILE_WRITE_ATTRIBUTES, share_all, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS,
-                            nullptr));
+  const std::wstring wide = to_utf16(path);
+  if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    if (!is_missing(code)) return failure(doing("create", path), code);
+    return write_file(path, "", touched_file);
+  }
+  const std::string operation = doing("update the times of", path);
+  // The right to set the times alone: the file is neither emptied nor written.
+  Handle handle(CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES, share_all, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle) return failure(operation, GetLastError());
-  const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
   FILETIME now{};
   GetSystemTimeAsFileTime(&now);
-  if (existed && SetFileTime(handle.get(), nullptr, &now, &now) == 0) {
-    return failure(doing("update the times of", path), GetLastError());
-  }
-  return close_file(std::move(handle), path, operation);
+  if (SetFileTime(handle.get(), nullptr, &now, &now) == 0) return failure(operation, GetLastError());
+  return handle.close(operation);
 }
 
 std::expected<void, Error> check_marker_place(const std::string& path) {
@@ -666,24 +724,11 @@ std::expected<void, Error> check_marker_place(const std::string& path) {
 std::expected<FileIdentity, Error> create_marker_file(const std::string& path) {
   const std::string operation = doing("create", path);
   if (in_device_namespace(path)) return std::unexpected(Error{operation, "it is a device", 0});
-  // CREATE_NEW fails on any name that exists, a link included: nothing is made through one.
-  Handle handle(CreateFileW(to_utf16(path).c_str(), GENERIC_WRITE, share_all, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!handle) {
-    const DWORD code = GetLastError();
-    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) return failure(operation, code);
-    return take_over(path, operation);
+  auto made = write_by_policy(path, "", new_file_only);
+  if (made || (made.error().code != ERROR_FILE_EXISTS && made.error().code != ERROR_ALREADY_EXISTS)) {
+    return made;
   }
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = GetFileInformationByHandle(handle.get(), &info) != 0;
-  const DWORD code = GetLastError();
-  auto closed = close_file(std::move(handle), path, operation);
-  if (!known || !closed) {
-    DeleteFileW(to_utf16(path).c_str());
-    if (!known) return failure(operation, code);
-    return std::unexpected(std::move(closed.error()));
-  }
-  return identity_of(info);
+  return take_over(path, operation);
 }
 
 std::expected<void, Error> remove_marker_file(const std::string& path,

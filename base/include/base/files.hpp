@@ -16,7 +16,59 @@
 
 namespace base {
 
-// Writes the bytes to what the path names, without destroying what stands there:
+// --- The one writer -----------------------------------------------------------------------------
+
+// How write_file treats what a path names. Every file that the program writes goes through
+// write_file; what differs between them is stated here.
+struct WritePolicy {
+  // A symbolic link (on Windows any reparse point) at the final name: written through to its
+  // target, or refused and left as it is.
+  enum class Links : std::uint8_t { followed, refused };
+  // A new file beside the target renamed over it, so that a reader sees the old file or the
+  // whole new one (see write_output_file); or the file itself opened and written.
+  enum class Placement : std::uint8_t { beside_then_renamed, in_place };
+  // What already exists at the path: replaced (emptied first when written in place), kept as it
+  // is (only a missing file is made; nothing is emptied), or refused (exclusive creation).
+  enum class Existing : std::uint8_t { replaced, kept, refused };
+  Links links = Links::followed;
+  Placement placement = Placement::beside_then_renamed;
+  Existing existing = Existing::replaced;
+};
+
+// A report for a build system or CI server: write_output_file below.
+inline constexpr WritePolicy report_file{WritePolicy::Links::followed,
+                                         WritePolicy::Placement::beside_then_renamed,
+                                         WritePolicy::Existing::replaced};
+// A file in a directory that others may write to, such as a fixture below the shared temporary
+// directory: a link planted at the name is refused, never written through; an existing file is
+// opened where it stands and cut to length 0.
+inline constexpr WritePolicy shared_directory_file{WritePolicy::Links::refused,
+                                                   WritePolicy::Placement::in_place,
+                                                   WritePolicy::Existing::replaced};
+// A file that only this run may have made, such as a marker: created exclusively, never through
+// a link.
+inline constexpr WritePolicy new_file_only{WritePolicy::Links::refused,
+                                           WritePolicy::Placement::in_place,
+                                           WritePolicy::Existing::refused};
+// A touched file where nothing was: made through a dangling link as `touch` makes it, and what
+// appears there meanwhile is kept as it is (never emptied; a FIFO does not block the open).
+inline constexpr WritePolicy touched_file{WritePolicy::Links::followed,
+                                          WritePolicy::Placement::in_place,
+                                          WritePolicy::Existing::kept};
+
+// Writes the bytes to the path by the policy. Placement::beside_then_renamed is for followed
+// links and replaced files (write_output_file); any other policy writes in place. Failures name
+// the path: "open 'p'" or "write 'p'" for a replaced file, "create 'p'" for one that is only
+// made; a refused link's description is link_refusal(). A file that Existing::refused made is
+// removed again when its write or close fails.
+std::expected<void, Error> write_file(const std::string& path, std::string_view bytes,
+                                      const WritePolicy& policy);
+
+// Why Links::refused did not write through a link: "it exists as a symbolic link, which is not
+// followed" (on Windows, a reparse point).
+std::string_view link_refusal();
+
+// Writes the bytes to what the path names, without destroying what stands there (report_file):
 //  - Nothing, or a regular file: the bytes go to a new file beside it that is then renamed over
 //    it, so that a reader sees the old file or the whole new one. A replaced file keeps its
 //    permission bits (not set-user-ID, set-group-ID or sticky: the new file has a new owner);
