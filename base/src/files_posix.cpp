@@ -17,7 +17,7 @@
 #include "base/file_descriptor.hpp"
 #include "base/files.hpp"
 #include "base/write_all.hpp"
-#include "close_fault.hpp"
+#include "files_internal.hpp"
 
 namespace base {
 namespace {
@@ -32,21 +32,14 @@ std::unexpected<Error> failure(std::string operation, std::int64_t error) {
   return std::unexpected(system_error(std::move(operation), error));
 }
 
-// "write 'path'": what was being done to a path, the path quoted as every message quotes it.
-std::string doing(std::string_view verb, const std::string& path) {
-  return std::string(verb) + " " + quote_text(path, '\'');
-}
+using internal::operation_on;
 
 // Closes a file that was written or created: close(2) reports a write that the system could not
 // complete (on NFS, a full quota), and a test may make it report one.
 std::expected<void, Error> close_file(FileDescriptor fd, const std::string& path,
                                       std::string operation) {
   auto closed = fd.close(operation);
-  if (!closed) return closed;
-  if (const std::int64_t injected = internal::injected_close_error(path); injected != 0) {
-    return failure(std::move(operation), injected);
-  }
-  return {};
+  return internal::after_close(std::move(closed), path, std::move(operation));
 }
 
 FileDescriptor open_retrying(const std::string& path, int flags, mode_t mode = 0) {
@@ -68,7 +61,7 @@ std::expected<void, Error> write_all(int fd, std::string_view bytes, std::string
 // Writes the bytes through the open descriptor and closes it; the first failure is reported.
 std::expected<void, Error> write_and_close(FileDescriptor fd, std::string_view bytes,
                                            const std::string& path) {
-  const std::string operation = doing("write", path);
+  const std::string operation = operation_on("write", path);
   auto written = write_all(fd.get(), bytes, operation);
   auto closed = close_file(std::move(fd), path, operation);
   if (!closed && written) return std::unexpected(std::move(closed.error()));
@@ -80,7 +73,7 @@ std::expected<void, Error> write_and_close(FileDescriptor fd, std::string_view b
 // regular file emptied first. O_NOCTTY: a terminal must not become the controlling one.
 std::expected<void, Error> write_directly(const std::string& path, std::string_view bytes) {
   FileDescriptor fd = open_retrying(path, O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
-  if (!fd) return failure(doing("open", path) + " for writing", errno);
+  if (!fd) return failure(operation_on("open", path) + " for writing", errno);
   return write_and_close(std::move(fd), bytes, path);
 }
 
@@ -121,7 +114,7 @@ std::expected<std::string, Error> read_link(const std::string& path) {
   std::vector<char> buffer(256);
   while (true) {
     const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
-    if (length < 0) return failure(doing("read the link", path), errno);
+    if (length < 0) return failure(operation_on("read the link", path), errno);
     if (static_cast<std::size_t>(length) < buffer.size()) {
       return std::string(buffer.data(), static_cast<std::size_t>(length));
     }
@@ -138,14 +131,14 @@ std::expected<std::string, Error> resolve_final_link(const std::string& path) {
     struct stat status{};
     if (::lstat(current.c_str(), &status) != 0) {
       if (errno == ENOENT) return current;
-      return failure(doing("look up", current), errno);
+      return failure(operation_on("look up", current), errno);
     }
     if (!S_ISLNK(status.st_mode)) return current;
     auto target = read_link(current);
     if (!target) return std::unexpected(std::move(target.error()));
     current = target->starts_with('/') ? *target : join(split_path(current).directory, *target);
   }
-  return failure(doing("resolve the link", path), ELOOP);
+  return failure(operation_on("resolve the link", path), ELOOP);
 }
 
 bool may_write_in_place(int error) {
@@ -159,7 +152,7 @@ std::expected<void, Error> write_beside(const std::string& target, std::string_v
                                         const TemporaryNames& names) {
   const SplitPath split = split_path(target);
   if (split.name.empty() || split.name == "." || split.name == "..") {
-    return failure(doing("write", target), EISDIR);
+    return failure(operation_on("write", target), EISDIR);
   }
   std::string temporary;
   FileDescriptor fd;
@@ -177,14 +170,14 @@ std::expected<void, Error> write_beside(const std::string& target, std::string_v
   }
   if (!fd) {
     if (replaced && may_write_in_place(create_error)) return write_directly(target, bytes);
-    return failure(doing("create", temporary), create_error);
+    return failure(operation_on("create", temporary), create_error);
   }
 
   std::expected<void, Error> written;
   // Only the permission bits: a set-user-ID bit copied onto a file of ours would give a program
   // of someone else's our rights, and a write by anyone else clears those bits anyway.
   if (replaced && ::fchmod(fd.get(), replaced->st_mode & 0777) != 0) {
-    written = failure(doing("set the mode of", temporary), errno);
+    written = failure(operation_on("set the mode of", temporary), errno);
   } else {
     written = write_and_close(std::move(fd), bytes, temporary);
   }
@@ -194,13 +187,11 @@ std::expected<void, Error> write_beside(const std::string& target, std::string_v
     // A sticky directory refuses to replace another user's file, a mount point cannot be
     // renamed over; the file itself may still take the bytes.
     if (replaced && may_write_in_place(error)) return write_directly(target, bytes);
-    return failure(doing("rename", temporary) + " to " + quote_text(target, '\''), error);
+    return failure(operation_on("rename", temporary) + " to " + quote_text(target, '\''), error);
   }
   if (!written) ::unlink(temporary.c_str());
   return written;
 }
-
-std::expected<std::string, Error> random_temporary_name() { return temporary_file_name(); }
 
 using Refused = OutputPlaceError::Refused;
 
@@ -226,25 +217,25 @@ std::expected<void, OutputPlaceError> check_directories(const std::string& direc
     const int error = errno;
     const std::string parent = split_path(current).directory;
     if ((error != ENOENT && error != ENOTDIR) || parent == current) {
-      return refusal(Refused::directory_not_made, current, doing("create the directory", current),
-                     error);
+      return refusal(Refused::directory_not_made, current,
+                     operation_on("create the directory", current), error);
     }
     missing.push_back(current);
     current = parent;
   }
   if (!S_ISDIR(status.st_mode)) {
-    return refusal(Refused::directory_not_made, current, doing("create the directory", current),
-                   ENOTDIR);
+    return refusal(Refused::directory_not_made, current,
+                   operation_on("create the directory", current), ENOTDIR);
   }
   if (missing.empty()) return {};
   if (const int error = access_error(current, W_OK | X_OK); error != 0) {
     return refusal(Refused::directory_not_made, missing.back(),
-                   doing("create the directory", missing.back()), error);
+                   operation_on("create the directory", missing.back()), error);
   }
   const long longest = ::pathconf(current.c_str(), _PC_NAME_MAX);
   for (const std::string& name : missing) {
     if (longest > 0 && split_path(name).name.size() > static_cast<std::size_t>(longest)) {
-      return refusal(Refused::directory_not_made, name, doing("create the directory", name),
+      return refusal(Refused::directory_not_made, name, operation_on("create the directory", name),
                      ENAMETOOLONG);
     }
   }
@@ -256,7 +247,7 @@ std::expected<void, OutputPlaceError> check_directories(const std::string& direc
 // made are added to `made`, deepest last.
 std::expected<void, OutputPlaceError> make_directories(const std::string& directory,
                                                        std::vector<std::string>& made) {
-  const std::string operation = doing("create the directory", directory);
+  const std::string operation = operation_on("create the directory", directory);
   struct stat status{};
   if (::stat(directory.c_str(), &status) == 0) {
     if (S_ISDIR(status.st_mode)) return {};
@@ -295,8 +286,10 @@ bool may_replace_in(const std::string& directory, const struct stat& file) {
 // The place of something that exists, by the rules of write_output_file below.
 std::expected<void, OutputPlaceError> check_existing(const std::string& path,
                                                      const struct stat& found) {
-  const std::string open_operation = doing("open", path) + " for writing";
-  if (S_ISDIR(found.st_mode)) return refusal(Refused::file, path, doing("write", path), EISDIR);
+  const std::string open_operation = operation_on("open", path) + " for writing";
+  if (S_ISDIR(found.st_mode)) {
+    return refusal(Refused::file, path, operation_on("write", path), EISDIR);
+  }
   if (S_ISSOCK(found.st_mode)) return refusal(Refused::file, path, open_operation, ENXIO);
   if (!S_ISREG(found.st_mode)) {
     // Opened only when the report is written: a FIFO would block until a reader came, and a
@@ -318,7 +311,7 @@ std::expected<void, OutputPlaceError> check_existing(const std::string& path,
   // file that the links end at.
   const std::string& written = reached ? *target : path;
   if (const int error = access_error(written, W_OK); error != 0) {
-    return refusal(Refused::file, written, doing("open", written) + " for writing", error);
+    return refusal(Refused::file, written, operation_on("open", written) + " for writing", error);
   }
   return {};
 }
@@ -336,10 +329,10 @@ std::expected<Place, Error> place_of(const std::string& path, int depth) {
   if (path.empty()) return failure("look up ''", ENOENT);
   struct stat status{};
   if (::stat(path.c_str(), &status) == 0) return Place{status.st_dev, status.st_ino, {}};
-  if (errno != ENOENT) return failure(doing("look up", path), errno);
+  if (errno != ENOENT) return failure(operation_on("look up", path), errno);
   auto target = resolve_final_link(path);
   if (!target) return std::unexpected(std::move(target.error()));
-  if (depth == max_link_hops) return failure(doing("look up", path), ELOOP);
+  if (depth == max_link_hops) return failure(operation_on("look up", path), ELOOP);
   const SplitPath split = split_path(*target);
   auto place = place_of(split.directory, depth + 1);
   if (!place) return place;
@@ -358,13 +351,93 @@ FileIdentity identity_of(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
+}  // namespace
+
+std::expected<void, Error> write_output_file(const std::string& path, std::string_view bytes,
+                                             const TemporaryNames& names) {
+  // Decided by the object that the path reaches, links followed: a Linux magic link such as
+  // /proc/self/fd/1 reaches a pipe or a terminal that its link text ("pipe:[123]") does not name.
+  struct stat found{};
+  const bool exists = ::stat(path.c_str(), &found) == 0;
+  if (exists && !S_ISREG(found.st_mode)) return write_directly(path, bytes);
+  if (exists) {
+    if (const auto fd = standard_descriptor_of(found)) {
+      return write_all(*fd, bytes, operation_on("write", path));
+    }
+  }
+
+  auto target = resolve_final_link(path);
+  if (!target) return std::unexpected(std::move(target.error()));
+  if (!exists) return write_beside(*target, bytes, std::nullopt, names);
+  struct stat resolved{};
+  if (::lstat(target->c_str(), &resolved) != 0 || resolved.st_dev != found.st_dev ||
+      resolved.st_ino != found.st_ino) {
+    // The links lead to a file that no path names (a magic link to a deleted file) or the file
+    // moved meanwhile: the only way to it is through the path.
+    return write_directly(path, bytes);
+  }
+  return write_beside(*target, bytes, resolved, names);
+}
+
+std::string_view link_refusal() { return "it exists as a symbolic link, which is not followed"; }
+
+namespace internal {
+
+// Judges the place of write_output_file, changing nothing; gives the directory that the new file
+// would be made in when the path names nothing yet.
+std::expected<std::optional<std::string>, OutputPlaceError> judge_place(const std::string& path) {
+  struct stat found{};
+  if (::stat(path.c_str(), &found) == 0) {
+    if (auto checked = check_existing(path, found); !checked) {
+      return std::unexpected(std::move(checked.error()));
+    }
+    return std::nullopt;
+  }
+  const int error = errno;
+  if (error != ENOENT && error != ENOTDIR) {
+    return refusal(Refused::file, path, operation_on("look up", path), error);
+  }
+  // A dangling link's target is what the writer makes. A path below something that is no
+  // directory has no link at its final name; the directories say what stands in the way.
+  std::string target = path;
+  if (error == ENOENT) {
+    auto resolved = resolve_final_link(path);
+    if (!resolved) return std::unexpected(OutputPlaceError{Refused::file, path, resolved.error()});
+    target = std::move(*resolved);
+  }
+  const SplitPath split = split_path(target);
+  if (split.name.empty() || split.name == "." || split.name == "..") {
+    return refusal(Refused::file, target, operation_on("write", target), EISDIR);
+  }
+  if (auto checked = check_directories(split.directory); !checked) {
+    return std::unexpected(std::move(checked.error()));
+  }
+  // The directory exists, or its deepest existing one takes the rest: that one's file system
+  // judges the final name's length.
+  std::string existing = split.directory;
+  struct stat status{};
+  while (::stat(existing.c_str(), &status) != 0) existing = split_path(existing).directory;
+  const long longest = ::pathconf(existing.c_str(), _PC_NAME_MAX);
+  if (longest > 0 && split.name.size() > static_cast<std::size_t>(longest)) {
+    return refusal(Refused::file, path, operation_on("look up", path), ENAMETOOLONG);
+  }
+  if (existing == split.directory) {
+    if (const int closed = access_error(split.directory, W_OK | X_OK); closed != 0) {
+      return refusal(Refused::directory_closed, split.directory,
+                     operation_on("create a file in", split.directory), closed);
+    }
+  }
+  return split.directory;
+}
+
 // write_file's in-place writes, by the policy's rules for links and for what exists. Gives the
 // identity of the file written, read from its descriptor before the close.
 std::expected<FileIdentity, Error> write_in_place(const std::string& path, std::string_view bytes,
                                                   const WritePolicy& policy) {
   using Existing = WritePolicy::Existing;
   const bool only_made = policy.existing != Existing::replaced;
-  const std::string open_operation = only_made ? doing("create", path) : doing("open", path);
+  const std::string open_operation =
+      only_made ? operation_on("create", path) : operation_on("open", path);
   int flags = O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC;
   if (policy.existing == Existing::replaced) flags |= O_TRUNC;
   // O_EXCL fails on any name that exists, a link included.
@@ -382,7 +455,7 @@ std::expected<FileIdentity, Error> write_in_place(const std::string& path, std::
     }
     return failure(open_operation, error);
   }
-  const std::string operation = only_made ? open_operation : doing("write", path);
+  const std::string operation = only_made ? open_operation : operation_on("write", path);
   struct stat status{};
   std::expected<void, Error> written;
   if (::fstat(fd.get(), &status) != 0) {
@@ -400,111 +473,10 @@ std::expected<FileIdentity, Error> write_in_place(const std::string& path, std::
   return identity_of(status);
 }
 
-}  // namespace
-
-std::expected<void, Error> write_output_file(const std::string& path, std::string_view bytes,
-                                             const TemporaryNames& names) {
-  // Decided by the object that the path reaches, links followed: a Linux magic link such as
-  // /proc/self/fd/1 reaches a pipe or a terminal that its link text ("pipe:[123]") does not name.
-  struct stat found{};
-  const bool exists = ::stat(path.c_str(), &found) == 0;
-  if (exists && !S_ISREG(found.st_mode)) return write_directly(path, bytes);
-  if (exists) {
-    if (const auto fd = standard_descriptor_of(found)) {
-      return write_all(*fd, bytes, doing("write", path));
-    }
-  }
-
-  auto target = resolve_final_link(path);
-  if (!target) return std::unexpected(std::move(target.error()));
-  if (!exists) return write_beside(*target, bytes, std::nullopt, names);
-  struct stat resolved{};
-  if (::lstat(target->c_str(), &resolved) != 0 || resolved.st_dev != found.st_dev ||
-      resolved.st_ino != found.st_ino) {
-    // The links lead to a file that no path names (a magic link to a deleted file) or the file
-    // moved meanwhile: the only way to it is through the path.
-    return write_directly(path, bytes);
-  }
-  return write_beside(*target, bytes, resolved, names);
-}
-
-std::expected<void, Error> write_output_file(const std::string& path, std::string_view bytes) {
-  return write_file(path, bytes, report_file);
-}
-
-std::expected<void, Error> write_file(const std::string& path, std::string_view bytes,
-                                      const WritePolicy& policy) {
-  if (policy.placement == WritePolicy::Placement::beside_then_renamed &&
-      policy.links == WritePolicy::Links::followed &&
-      policy.existing == WritePolicy::Existing::replaced) {
-    return write_output_file(path, bytes, random_temporary_name);
-  }
-  auto written = write_in_place(path, bytes, policy);
-  if (!written) return std::unexpected(std::move(written.error()));
-  return {};
-}
-
-std::string_view link_refusal() { return "it exists as a symbolic link, which is not followed"; }
-
-namespace {
-
-// Judges the place of write_output_file, changing nothing; gives the directory that the new file
-// would be made in when the path names nothing yet.
-std::expected<std::optional<std::string>, OutputPlaceError> judge_place(const std::string& path) {
-  struct stat found{};
-  if (::stat(path.c_str(), &found) == 0) {
-    if (auto checked = check_existing(path, found); !checked) {
-      return std::unexpected(std::move(checked.error()));
-    }
-    return std::nullopt;
-  }
-  const int error = errno;
-  if (error != ENOENT && error != ENOTDIR) {
-    return refusal(Refused::file, path, doing("look up", path), error);
-  }
-  // A dangling link's target is what the writer makes. A path below something that is no
-  // directory has no link at its final name; the directories say what stands in the way.
-  std::string target = path;
-  if (error == ENOENT) {
-    auto resolved = resolve_final_link(path);
-    if (!resolved) return std::unexpected(OutputPlaceError{Refused::file, path, resolved.error()});
-    target = std::move(*resolved);
-  }
-  const SplitPath split = split_path(target);
-  if (split.name.empty() || split.name == "." || split.name == "..") {
-    return refusal(Refused::file, target, doing("write", target), EISDIR);
-  }
-  if (auto checked = check_directories(split.directory); !checked) {
-    return std::unexpected(std::move(checked.error()));
-  }
-  // The directory exists, or its deepest existing one takes the rest: that one's file system
-  // judges the final name's length.
-  std::string existing = split.directory;
-  struct stat status{};
-  while (::stat(existing.c_str(), &status) != 0) existing = split_path(existing).directory;
-  const long longest = ::pathconf(existing.c_str(), _PC_NAME_MAX);
-  if (longest > 0 && split.name.size() > static_cast<std::size_t>(longest)) {
-    return refusal(Refused::file, path, doing("look up", path), ENAMETOOLONG);
-  }
-  if (existing == split.directory) {
-    if (const int closed = access_error(split.directory, W_OK | X_OK); closed != 0) {
-      return refusal(Refused::directory_closed, split.directory,
-                     doing("create a file in", split.directory), closed);
-    }
-  }
-  return split.directory;
-}
-
-}  // namespace
-
-std::expected<void, OutputPlaceError> check_output_place(const std::string& path) {
-  auto judged = judge_place(path);
-  if (!judged) return std::unexpected(std::move(judged.error()));
-  return {};
-}
+}  // namespace internal
 
 std::expected<PreparedPlace, OutputPlaceError> prepare_output_file(const std::string& path) {
-  auto judged = judge_place(path);
+  auto judged = internal::judge_place(path);
   if (!judged) return std::unexpected(std::move(judged.error()));
   PreparedPlace place;
   if (!*judged) return place;
@@ -512,8 +484,8 @@ std::expected<PreparedPlace, OutputPlaceError> prepare_output_file(const std::st
   auto made = make_directories(directory, place.made_directories);
   if (made) {
     if (const int closed = access_error(directory, W_OK | X_OK); closed != 0) {
-      made = refusal(Refused::directory_closed, directory, doing("create a file in", directory),
-                     closed);
+      made = refusal(Refused::directory_closed, directory,
+                     operation_on("create a file in", directory), closed);
     }
   }
   if (!made) {
@@ -587,7 +559,9 @@ std::string_view kind_of(const struct stat& status) {
 // Why an existing marker may not be taken over, or nothing when it may: only an empty regular
 // file of this user holds nothing to lose.
 std::optional<std::string> marker_refusal(const struct stat& status) {
-  if (!S_ISREG(status.st_mode) || status.st_size != 0) return "it is " + std::string(kind_of(status));
+  if (!S_ISREG(status.st_mode) || status.st_size != 0) {
+    return "it is " + std::string(kind_of(status));
+  }
   if (status.st_uid != ::geteuid()) return std::string("it is a file of another user");
   return std::nullopt;
 }
@@ -604,13 +578,13 @@ bool may_touch(const std::string& path, const struct stat& status) {
 std::expected<void, Error> check_touch_place(const std::string& path) {
   struct stat status{};
   if (::stat(path.c_str(), &status) == 0) {
-    if (!may_touch(path, status)) return failure(doing("update the times of", path), EACCES);
+    if (!may_touch(path, status)) return failure(operation_on("update the times of", path), EACCES);
     return {};
   }
-  if (errno != ENOENT) return failure(doing("create", path), errno);
+  if (errno != ENOENT) return failure(operation_on("create", path), errno);
   auto target = resolve_final_link(path);
   if (!target) return std::unexpected(std::move(target.error()));
-  return check_new_file(*target, doing("create", path));
+  return check_new_file(*target, operation_on("create", path));
 }
 
 std::expected<void, Error> touch_file(const std::string& path) {
@@ -618,16 +592,16 @@ std::expected<void, Error> touch_file(const std::string& path) {
   // Links followed, as `touch` follows them; nothing is opened.
   if (::stat(path.c_str(), &status) == 0) {
     if (::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) != 0) {
-      return failure(doing("update the times of", path), errno);
+      return failure(operation_on("update the times of", path), errno);
     }
     return {};
   }
-  if (errno != ENOENT) return failure(doing("create", path), errno);
+  if (errno != ENOENT) return failure(operation_on("create", path), errno);
   return write_file(path, "", touched_file);
 }
 
 std::expected<void, Error> check_marker_place(const std::string& path) {
-  const std::string operation = doing("create", path);
+  const std::string operation = operation_on("create", path);
   struct stat status{};
   if (::lstat(path.c_str(), &status) == 0) {
     if (auto refused = marker_refusal(status)) {
@@ -640,8 +614,8 @@ std::expected<void, Error> check_marker_place(const std::string& path) {
 }
 
 std::expected<FileIdentity, Error> create_marker_file(const std::string& path) {
-  const std::string operation = doing("create", path);
-  auto made = write_in_place(path, "", new_file_only);
+  const std::string operation = operation_on("create", path);
+  auto made = internal::write_in_place(path, "", new_file_only);
   if (made || made.error().code != EEXIST) return made;
   struct stat status{};
   if (::lstat(path.c_str(), &status) != 0) return failure(operation, errno);
@@ -653,17 +627,18 @@ std::expected<FileIdentity, Error> create_marker_file(const std::string& path) {
 
 std::expected<void, Error> remove_marker_file(const std::string& path,
                                               const FileIdentity& created) {
-  const std::string operation = doing("remove", path);
+  const std::string operation = operation_on("remove", path);
   struct stat status{};
   if (::lstat(path.c_str(), &status) != 0) {
     if (errno == ENOENT) return {};
     return failure(operation, errno);
   }
   if (!S_ISREG(status.st_mode) || identity_of(status) != created) {
-    const std::string kind = S_ISREG(status.st_mode) ? "another file" : std::string(kind_of(status));
+    const std::string kind =
+        S_ISREG(status.st_mode) ? "another file" : std::string(kind_of(status));
     return std::unexpected(Error{
-        operation, "it is now " + kind + ", not the file that this run created; it is left as it is",
-        0});
+        operation,
+        "it is now " + kind + ", not the file that this run created; it is left as it is", 0});
   }
   if (status.st_size != 0) {
     return std::unexpected(Error{

@@ -16,7 +16,7 @@
 #include "base/handle.hpp"
 #include "base/utf16.hpp"
 #include "base/write_all.hpp"
-#include "close_fault.hpp"
+#include "files_internal.hpp"
 
 namespace base {
 namespace {
@@ -29,21 +29,14 @@ std::unexpected<Error> failure(std::string operation, std::int64_t code) {
   return std::unexpected(system_error(std::move(operation), code));
 }
 
-// "write 'path'": what was being done to a path, the path quoted as every message quotes it.
-std::string doing(std::string_view verb, const std::string& path) {
-  return std::string(verb) + " " + quote_text(path, '\'');
-}
+using internal::operation_on;
 
 // Closes a file that was written or created: closing reports a write that the system could not
 // complete, and a test may make it report one.
 std::expected<void, Error> close_file(Handle handle, const std::string& path,
                                       std::string operation) {
   auto closed = handle.close(operation);
-  if (!closed) return closed;
-  if (const std::int64_t injected = internal::injected_close_error(path); injected != 0) {
-    return failure(std::move(operation), injected);
-  }
-  return {};
+  return internal::after_close(std::move(closed), path, std::move(operation));
 }
 
 constexpr DWORD max_chunk = 1U << 20U;
@@ -67,7 +60,7 @@ std::expected<void, Error> write_all(HANDLE handle, std::string_view bytes,
 // could not complete.
 std::expected<void, Error> write_and_close(Handle handle, std::string_view bytes,
                                            const std::string& path) {
-  const std::string operation = doing("write", path);
+  const std::string operation = operation_on("write", path);
   auto written = write_all(handle.get(), bytes, operation);
   auto closed = close_file(std::move(handle), path, operation);
   if (!closed && written) return std::unexpected(std::move(closed.error()));
@@ -81,7 +74,7 @@ std::expected<void, Error> write_in_place(const std::string& path, std::string_v
   const std::wstring wide = to_utf16(path);
   Handle handle(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!handle) return failure(doing("open", path) + " for writing", GetLastError());
+  if (!handle) return failure(operation_on("open", path) + " for writing", GetLastError());
   return write_and_close(std::move(handle), bytes, path);
 }
 
@@ -111,7 +104,7 @@ std::expected<std::string, Error> final_path(HANDLE handle, const std::string& p
   while (true) {
     const DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(),
                                                    static_cast<DWORD>(buffer.size()), 0);
-    if (length == 0) return failure(doing("resolve the link", path), GetLastError());
+    if (length == 0) return failure(operation_on("resolve the link", path), GetLastError());
     if (length < buffer.size()) return to_utf8(std::wstring_view(buffer.data(), length));
     buffer.resize(length + 1);
   }
@@ -146,7 +139,7 @@ std::expected<void, Error> write_beside(const std::string& target, std::string_v
     if (replaces && may_write_in_place(create_error)) {
       return write_in_place(target, bytes, TRUNCATE_EXISTING);
     }
-    return failure(doing("create", temporary), create_error);
+    return failure(operation_on("create", temporary), create_error);
   }
   auto written = write_and_close(std::move(handle), bytes, temporary);
   const std::wstring from = to_utf16(temporary);
@@ -161,14 +154,12 @@ std::expected<void, Error> write_beside(const std::string& target, std::string_v
       if (replaces && may_write_in_place(code)) {
         return write_in_place(target, bytes, TRUNCATE_EXISTING);
       }
-      return failure(doing("rename", temporary) + " to " + quote_text(target, '\''), code);
+      return failure(operation_on("rename", temporary) + " to " + quote_text(target, '\''), code);
     }
   }
   if (!written) DeleteFileW(from.c_str());
   return written;
 }
-
-std::expected<std::string, Error> random_temporary_name() { return temporary_file_name(); }
 
 // What a path names for same_file: a device by its full name, an existing file by its volume and
 // index, a missing one by the deepest existing directory on its way and the names below it.
@@ -203,7 +194,7 @@ std::expected<std::wstring, Error> full_path(const std::string& path) {
   while (true) {
     const DWORD length =
         GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-    if (length == 0) return failure(doing("look up", path), GetLastError());
+    if (length == 0) return failure(operation_on("look up", path), GetLastError());
     if (length < buffer.size()) return std::wstring(buffer.data(), length);
     buffer.resize(length);
   }
@@ -229,16 +220,16 @@ std::expected<Place, Error> place_of_full(const std::wstring& path, const std::s
     const BOOL known = GetFileInformationByHandle(handle.get(), &info);
     const DWORD code = GetLastError();
     handle.reset();
-    if (known == 0) return failure(doing("look up", shown), code);
+    if (known == 0) return failure(operation_on("look up", shown), code);
     return Place{{}, info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, {}};
   }
   const DWORD code = GetLastError();
   if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) {
-    return failure(doing("look up", shown), code);
+    return failure(operation_on("look up", shown), code);
   }
   std::wstring parent;
   std::wstring name;
-  if (!split_full_path(path, parent, name)) return failure(doing("look up", shown), code);
+  if (!split_full_path(path, parent, name)) return failure(operation_on("look up", shown), code);
   auto place = place_of_full(parent, shown);
   if (!place) return place;
   place->names.push_back(name);
@@ -264,7 +255,7 @@ std::unexpected<OutputPlaceError> directory_refusal(const std::string& path) {
   constexpr DWORD directory_not_supported = 336;
   return std::unexpected(OutputPlaceError{
       Refused::file, path,
-      Error{doing("write", path), "Is a directory", directory_not_supported}});
+      Error{operation_on("write", path), "Is a directory", directory_not_supported}});
 }
 
 std::unexpected<OutputPlaceError> refusal(Refused refused, const std::string& path,
@@ -296,7 +287,7 @@ bool name_too_long(const std::string& name) { return to_utf16(name).size() > lon
 std::expected<void, OutputPlaceError> make_directories(const std::string& directory,
                                                        std::vector<std::string>& made) {
   if (directory.empty()) return {};
-  const std::string operation = doing("create the directory", directory);
+  const std::string operation = operation_on("create the directory", directory);
   const std::wstring wide = to_utf16(directory);
   DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -333,23 +324,23 @@ std::expected<std::string, OutputPlaceError> check_directories(const std::string
     const DWORD attributes = GetFileAttributesW(to_utf16(current).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
       if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        return refusal(Refused::directory_not_made, current, doing("create the directory", current),
-                       ERROR_DIRECTORY);
+        return refusal(Refused::directory_not_made, current,
+                       operation_on("create the directory", current), ERROR_DIRECTORY);
       }
       break;
     }
     const DWORD code = GetLastError();
     const std::string parent = without_trailing_separators(split_path(current).directory);
     if (!is_missing(code) || parent == current) {
-      return refusal(Refused::directory_not_made, current, doing("create the directory", current),
-                     code);
+      return refusal(Refused::directory_not_made, current,
+                     operation_on("create the directory", current), code);
     }
     missing.push_back(current);
     current = parent;
   }
   for (const std::string& name : missing) {
     if (name_too_long(split_path(name).name)) {
-      return refusal(Refused::directory_not_made, name, doing("create the directory", name),
+      return refusal(Refused::directory_not_made, name, operation_on("create the directory", name),
                      ERROR_FILENAME_EXCED_RANGE);
     }
   }
@@ -379,7 +370,7 @@ std::expected<void, OutputPlaceError> check_new_file_in(const std::string& direc
     code = GetLastError();
     if (code == ERROR_ALREADY_EXISTS) code = ERROR_FILE_EXISTS;
   }
-  return refusal(Refused::directory_closed, shown, doing("create a file in", shown), code);
+  return refusal(Refused::directory_closed, shown, operation_on("create a file in", shown), code);
 }
 
 // The place of something that exists, by the rules of write_output_file below.
@@ -393,11 +384,11 @@ std::expected<void, OutputPlaceError> check_existing(const std::string& path,
     const DWORD code = GetLastError();
     // A link to a missing file: the writer makes its target through it.
     if (is_missing(code) && is_reparse_point(wide)) return {};
-    return refusal(Refused::file, path, doing("look up", path), code);
+    return refusal(Refused::file, path, operation_on("look up", path), code);
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileInformationByHandle(looked.get(), &info) == 0) {
-    return refusal(Refused::file, path, doing("look up", path), GetLastError());
+    return refusal(Refused::file, path, operation_on("look up", path), GetLastError());
   }
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return directory_refusal(path);
@@ -412,12 +403,12 @@ std::expected<void, OutputPlaceError> check_existing(const std::string& path,
   const DWORD code = GetLastError();
   // Someone holds it open without sharing; that may be over when the report is written.
   if (code == ERROR_SHARING_VIOLATION) return {};
-  return refusal(Refused::file, path, doing("open", path) + " for writing", code);
+  return refusal(Refused::file, path, operation_on("open", path) + " for writing", code);
 }
 
 }  // namespace
 
-namespace {
+namespace internal {
 
 // Opens a device as the writer will, and closes it again: NUL and CON take the opening without a
 // trace, and a name that the system cannot open (under Wine, "dir\NUL" while dir is missing) is
@@ -434,7 +425,10 @@ std::expected<void, OutputPlaceError> check_device(const std::string& path,
   Handle opened(CreateFileW(wide.c_str(), GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!opened) return refusal(Refused::file, path, doing("open", path) + " for writing", GetLastError());
+  if (!opened) {
+    return refusal(Refused::file, path, operation_on("open", path) + " for writing",
+                   GetLastError());
+  }
   return {};
 }
 
@@ -457,12 +451,12 @@ std::expected<std::optional<std::string>, OutputPlaceError> judge_place(const st
     return std::nullopt;
   }
   if (const DWORD code = GetLastError(); !is_missing(code)) {
-    return refusal(Refused::file, path, doing("look up", path), code);
+    return refusal(Refused::file, path, operation_on("look up", path), code);
   }
   const SplitPath split = split_path(path);
   if (split.name.empty()) return directory_refusal(path);
   if (name_too_long(split.name)) {
-    return refusal(Refused::file, path, doing("look up", path), ERROR_FILENAME_EXCED_RANGE);
+    return refusal(Refused::file, path, operation_on("look up", path), ERROR_FILENAME_EXCED_RANGE);
   }
   const std::string directory = without_trailing_separators(split.directory);
   auto existing = check_directories(directory);
@@ -475,16 +469,10 @@ std::expected<std::optional<std::string>, OutputPlaceError> judge_place(const st
   return split.directory;
 }
 
-}  // namespace
-
-std::expected<void, OutputPlaceError> check_output_place(const std::string& path) {
-  auto judged = judge_place(path);
-  if (!judged) return std::unexpected(std::move(judged.error()));
-  return {};
-}
+}  // namespace internal
 
 std::expected<PreparedPlace, OutputPlaceError> prepare_output_file(const std::string& path) {
-  auto judged = judge_place(path);
+  auto judged = internal::judge_place(path);
   if (!judged) return std::unexpected(std::move(judged.error()));
   PreparedPlace place;
   if (!*judged) return place;
@@ -529,10 +517,6 @@ std::expected<void, Error> write_output_file(const std::string& path, std::strin
   handle.reset();
   if (!target) return std::unexpected(std::move(target.error()));
   return write_beside(*target, bytes, true, names);
-}
-
-std::expected<void, Error> write_output_file(const std::string& path, std::string_view bytes) {
-  return write_file(path, bytes, report_file);
 }
 
 // rand_s is the C runtime's door to the system's generator (RtlGenRandom); BCryptGenRandom would
@@ -609,7 +593,9 @@ std::expected<FileIdentity, Error> take_over(const std::string& path,
   Handle looked = open_name(path, FILE_READ_ATTRIBUTES);
   if (!looked) return failure(operation, GetLastError());
   BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileInformationByHandle(looked.get(), &info) == 0) return failure(operation, GetLastError());
+  if (GetFileInformationByHandle(looked.get(), &info) == 0) {
+    return failure(operation, GetLastError());
+  }
   if (GetFileType(looked.get()) != FILE_TYPE_DISK) {
     return std::unexpected(Error{operation, "it is a device", 0});
   }
@@ -619,20 +605,25 @@ std::expected<FileIdentity, Error> take_over(const std::string& path,
   return identity_of(info);
 }
 
+}  // namespace
+
+namespace internal {
+
 // write_file's in-place writes, by the policy's rules for links and for what exists. Gives the
 // identity of the file written, read through its handle before the close.
-std::expected<FileIdentity, Error> write_by_policy(const std::string& path, std::string_view bytes,
+std::expected<FileIdentity, Error> write_in_place(const std::string& path, std::string_view bytes,
                                                    const WritePolicy& policy) {
   using Existing = WritePolicy::Existing;
   const bool only_made = policy.existing != Existing::replaced;
   const bool links_refused = policy.links == WritePolicy::Links::refused;
-  const std::string open_operation = only_made ? doing("create", path) : doing("open", path);
+  const std::string open_operation =
+      only_made ? operation_on("create", path) : operation_on("open", path);
   // OPEN_ALWAYS rather than CREATE_ALWAYS: a link must be seen before anything of it is changed.
   // CREATE_NEW fails on any name that exists, a link included.
   const DWORD disposition = policy.existing == Existing::refused ? CREATE_NEW : OPEN_ALWAYS;
-  Handle file(CreateFileW(to_utf16(path).c_str(), GENERIC_WRITE, share_all, nullptr, disposition,
-                          FILE_ATTRIBUTE_NORMAL | (links_refused ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
-                          nullptr));
+  Handle file(CreateFileW(
+      to_utf16(path).c_str(), GENERIC_WRITE, share_all, nullptr, disposition,
+      FILE_ATTRIBUTE_NORMAL | (links_refused ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
   if (!file) return failure(open_operation, GetLastError());
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileInformationByHandle(file.get(), &info) == 0) {
@@ -644,7 +635,7 @@ std::expected<FileIdentity, Error> write_by_policy(const std::string& path, std:
   if (policy.existing == Existing::replaced && SetEndOfFile(file.get()) == 0) {
     return failure(open_operation, GetLastError());
   }
-  const std::string operation = only_made ? open_operation : doing("write", path);
+  const std::string operation = only_made ? open_operation : operation_on("write", path);
   auto written = write_all(file.get(), bytes, operation);
   auto closed = close_file(std::move(file), path, operation);
   if (written && !closed) written = std::unexpected(std::move(closed.error()));
@@ -656,19 +647,7 @@ std::expected<FileIdentity, Error> write_by_policy(const std::string& path, std:
   return identity_of(info);
 }
 
-}  // namespace
-
-std::expected<void, Error> write_file(const std::string& path, std::string_view bytes,
-                                      const WritePolicy& policy) {
-  if (policy.placement == WritePolicy::Placement::beside_then_renamed &&
-      policy.links == WritePolicy::Links::followed &&
-      policy.existing == WritePolicy::Existing::replaced) {
-    return write_output_file(path, bytes, random_temporary_name);
-  }
-  auto written = write_by_policy(path, bytes, policy);
-  if (!written) return std::unexpected(std::move(written.error()));
-  return {};
-}
+}  // namespace internal
 
 std::string_view link_refusal() {
   return "it exists as a reparse point (a symbolic link or junction), which is not followed";
@@ -679,13 +658,13 @@ std::expected<void, Error> check_touch_place(const std::string& path) {
   const std::wstring wide = to_utf16(path);
   if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) {
     const DWORD code = GetLastError();
-    if (!is_missing(code)) return failure(doing("create", path), code);
-    return check_new_file(path, doing("create", path));
+    if (!is_missing(code)) return failure(operation_on("create", path), code);
+    return check_new_file(path, operation_on("create", path));
   }
   // The right to set the times, asked for as touch_file asks for it, changes nothing.
   Handle existing(CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES, share_all, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!existing) return failure(doing("update the times of", path), GetLastError());
+  if (!existing) return failure(operation_on("update the times of", path), GetLastError());
   return {};
 }
 
@@ -695,22 +674,24 @@ std::expected<void, Error> touch_file(const std::string& path) {
   const std::wstring wide = to_utf16(path);
   if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) {
     const DWORD code = GetLastError();
-    if (!is_missing(code)) return failure(doing("create", path), code);
+    if (!is_missing(code)) return failure(operation_on("create", path), code);
     return write_file(path, "", touched_file);
   }
-  const std::string operation = doing("update the times of", path);
+  const std::string operation = operation_on("update the times of", path);
   // The right to set the times alone: the file is neither emptied nor written.
   Handle handle(CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES, share_all, nullptr,
                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle) return failure(operation, GetLastError());
   FILETIME now{};
   GetSystemTimeAsFileTime(&now);
-  if (SetFileTime(handle.get(), nullptr, &now, &now) == 0) return failure(operation, GetLastError());
+  if (SetFileTime(handle.get(), nullptr, &now, &now) == 0) {
+    return failure(operation, GetLastError());
+  }
   return handle.close(operation);
 }
 
 std::expected<void, Error> check_marker_place(const std::string& path) {
-  const std::string operation = doing("create", path);
+  const std::string operation = operation_on("create", path);
   if (in_device_namespace(path)) return std::unexpected(Error{operation, "it is a device", 0});
   if (GetFileAttributesW(to_utf16(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
     auto taken = take_over(path, operation);
@@ -722,10 +703,11 @@ std::expected<void, Error> check_marker_place(const std::string& path) {
 }
 
 std::expected<FileIdentity, Error> create_marker_file(const std::string& path) {
-  const std::string operation = doing("create", path);
+  const std::string operation = operation_on("create", path);
   if (in_device_namespace(path)) return std::unexpected(Error{operation, "it is a device", 0});
-  auto made = write_by_policy(path, "", new_file_only);
-  if (made || (made.error().code != ERROR_FILE_EXISTS && made.error().code != ERROR_ALREADY_EXISTS)) {
+  auto made = internal::write_in_place(path, "", new_file_only);
+  if (made ||
+      (made.error().code != ERROR_FILE_EXISTS && made.error().code != ERROR_ALREADY_EXISTS)) {
     return made;
   }
   return take_over(path, operation);
@@ -733,7 +715,7 @@ std::expected<FileIdentity, Error> create_marker_file(const std::string& path) {
 
 std::expected<void, Error> remove_marker_file(const std::string& path,
                                               const FileIdentity& created) {
-  const std::string operation = doing("remove", path);
+  const std::string operation = operation_on("remove", path);
   // Looked at and deleted through one handle: what is deleted is what was looked at.
   Handle handle = open_name(path, DELETE | FILE_READ_ATTRIBUTES);
   if (!handle) {
@@ -742,7 +724,9 @@ std::expected<void, Error> remove_marker_file(const std::string& path,
     return failure(operation, code);
   }
   BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileInformationByHandle(handle.get(), &info) == 0) return failure(operation, GetLastError());
+  if (GetFileInformationByHandle(handle.get(), &info) == 0) {
+    return failure(operation, GetLastError());
+  }
   const std::string_view kind = kind_of(info);
   const bool regular = kind != "a symbolic link" && kind != "a directory";
   if (!regular || identity_of(info) != created) {

@@ -99,8 +99,9 @@ TEST(WriteOutputFile, WhenEveryTemporaryNameIsTakenItFailsAndChangesNothing) {
   write_file(dir.path() / ".taken.tmp", "someone else's");
   write_file(dir.path() / "report.xml", "old report");
   int calls = 0;
-  const auto written = write_output_file(dir.file("report.xml"), "new report",
-                                         names_from(std::vector<std::string>(100, ".taken.tmp"), calls));
+  const auto written =
+      write_output_file(dir.file("report.xml"), "new report",
+                        names_from(std::vector<std::string>(100, ".taken.tmp"), calls));
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().operation, "create " + quoted(dir.file(".taken.tmp")));
   EXPECT_FALSE(written.error().description.empty());
@@ -134,7 +135,8 @@ TEST(WriteOutputFile, AFailedRenameRemovesTheTemporaryFileAndSaysWhatItRenamed) 
   };
   const auto written = write_output_file(target, "bytes", racing);
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().operation, "rename " + quoted(dir.file(".racing.tmp")) + " to " + quoted(target));
+  EXPECT_EQ(written.error().operation,
+            "rename " + quoted(dir.file(".racing.tmp")) + " to " + quoted(target));
   EXPECT_FALSE(written.error().description.empty());
   EXPECT_EQ(dir.names(), std::vector<std::string>{"report.xml"});
 }
@@ -190,9 +192,10 @@ TEST(PrepareOutputFile, MakesMissingDirectoriesAndRefusesWhatTheWriterWouldRefus
       {below_file + "/report.xml", "directory_not_made '" + below_file +
                                        "': create the directory " + quoted(below_file) + ": ..."},
       {below_file + "/sub/report.xml", "directory_not_made '" + below_file +
-                                           "': create the directory " + quoted(below_file) + ": ..."},
-      {dir.file("new-dir") + "/", "file '" + dir.file("new-dir") + "/': write " +
-                                      quoted(dir.file("new-dir") + "/") + ": ..."},
+                                           "': create the directory " + quoted(below_file) +
+                                           ": ..."},
+      {dir.file("new-dir") + "/",
+       "file '" + dir.file("new-dir") + "/': write " + quoted(dir.file("new-dir") + "/") + ": ..."},
   };
   for (const Case& c : cases) EXPECT_EQ(verdict_of(c.path, Description::elided), c.verdict) << c.path;
 
@@ -224,7 +227,8 @@ TEST(CheckOutputPlace, JudgesMissingDirectoriesWithoutMakingThem) {
   const auto prepared = prepare_output_file(deep);
   ASSERT_TRUE(prepared);
   EXPECT_EQ(prepared->made_directories,
-            (std::vector<std::string>{(dir.path() / "m1").string(), (dir.path() / "m1" / "m2").string()}));
+            (std::vector<std::string>{(dir.path() / "m1").string(),
+                                      (dir.path() / "m1" / "m2").string()}));
   base::remove_made_directories(*prepared);
   EXPECT_TRUE(dir.names().empty());
 }

@@ -71,7 +71,8 @@ TEST(PrepareOutputFileWindows, JudgesDevicesDirectoriesAndHeldFiles) {
   // what the writer then finds.
   const std::string read_only_verdict = verdict(dir.file("read-only.xml"));
   if (read_only_verdict != "accepted") {
-    EXPECT_TRUE(read_only_verdict.starts_with("open " + base::test::quoted(dir.file("read-only.xml")) + " for writing: "))
+    EXPECT_TRUE(read_only_verdict.starts_with(
+        "open " + base::test::quoted(dir.file("read-only.xml")) + " for writing: "))
         << read_only_verdict;
   }
   EXPECT_EQ(write_output_file(dir.file("read-only.xml"), "new").has_value(),

@@ -49,7 +49,8 @@ TEST(TouchFile, MakesAnEmptyFileWhereNothingIsAndOnlySetsTheTimesOfWhatIsThere) 
   const std::string below = (dir.path() / "missing" / "status").string();
   const auto checked = base::check_touch_place(below);
   ASSERT_FALSE(checked);
-  EXPECT_TRUE(checked.error().operation.starts_with("create '")) << described_error(checked.error());
+  EXPECT_TRUE(checked.error().operation.starts_with("create '"))
+      << described_error(checked.error());
   EXPECT_FALSE(base::touch_file(below));
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"a-dir", "kept", "new"}));
 }

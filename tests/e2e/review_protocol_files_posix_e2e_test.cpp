@@ -34,7 +34,8 @@ TEST_F(ProtocolFilesRun, ALinkAFifoOrADeviceIsNeverThePrematureExitFile) {
   {
     // A reader, so that an open for writing would not block this test: it would show as the
     // FIFO gone at the run's end.
-    const base::FileDescriptor reader(::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const base::FileDescriptor reader(
+        ::open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     ASSERT_TRUE(reader);
     expect_premature_exit_refused("fifo", "a FIFO");
   }
@@ -92,9 +93,11 @@ TEST_F(ProtocolFilesRun, AJsonRunRefusesAReportOnItsOwnStandardOutput) {
   EXPECT_TRUE(scratch_roots().empty());
   // Standard error and the null device are other files.
   for (const char* elsewhere : {"/dev/stderr", "/dev/null"}) {
-    const ToolRun fine = run(review_against_fake_tool(),
-                             {"--json", "--exact", std::string(text_test_name), "--junit", elsewhere});
-    EXPECT_EQ(fine.exit_code, std::optional<std::int32_t>(0)) << elsewhere << fine.stderr_bytes.view();
+    const ToolRun fine =
+        run(review_against_fake_tool(),
+            {"--json", "--exact", std::string(text_test_name), "--junit", elsewhere});
+    EXPECT_EQ(fine.exit_code, std::optional<std::int32_t>(0))
+        << elsewhere << fine.stderr_bytes.view();
   }
 }
 
