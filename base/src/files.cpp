@@ -49,6 +49,18 @@ std::expected<void, OutputPlaceError> check_output_place(const std::string& path
   return {};
 }
 
+std::expected<PreparedPlace, OutputPlaceError> prepare_output_file(const std::string& path) {
+  auto judged = internal::judge_place(path);
+  if (!judged) return std::unexpected(std::move(judged.error()));
+  PreparedPlace place;
+  if (!*judged) return place;
+  if (auto made = internal::make_place(**judged, place.made_directories); !made) {
+    remove_made_directories(place);
+    return std::unexpected(std::move(made.error()));
+  }
+  return place;
+}
+
 namespace internal {
 
 std::string operation_on(std::string_view verb, const std::string& path) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.hpp"
 #include "base/files.hpp"
@@ -24,6 +25,12 @@ std::expected<void, Error> after_close(std::expected<void, Error> closed, const 
 // The place check of write_output_file, changing nothing: gives the directory that the new file
 // would be made in when nothing is at the path yet. One per platform.
 std::expected<std::optional<std::string>, OutputPlaceError> judge_place(const std::string& path);
+
+// Makes the missing directories of a place that judge_place accepted, adding those it made to
+// `made`, deepest last, and says whether the directory then takes the new file. One per
+// platform.
+std::expected<void, OutputPlaceError> make_place(const std::string& directory,
+                                                 std::vector<std::string>& made);
 
 // write_file's writes in place, by the policy; gives the identity of the file written, read
 // before its close. One per platform.

@@ -475,25 +475,19 @@ std::expected<FileIdentity, Error> write_in_place(const std::string& path, std::
 
 }  // namespace internal
 
-std::expected<PreparedPlace, OutputPlaceError> prepare_output_file(const std::string& path) {
-  auto judged = internal::judge_place(path);
-  if (!judged) return std::unexpected(std::move(judged.error()));
-  PreparedPlace place;
-  if (!*judged) return place;
-  const std::string& directory = **judged;
-  auto made = make_directories(directory, place.made_directories);
-  if (made) {
-    if (const int closed = access_error(directory, W_OK | X_OK); closed != 0) {
-      made = refusal(Refused::directory_closed, directory,
-                     operation_on("create a file in", directory), closed);
-    }
+namespace internal {
+
+std::expected<void, OutputPlaceError> make_place(const std::string& directory,
+                                                 std::vector<std::string>& made) {
+  if (auto made_all = make_directories(directory, made); !made_all) return made_all;
+  if (const int closed = access_error(directory, W_OK | X_OK); closed != 0) {
+    return refusal(Refused::directory_closed, directory,
+                   operation_on("create a file in", directory), closed);
   }
-  if (!made) {
-    remove_made_directories(place);
-    return std::unexpected(std::move(made.error()));
-  }
-  return place;
+  return {};
 }
+
+}  // namespace internal
 
 void remove_made_directories(const PreparedPlace& place) {
   for (auto it = place.made_directories.rbegin(); it != place.made_directories.rend(); ++it) {

@@ -471,20 +471,16 @@ std::expected<std::optional<std::string>, OutputPlaceError> judge_place(const st
 
 }  // namespace internal
 
-std::expected<PreparedPlace, OutputPlaceError> prepare_output_file(const std::string& path) {
-  auto judged = internal::judge_place(path);
-  if (!judged) return std::unexpected(std::move(judged.error()));
-  PreparedPlace place;
-  if (!*judged) return place;
-  const std::string directory = without_trailing_separators(**judged);
-  auto made = make_directories(directory, place.made_directories);
-  if (made) made = check_new_file_in(**judged, directory.empty() ? "." : directory);
-  if (!made) {
-    remove_made_directories(place);
-    return std::unexpected(std::move(made.error()));
-  }
-  return place;
+namespace internal {
+
+std::expected<void, OutputPlaceError> make_place(const std::string& directory,
+                                                 std::vector<std::string>& made) {
+  const std::string bare = without_trailing_separators(directory);
+  if (auto made_all = make_directories(bare, made); !made_all) return made_all;
+  return check_new_file_in(directory, bare.empty() ? "." : bare);
 }
+
+}  // namespace internal
 
 void remove_made_directories(const PreparedPlace& place) {
   for (auto it = place.made_directories.rbegin(); it != place.made_directories.rend(); ++it) {
