@@ -7,13 +7,17 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <vector>
 
 #include "base/eintr.hpp"
+#include "base/escape.hpp"
 #include "base/file_descriptor.hpp"
 #include "base/files.hpp"
+#include "base/write_all.hpp"
+#include "files_internal.hpp"
 
 namespace base {
 namespace {
@@ -24,29 +28,42 @@ constexpr int max_link_hops = 40;
 // something makes them on purpose.
 constexpr int temporary_name_attempts = 8;
 
-std::unexpected<Error> failure(std::string operation, int error) {
+std::unexpected<Error> failure(std::string operation, std::int64_t error) {
   return std::unexpected(system_error(std::move(operation), error));
+}
+
+using internal::operation_on;
+
+// Closes a file that was written or created: close(2) reports a write that the system could not
+// complete (on NFS, a full quota), and a test may make it report one.
+std::expected<void, Error> close_file(FileDescriptor fd, const std::string& path,
+                                      std::string operation) {
+  auto closed = fd.close(operation);
+  return internal::after_close(std::move(closed), path, std::move(operation));
 }
 
 FileDescriptor open_retrying(const std::string& path, int flags, mode_t mode = 0) {
   return FileDescriptor(retry_on_eintr([&] { return ::open(path.c_str(), flags, mode); }));
 }
 
-std::expected<void, Error> write_all(int fd, std::string_view bytes, const std::string& path) {
-  while (!bytes.empty()) {
-    const ssize_t written = retry_on_eintr([&] { return ::write(fd, bytes.data(), bytes.size()); });
-    if (written < 0) return failure("write '" + path + "'", errno);
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
+std::expected<void, Error> write_all(int fd, std::string_view bytes, std::string_view operation) {
+  return base::write_all(
+      bytes,
+      [&](std::string_view rest) -> std::expected<std::size_t, Error> {
+        const ssize_t written =
+            retry_on_eintr([&] { return ::write(fd, rest.data(), rest.size()); });
+        if (written < 0) return std::unexpected(last_system_error(std::string(operation)));
+        return static_cast<std::size_t>(written);
+      },
+      operation);
 }
 
-// Writes the bytes through the open descriptor and closes it. close(2) reports a write that the
-// system could not complete (on NFS, a full quota).
+// Writes the bytes through the open descriptor and closes it; the first failure is reported.
 std::expected<void, Error> write_and_close(FileDescriptor fd, std::string_view bytes,
                                            const std::string& path) {
-  auto written = write_all(fd.get(), bytes, path);
-  auto closed = fd.close("write '" + path + "'");
+  const std::string operation = operation_on("write", path);
+  auto written = write_all(fd.get(), bytes, operation);
+  auto closed = close_file(std::move(fd), path, operation);
   if (!closed && written) return std::unexpected(std::move(closed.error()));
   return written;
 }
@@ -56,7 +73,7 @@ std::expected<void, Error> write_and_close(FileDescriptor fd, std::string_view b
 // regular file emptied first. O_NOCTTY: a terminal must not become the controlling one.
 std::expected<void, Error> write_directly(const std::string& path, std::string_view bytes) {
   FileDescriptor fd = open_retrying(path, O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
-  if (!fd) return failure("open '" + path + "' for writing", errno);
+  if (!fd) return failure(operation_on("open", path) + " for writing", errno);
   return write_and_close(std::move(fd), bytes, path);
 }
 
@@ -97,7 +114,7 @@ std::expected<std::string, Error> read_link(const std::string& path) {
   std::vector<char> buffer(256);
   while (true) {
     const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
-    if (length < 0) return failure("read the link '" + path + "'", errno);
+    if (length < 0) return failure(operation_on("read the link", path), errno);
     if (static_cast<std::size_t>(length) < buffer.size()) {
       return std::string(buffer.data(), static_cast<std::size_t>(length));
     }
@@ -114,14 +131,14 @@ std::expected<std::string, Error> resolve_final_link(const std::string& path) {
     struct stat status{};
     if (::lstat(current.c_str(), &status) != 0) {
       if (errno == ENOENT) return current;
-      return failure("look up '" + current + "'", errno);
+      return failure(operation_on("look up", current), errno);
     }
     if (!S_ISLNK(status.st_mode)) return current;
     auto target = read_link(current);
     if (!target) return std::unexpected(std::move(target.error()));
     current = target->starts_with('/') ? *target : join(split_path(current).directory, *target);
   }
-  return failure("resolve the link '" + path + "'", ELOOP);
+  return failure(operation_on("resolve the link", path), ELOOP);
 }
 
 bool may_write_in_place(int error) {
@@ -135,7 +152,7 @@ std::expected<void, Error> write_beside(const std::string& target, std::string_v
                                         const TemporaryNames& names) {
   const SplitPath split = split_path(target);
   if (split.name.empty() || split.name == "." || split.name == "..") {
-    return failure("write '" + target + "'", EISDIR);
+    return failure(operation_on("write", target), EISDIR);
   }
   std::string temporary;
   FileDescriptor fd;
@@ -153,14 +170,14 @@ std::expected<void, Error> write_beside(const std::string& target, std::string_v
   }
   if (!fd) {
     if (replaced && may_write_in_place(create_error)) return write_directly(target, bytes);
-    return failure("create '" + temporary + "'", create_error);
+    return failure(operation_on("create", temporary), create_error);
   }
 
   std::expected<void, Error> written;
   // Only the permission bits: a set-user-ID bit copied onto a file of ours would give a program
   // of someone else's our rights, and a write by anyone else clears those bits anyway.
   if (replaced && ::fchmod(fd.get(), replaced->st_mode & 0777) != 0) {
-    written = failure("set the mode of '" + temporary + "'", errno);
+    written = failure(operation_on("set the mode of", temporary), errno);
   } else {
     written = write_and_close(std::move(fd), bytes, temporary);
   }
@@ -170,13 +187,11 @@ std::expected<void, Error> write_beside(const std::string& target, std::string_v
     // A sticky directory refuses to replace another user's file, a mount point cannot be
     // renamed over; the file itself may still take the bytes.
     if (replaced && may_write_in_place(error)) return write_directly(target, bytes);
-    return failure("rename '" + temporary + "' to '" + target + "'", error);
+    return failure(operation_on("rename", temporary) + " to " + quote_text(target, '\''), error);
   }
   if (!written) ::unlink(temporary.c_str());
   return written;
 }
-
-std::expected<std::string, Error> random_temporary_name() { return temporary_file_name(); }
 
 using Refused = OutputPlaceError::Refused;
 
@@ -192,10 +207,47 @@ int access_error(const std::string& path, int mode) {
   return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0 ? 0 : errno;
 }
 
+// Judges what make_directories would do, changing nothing: the deepest directory on the way
+// that exists must be a directory that takes new ones, and the names below it short enough.
+std::expected<void, OutputPlaceError> check_directories(const std::string& directory) {
+  std::vector<std::string> missing;  // deepest first
+  std::string current = directory;
+  struct stat status{};
+  while (::stat(current.c_str(), &status) != 0) {
+    const int error = errno;
+    const std::string parent = split_path(current).directory;
+    if ((error != ENOENT && error != ENOTDIR) || parent == current) {
+      return refusal(Refused::directory_not_made, current,
+                     operation_on("create the directory", current), error);
+    }
+    missing.push_back(current);
+    current = parent;
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    return refusal(Refused::directory_not_made, current,
+                   operation_on("create the directory", current), ENOTDIR);
+  }
+  if (missing.empty()) return {};
+  if (const int error = access_error(current, W_OK | X_OK); error != 0) {
+    return refusal(Refused::directory_not_made, missing.back(),
+                   operation_on("create the directory", missing.back()), error);
+  }
+  const long longest = ::pathconf(current.c_str(), _PC_NAME_MAX);
+  for (const std::string& name : missing) {
+    if (longest > 0 && split_path(name).name.size() > static_cast<std::size_t>(longest)) {
+      return refusal(Refused::directory_not_made, name, operation_on("create the directory", name),
+                     ENAMETOOLONG);
+    }
+  }
+  return {};
+}
+
 // `mkdir -p`: a directory that exists, or that someone else makes meanwhile, counts as made; a
-// link to a directory counts too, as the writer goes through it.
-std::expected<void, OutputPlaceError> make_directories(const std::string& directory) {
-  const std::string operation = "create the directory '" + directory + "'";
+// link to a directory counts too, as the writer goes through it. The directories that this call
+// made are added to `made`, deepest last.
+std::expected<void, OutputPlaceError> make_directories(const std::string& directory,
+                                                       std::vector<std::string>& made) {
+  const std::string operation = operation_on("create the directory", directory);
   struct stat status{};
   if (::stat(directory.c_str(), &status) == 0) {
     if (S_ISDIR(status.st_mode)) return {};
@@ -206,9 +258,11 @@ std::expected<void, OutputPlaceError> make_directories(const std::string& direct
   }
   const std::string parent = split_path(directory).directory;
   if (parent != directory) {
-    if (auto made = make_directories(parent); !made) return made;
+    if (auto parent_made = make_directories(parent, made); !parent_made) return parent_made;
   }
-  if (::mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) {
+  if (::mkdir(directory.c_str(), 0777) == 0) {
+    made.push_back(directory);
+  } else if (errno != EEXIST) {
     return refusal(Refused::directory_not_made, directory, operation, errno);
   }
   // EEXIST from a name that is no directory, such as a dangling link, leaves it missing.
@@ -232,8 +286,10 @@ bool may_replace_in(const std::string& directory, const struct stat& file) {
 // The place of something that exists, by the rules of write_output_file below.
 std::expected<void, OutputPlaceError> check_existing(const std::string& path,
                                                      const struct stat& found) {
-  const std::string open_operation = "open '" + path + "' for writing";
-  if (S_ISDIR(found.st_mode)) return refusal(Refused::file, path, "write '" + path + "'", EISDIR);
+  const std::string open_operation = operation_on("open", path) + " for writing";
+  if (S_ISDIR(found.st_mode)) {
+    return refusal(Refused::file, path, operation_on("write", path), EISDIR);
+  }
   if (S_ISSOCK(found.st_mode)) return refusal(Refused::file, path, open_operation, ENXIO);
   if (!S_ISREG(found.st_mode)) {
     // Opened only when the report is written: a FIFO would block until a reader came, and a
@@ -255,7 +311,7 @@ std::expected<void, OutputPlaceError> check_existing(const std::string& path,
   // file that the links end at.
   const std::string& written = reached ? *target : path;
   if (const int error = access_error(written, W_OK); error != 0) {
-    return refusal(Refused::file, written, "open '" + written + "' for writing", error);
+    return refusal(Refused::file, written, operation_on("open", written) + " for writing", error);
   }
   return {};
 }
@@ -273,16 +329,26 @@ std::expected<Place, Error> place_of(const std::string& path, int depth) {
   if (path.empty()) return failure("look up ''", ENOENT);
   struct stat status{};
   if (::stat(path.c_str(), &status) == 0) return Place{status.st_dev, status.st_ino, {}};
-  if (errno != ENOENT) return failure("look up '" + path + "'", errno);
+  if (errno != ENOENT) return failure(operation_on("look up", path), errno);
   auto target = resolve_final_link(path);
   if (!target) return std::unexpected(std::move(target.error()));
-  if (depth == max_link_hops) return failure("look up '" + path + "'", ELOOP);
+  if (depth == max_link_hops) return failure(operation_on("look up", path), ELOOP);
   const SplitPath split = split_path(*target);
   auto place = place_of(split.directory, depth + 1);
   if (!place) return place;
-  // "missing/" and "missing/." are "missing".
-  if (!split.name.empty() && split.name != ".") place->names.push_back(split.name);
+  // "missing/" and "missing/." are "missing". "missing/.." is the directory that "missing" is
+  // made in, once the writer has made it as `mkdir -p` does: a real directory, whose ".." is
+  // its parent.
+  if (split.name == ".." && !place->names.empty()) {
+    place->names.pop_back();
+  } else if (!split.name.empty() && split.name != ".") {
+    place->names.push_back(split.name);
+  }
   return place;
+}
+
+FileIdentity identity_of(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
 }  // namespace
@@ -295,7 +361,9 @@ std::expected<void, Error> write_output_file(const std::string& path, std::strin
   const bool exists = ::stat(path.c_str(), &found) == 0;
   if (exists && !S_ISREG(found.st_mode)) return write_directly(path, bytes);
   if (exists) {
-    if (const auto fd = standard_descriptor_of(found)) return write_all(*fd, bytes, path);
+    if (const auto fd = standard_descriptor_of(found)) {
+      return write_all(*fd, bytes, operation_on("write", path));
+    }
   }
 
   auto target = resolve_final_link(path);
@@ -311,16 +379,23 @@ std::expected<void, Error> write_output_file(const std::string& path, std::strin
   return write_beside(*target, bytes, resolved, names);
 }
 
-std::expected<void, Error> write_output_file(const std::string& path, std::string_view bytes) {
-  return write_output_file(path, bytes, random_temporary_name);
-}
+std::string_view link_refusal() { return "it exists as a symbolic link, which is not followed"; }
 
-std::expected<void, OutputPlaceError> prepare_output_file(const std::string& path) {
+namespace internal {
+
+// Judges the place of write_output_file, changing nothing; gives the directory that the new file
+// would be made in when the path names nothing yet.
+std::expected<std::optional<std::string>, OutputPlaceError> judge_place(const std::string& path) {
   struct stat found{};
-  if (::stat(path.c_str(), &found) == 0) return check_existing(path, found);
+  if (::stat(path.c_str(), &found) == 0) {
+    if (auto checked = check_existing(path, found); !checked) {
+      return std::unexpected(std::move(checked.error()));
+    }
+    return std::nullopt;
+  }
   const int error = errno;
   if (error != ENOENT && error != ENOTDIR) {
-    return refusal(Refused::file, path, "look up '" + path + "'", error);
+    return refusal(Refused::file, path, operation_on("look up", path), error);
   }
   // A dangling link's target is what the writer makes. A path below something that is no
   // directory has no link at its final name; the directories say what stands in the way.
@@ -332,14 +407,103 @@ std::expected<void, OutputPlaceError> prepare_output_file(const std::string& pat
   }
   const SplitPath split = split_path(target);
   if (split.name.empty() || split.name == "." || split.name == "..") {
-    return refusal(Refused::file, target, "write '" + target + "'", EISDIR);
+    return refusal(Refused::file, target, operation_on("write", target), EISDIR);
   }
-  if (auto made = make_directories(split.directory); !made) return made;
-  if (const int closed = access_error(split.directory, W_OK | X_OK); closed != 0) {
-    return refusal(Refused::directory_closed, split.directory,
-                   "create a file in '" + split.directory + "'", closed);
+  if (auto checked = check_directories(split.directory); !checked) {
+    return std::unexpected(std::move(checked.error()));
+  }
+  // The directory exists, or its deepest existing one takes the rest: that one's file system
+  // judges the final name's length.
+  std::string existing = split.directory;
+  struct stat status{};
+  while (::stat(existing.c_str(), &status) != 0) existing = split_path(existing).directory;
+  const long longest = ::pathconf(existing.c_str(), _PC_NAME_MAX);
+  if (longest > 0 && split.name.size() > static_cast<std::size_t>(longest)) {
+    return refusal(Refused::file, path, operation_on("look up", path), ENAMETOOLONG);
+  }
+  if (existing == split.directory) {
+    if (const int closed = access_error(split.directory, W_OK | X_OK); closed != 0) {
+      return refusal(Refused::directory_closed, split.directory,
+                     operation_on("create a file in", split.directory), closed);
+    }
+  }
+  return split.directory;
+}
+
+// write_file's in-place writes, by the policy's rules for links and for what exists. Gives the
+// identity of the file written, read from its descriptor before the close.
+std::expected<FileIdentity, Error> write_in_place(const std::string& path, std::string_view bytes,
+                                                  const WritePolicy& policy) {
+  using Existing = WritePolicy::Existing;
+  const bool only_made = policy.existing != Existing::replaced;
+  const std::string open_operation =
+      only_made ? operation_on("create", path) : operation_on("open", path);
+  int flags = O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC;
+  if (policy.existing == Existing::replaced) flags |= O_TRUNC;
+  // O_EXCL fails on any name that exists, a link included.
+  if (policy.existing == Existing::refused) flags |= O_EXCL;
+  if (policy.links == WritePolicy::Links::refused) flags |= O_NOFOLLOW;
+  // A file that is only made may meet a FIFO that appeared meanwhile: the open must not block.
+  if (only_made) flags |= O_NONBLOCK;
+  FileDescriptor fd = open_retrying(path, flags, 0666);
+  if (!fd) {
+    const int error = errno;
+    struct stat status{};
+    if (error == ELOOP && policy.links == WritePolicy::Links::refused &&
+        ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+      return std::unexpected(Error{open_operation, std::string(link_refusal()), error});
+    }
+    return failure(open_operation, error);
+  }
+  const std::string operation = only_made ? open_operation : operation_on("write", path);
+  struct stat status{};
+  std::expected<void, Error> written;
+  if (::fstat(fd.get(), &status) != 0) {
+    written = failure(operation, errno);
+  } else {
+    written = write_all(fd.get(), bytes, operation);
+  }
+  auto closed = close_file(std::move(fd), path, operation);
+  if (written && !closed) written = std::unexpected(std::move(closed.error()));
+  if (!written) {
+    // Made exclusively a moment ago, so this run's own.
+    if (policy.existing == Existing::refused) ::unlink(path.c_str());
+    return std::unexpected(std::move(written.error()));
+  }
+  return identity_of(status);
+}
+
+}  // namespace internal
+
+namespace internal {
+
+std::expected<void, OutputPlaceError> make_place(const std::string& directory,
+                                                 std::vector<std::string>& made) {
+  if (auto made_all = make_directories(directory, made); !made_all) return made_all;
+  if (const int closed = access_error(directory, W_OK | X_OK); closed != 0) {
+    return refusal(Refused::directory_closed, directory,
+                   operation_on("create a file in", directory), closed);
   }
   return {};
+}
+
+}  // namespace internal
+
+void remove_made_directories(const PreparedPlace& place) {
+  for (auto it = place.made_directories.rbegin(); it != place.made_directories.rend(); ++it) {
+    ::rmdir(it->c_str());
+  }
+}
+
+bool names_standard_output(const std::string& path) {
+  struct stat file{};
+  struct stat standard{};
+  if (::stat(path.c_str(), &file) != 0 || ::fstat(STDOUT_FILENO, &standard) != 0) return false;
+  if (file.st_dev != standard.st_dev || file.st_ino != standard.st_ino) return false;
+  // Whatever goes to the null device mixes with nothing.
+  struct stat null_device{};
+  return !(S_ISCHR(file.st_mode) && ::stat("/dev/null", &null_device) == 0 &&
+           file.st_rdev == null_device.st_rdev);
 }
 
 std::expected<void, Error> random_bytes(std::span<unsigned char> bytes) {
@@ -358,14 +522,123 @@ std::expected<bool, Error> same_file(const std::string& a, const std::string& b)
   return *first == *second;
 }
 
-std::expected<void, Error> create_empty_file(const std::string& path) {
-  FileDescriptor fd = open_retrying(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (!fd) return failure("create '" + path + "'", errno);
-  return fd.close("create '" + path + "'");
+namespace {
+
+// Whether a new file may be made at the path: its directory takes one, and the name is not too
+// long. `operation` is what the error says was being done.
+std::expected<void, Error> check_new_file(const std::string& path, const std::string& operation) {
+  const SplitPath split = split_path(path);
+  if (const int error = access_error(split.directory, W_OK | X_OK); error != 0) {
+    return failure(operation, error);
+  }
+  const long longest = ::pathconf(split.directory.c_str(), _PC_NAME_MAX);
+  if (longest > 0 && split.name.size() > static_cast<std::size_t>(longest)) {
+    return failure(operation, ENAMETOOLONG);
+  }
+  return {};
 }
 
-std::expected<void, Error> remove_file(const std::string& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return failure("remove '" + path + "'", errno);
+// What stands at a path, in the words of a refusal.
+std::string_view kind_of(const struct stat& status) {
+  if (S_ISLNK(status.st_mode)) return "a symbolic link";
+  if (S_ISDIR(status.st_mode)) return "a directory";
+  if (S_ISFIFO(status.st_mode)) return "a FIFO";
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) return "a device";
+  if (S_ISSOCK(status.st_mode)) return "a socket";
+  if (!S_ISREG(status.st_mode)) return "not a regular file";
+  if (status.st_size != 0) return "a file that is not empty";
+  return "a file";
+}
+
+// Why an existing marker may not be taken over, or nothing when it may: only an empty regular
+// file of this user holds nothing to lose.
+std::optional<std::string> marker_refusal(const struct stat& status) {
+  if (!S_ISREG(status.st_mode) || status.st_size != 0) {
+    return "it is " + std::string(kind_of(status));
+  }
+  if (status.st_uid != ::geteuid()) return std::string("it is a file of another user");
+  return std::nullopt;
+}
+
+// The times of an existing file set to now, as `touch` sets them: the owner, root, or anyone
+// who may write to it. Judged as the system will judge it.
+bool may_touch(const std::string& path, const struct stat& status) {
+  const uid_t user = ::geteuid();
+  return user == 0 || status.st_uid == user || access_error(path, W_OK) == 0;
+}
+
+}  // namespace
+
+std::expected<void, Error> check_touch_place(const std::string& path) {
+  struct stat status{};
+  if (::stat(path.c_str(), &status) == 0) {
+    if (!may_touch(path, status)) return failure(operation_on("update the times of", path), EACCES);
+    return {};
+  }
+  if (errno != ENOENT) return failure(operation_on("create", path), errno);
+  auto target = resolve_final_link(path);
+  if (!target) return std::unexpected(std::move(target.error()));
+  return check_new_file(*target, operation_on("create", path));
+}
+
+std::expected<void, Error> touch_file(const std::string& path) {
+  struct stat status{};
+  // Links followed, as `touch` follows them; nothing is opened.
+  if (::stat(path.c_str(), &status) == 0) {
+    if (::utimensat(AT_FDCWD, path.c_str(), nullptr, 0) != 0) {
+      return failure(operation_on("update the times of", path), errno);
+    }
+    return {};
+  }
+  if (errno != ENOENT) return failure(operation_on("create", path), errno);
+  return write_file(path, "", touched_file);
+}
+
+std::expected<void, Error> check_marker_place(const std::string& path) {
+  const std::string operation = operation_on("create", path);
+  struct stat status{};
+  if (::lstat(path.c_str(), &status) == 0) {
+    if (auto refused = marker_refusal(status)) {
+      return std::unexpected(Error{operation, std::move(*refused), 0});
+    }
+    return {};
+  }
+  if (errno != ENOENT) return failure(operation, errno);
+  return check_new_file(path, operation);
+}
+
+std::expected<FileIdentity, Error> create_marker_file(const std::string& path) {
+  const std::string operation = operation_on("create", path);
+  auto made = internal::write_in_place(path, "", new_file_only);
+  if (made || made.error().code != EEXIST) return made;
+  struct stat status{};
+  if (::lstat(path.c_str(), &status) != 0) return failure(operation, errno);
+  if (auto refused = marker_refusal(status)) {
+    return std::unexpected(Error{operation, std::move(*refused), 0});
+  }
+  return identity_of(status);
+}
+
+std::expected<void, Error> remove_marker_file(const std::string& path,
+                                              const FileIdentity& created) {
+  const std::string operation = operation_on("remove", path);
+  struct stat status{};
+  if (::lstat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT) return {};
+    return failure(operation, errno);
+  }
+  if (!S_ISREG(status.st_mode) || identity_of(status) != created) {
+    const std::string kind =
+        S_ISREG(status.st_mode) ? "another file" : std::string(kind_of(status));
+    return std::unexpected(Error{
+        operation,
+        "it is now " + kind + ", not the file that this run created; it is left as it is", 0});
+  }
+  if (status.st_size != 0) {
+    return std::unexpected(Error{
+        operation, "the file that this run created holds data now; it is left as it is", 0});
+  }
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return failure(operation, errno);
   return {};
 }
 

@@ -5,13 +5,18 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <cstring>
 #include <vector>
 
+#include "base/escape.hpp"
 #include "base/files.hpp"
 #include "base/handle.hpp"
 #include "base/utf16.hpp"
+#include "base/write_all.hpp"
+#include "files_internal.hpp"
 
 namespace base {
 namespace {
@@ -20,38 +25,44 @@ namespace {
 // something makes them on purpose.
 constexpr int temporary_name_attempts = 8;
 
-std::unexpected<Error> failure(std::string operation, DWORD code) {
+std::unexpected<Error> failure(std::string operation, std::int64_t code) {
   return std::unexpected(system_error(std::move(operation), code));
 }
 
-Handle open_for_writing(const std::string& path) {
-  const std::wstring wide = to_utf16(path);
-  return Handle(CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+using internal::operation_on;
+
+// Closes a file that was written or created: closing reports a write that the system could not
+// complete, and a test may make it report one.
+std::expected<void, Error> close_file(Handle handle, const std::string& path,
+                                      std::string operation) {
+  auto closed = handle.close(operation);
+  return internal::after_close(std::move(closed), path, std::move(operation));
 }
 
 constexpr DWORD max_chunk = 1U << 20U;
 
 std::expected<void, Error> write_all(HANDLE handle, std::string_view bytes,
-                                     const std::string& path) {
-  while (!bytes.empty()) {
-    const DWORD chunk = bytes.size() < max_chunk ? static_cast<DWORD>(bytes.size()) : max_chunk;
-    DWORD written = 0;
-    if (WriteFile(handle, bytes.data(), chunk, &written, nullptr) == 0) {
-      return failure("write '" + path + "'", GetLastError());
-    }
-    if (written == 0) return failure("write '" + path + "'", ERROR_WRITE_FAULT);
-    bytes.remove_prefix(written);
-  }
-  return {};
+                                     std::string_view operation) {
+  return base::write_all(
+      bytes,
+      [&](std::string_view rest) -> std::expected<std::size_t, Error> {
+        const DWORD chunk = rest.size() < max_chunk ? static_cast<DWORD>(rest.size()) : max_chunk;
+        DWORD written = 0;
+        if (WriteFile(handle, rest.data(), chunk, &written, nullptr) == 0) {
+          return std::unexpected(last_system_error(std::string(operation)));
+        }
+        return static_cast<std::size_t>(written);
+      },
+      operation);
 }
 
 // Writes the bytes through the handle and closes it; closing reports a write that the system
 // could not complete.
 std::expected<void, Error> write_and_close(Handle handle, std::string_view bytes,
                                            const std::string& path) {
-  auto written = write_all(handle.get(), bytes, path);
-  auto closed = handle.close("write '" + path + "'");
+  const std::string operation = operation_on("write", path);
+  auto written = write_all(handle.get(), bytes, operation);
+  auto closed = close_file(std::move(handle), path, operation);
   if (!closed && written) return std::unexpected(std::move(closed.error()));
   return written;
 }
@@ -63,7 +74,7 @@ std::expected<void, Error> write_in_place(const std::string& path, std::string_v
   const std::wstring wide = to_utf16(path);
   Handle handle(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!handle) return failure("open '" + path + "' for writing", GetLastError());
+  if (!handle) return failure(operation_on("open", path) + " for writing", GetLastError());
   return write_and_close(std::move(handle), bytes, path);
 }
 
@@ -93,7 +104,7 @@ std::expected<std::string, Error> final_path(HANDLE handle, const std::string& p
   while (true) {
     const DWORD length = GetFinalPathNameByHandleW(handle, buffer.data(),
                                                    static_cast<DWORD>(buffer.size()), 0);
-    if (length == 0) return failure("resolve the link '" + path + "'", GetLastError());
+    if (length == 0) return failure(operation_on("resolve the link", path), GetLastError());
     if (length < buffer.size()) return to_utf8(std::wstring_view(buffer.data(), length));
     buffer.resize(length + 1);
   }
@@ -128,7 +139,7 @@ std::expected<void, Error> write_beside(const std::string& target, std::string_v
     if (replaces && may_write_in_place(create_error)) {
       return write_in_place(target, bytes, TRUNCATE_EXISTING);
     }
-    return failure("create '" + temporary + "'", create_error);
+    return failure(operation_on("create", temporary), create_error);
   }
   auto written = write_and_close(std::move(handle), bytes, temporary);
   const std::wstring from = to_utf16(temporary);
@@ -143,14 +154,12 @@ std::expected<void, Error> write_beside(const std::string& target, std::string_v
       if (replaces && may_write_in_place(code)) {
         return write_in_place(target, bytes, TRUNCATE_EXISTING);
       }
-      return failure("rename '" + temporary + "' to '" + target + "'", code);
+      return failure(operation_on("rename", temporary) + " to " + quote_text(target, '\''), code);
     }
   }
   if (!written) DeleteFileW(from.c_str());
   return written;
 }
-
-std::expected<std::string, Error> random_temporary_name() { return temporary_file_name(); }
 
 // What a path names for same_file: a device by its full name, an existing file by its volume and
 // index, a missing one by the deepest existing directory on its way and the names below it.
@@ -185,7 +194,7 @@ std::expected<std::wstring, Error> full_path(const std::string& path) {
   while (true) {
     const DWORD length =
         GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
-    if (length == 0) return failure("look up '" + path + "'", GetLastError());
+    if (length == 0) return failure(operation_on("look up", path), GetLastError());
     if (length < buffer.size()) return std::wstring(buffer.data(), length);
     buffer.resize(length);
   }
@@ -211,16 +220,16 @@ std::expected<Place, Error> place_of_full(const std::wstring& path, const std::s
     const BOOL known = GetFileInformationByHandle(handle.get(), &info);
     const DWORD code = GetLastError();
     handle.reset();
-    if (known == 0) return failure("look up '" + shown + "'", code);
+    if (known == 0) return failure(operation_on("look up", shown), code);
     return Place{{}, info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow, {}};
   }
   const DWORD code = GetLastError();
   if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) {
-    return failure("look up '" + shown + "'", code);
+    return failure(operation_on("look up", shown), code);
   }
   std::wstring parent;
   std::wstring name;
-  if (!split_full_path(path, parent, name)) return failure("look up '" + shown + "'", code);
+  if (!split_full_path(path, parent, name)) return failure(operation_on("look up", shown), code);
   auto place = place_of_full(parent, shown);
   if (!place) return place;
   place->names.push_back(name);
@@ -246,7 +255,7 @@ std::unexpected<OutputPlaceError> directory_refusal(const std::string& path) {
   constexpr DWORD directory_not_supported = 336;
   return std::unexpected(OutputPlaceError{
       Refused::file, path,
-      Error{"write '" + path + "'", "Is a directory", directory_not_supported}});
+      Error{operation_on("write", path), "Is a directory", directory_not_supported}});
 }
 
 std::unexpected<OutputPlaceError> refusal(Refused refused, const std::string& path,
@@ -268,10 +277,17 @@ std::string without_trailing_separators(std::string path) {
   return path;
 }
 
-// `mkdir -p`: a directory that exists, or that someone else makes meanwhile, counts as made.
-std::expected<void, OutputPlaceError> make_directories(const std::string& directory) {
+// The longest name of one file or directory that the system takes, in UTF-16 code units.
+constexpr std::size_t longest_name = 255;
+
+bool name_too_long(const std::string& name) { return to_utf16(name).size() > longest_name; }
+
+// `mkdir -p`: a directory that exists, or that someone else makes meanwhile, counts as made. The
+// directories that this call made are added to `made`, deepest last.
+std::expected<void, OutputPlaceError> make_directories(const std::string& directory,
+                                                       std::vector<std::string>& made) {
   if (directory.empty()) return {};
-  const std::string operation = "create the directory '" + directory + "'";
+  const std::string operation = operation_on("create the directory", directory);
   const std::wstring wide = to_utf16(directory);
   DWORD attributes = GetFileAttributesW(wide.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -283,17 +299,56 @@ std::expected<void, OutputPlaceError> make_directories(const std::string& direct
   }
   const std::string parent = without_trailing_separators(split_path(directory).directory);
   if (parent != directory) {
-    if (auto made = make_directories(parent); !made) return made;
+    if (auto parent_made = make_directories(parent, made); !parent_made) return parent_made;
   }
-  if (CreateDirectoryW(wide.c_str(), nullptr) == 0) {
-    const DWORD code = GetLastError();
-    attributes = GetFileAttributesW(wide.c_str());
-    if (code != ERROR_ALREADY_EXISTS || attributes == INVALID_FILE_ATTRIBUTES ||
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      return refusal(Refused::directory_not_made, directory, operation, code);
-    }
+  if (CreateDirectoryW(wide.c_str(), nullptr) != 0) {
+    made.push_back(directory);
+    return {};
+  }
+  const DWORD code = GetLastError();
+  attributes = GetFileAttributesW(wide.c_str());
+  if (code != ERROR_ALREADY_EXISTS || attributes == INVALID_FILE_ATTRIBUTES ||
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return refusal(Refused::directory_not_made, directory, operation, code);
   }
   return {};
+}
+
+// Judges what make_directories would do, changing nothing: the deepest directory on the way
+// that exists must be a directory, and the names below it short enough. Gives that directory,
+// with its separator ("" for the current one), for the caller's check that it takes new files.
+std::expected<std::string, OutputPlaceError> check_directories(const std::string& directory) {
+  std::string current = directory;
+  std::vector<std::string> missing;  // deepest first
+  while (!current.empty()) {
+    const DWORD attributes = GetFileAttributesW(to_utf16(current).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return refusal(Refused::directory_not_made, current,
+                       operation_on("create the directory", current), ERROR_DIRECTORY);
+      }
+      break;
+    }
+    const DWORD code = GetLastError();
+    const std::string parent = without_trailing_separators(split_path(current).directory);
+    if (!is_missing(code) || parent == current) {
+      return refusal(Refused::directory_not_made, current,
+                     operation_on("create the directory", current), code);
+    }
+    missing.push_back(current);
+    current = parent;
+  }
+  for (const std::string& name : missing) {
+    if (name_too_long(split_path(name).name)) {
+      return refusal(Refused::directory_not_made, name, operation_on("create the directory", name),
+                     ERROR_FILENAME_EXCED_RANGE);
+    }
+  }
+  if (current.empty() || current.ends_with('\\') || current.ends_with('/') ||
+      (current.size() == 2 && current[1] == ':')) {
+    return current;
+  }
+  return current + "\\";
 }
 
 // Whether the directory takes a new file: one is made under a temporary name, as the writer's
@@ -315,7 +370,7 @@ std::expected<void, OutputPlaceError> check_new_file_in(const std::string& direc
     code = GetLastError();
     if (code == ERROR_ALREADY_EXISTS) code = ERROR_FILE_EXISTS;
   }
-  return refusal(Refused::directory_closed, shown, "create a file in '" + shown + "'", code);
+  return refusal(Refused::directory_closed, shown, operation_on("create a file in", shown), code);
 }
 
 // The place of something that exists, by the rules of write_output_file below.
@@ -329,11 +384,11 @@ std::expected<void, OutputPlaceError> check_existing(const std::string& path,
     const DWORD code = GetLastError();
     // A link to a missing file: the writer makes its target through it.
     if (is_missing(code) && is_reparse_point(wide)) return {};
-    return refusal(Refused::file, path, "look up '" + path + "'", code);
+    return refusal(Refused::file, path, operation_on("look up", path), code);
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileInformationByHandle(looked.get(), &info) == 0) {
-    return refusal(Refused::file, path, "look up '" + path + "'", GetLastError());
+    return refusal(Refused::file, path, operation_on("look up", path), GetLastError());
   }
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     return directory_refusal(path);
@@ -348,31 +403,89 @@ std::expected<void, OutputPlaceError> check_existing(const std::string& path,
   const DWORD code = GetLastError();
   // Someone holds it open without sharing; that may be over when the report is written.
   if (code == ERROR_SHARING_VIOLATION) return {};
-  return refusal(Refused::file, path, "open '" + path + "' for writing", code);
+  return refusal(Refused::file, path, operation_on("open", path) + " for writing", code);
 }
 
 }  // namespace
 
-std::expected<void, OutputPlaceError> prepare_output_file(const std::string& path) {
+namespace internal {
+
+// Opens a device as the writer will, and closes it again: NUL and CON take the opening without a
+// trace, and a name that the system cannot open (under Wine, "dir\NUL" while dir is missing) is
+// refused before the run instead of at its end. A pipe is not opened: its server would take the
+// opening for its client.
+std::expected<void, OutputPlaceError> check_device(const std::string& path,
+                                                   const std::wstring& full) {
+  constexpr std::wstring_view pipes = L"\\\\.\\pipe\\";
+  if (full.size() >= pipes.size() &&
+      equal_ignoring_case(full.substr(0, pipes.size()), std::wstring(pipes))) {
+    return {};
+  }
+  const std::wstring wide = to_utf16(path);
+  Handle opened(CreateFileW(wide.c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!opened) {
+    return refusal(Refused::file, path, operation_on("open", path) + " for writing",
+                   GetLastError());
+  }
+  return {};
+}
+
+// Judges the place of write_output_file, changing nothing (a probe file in the directory goes
+// again when its handle closes); gives the directory that the new file would be made in when the
+// path names nothing yet.
+std::expected<std::optional<std::string>, OutputPlaceError> judge_place(const std::string& path) {
   auto full = full_path(path);
   if (!full) return std::unexpected(OutputPlaceError{Refused::file, path, full.error()});
-  // NUL, CON, pipes and the rest of the device namespace are opened only when written: a pipe's
-  // server would take the opening for its client.
-  if (full->starts_with(L"\\\\.\\")) return {};
+  // NUL, CON, pipes and the rest of the device namespace.
+  if (full->starts_with(L"\\\\.\\")) {
+    if (auto checked = check_device(path, *full); !checked) return std::unexpected(checked.error());
+    return std::nullopt;
+  }
   const std::wstring wide = to_utf16(path);
   if (GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    return check_existing(path, wide);
+    if (auto checked = check_existing(path, wide); !checked) {
+      return std::unexpected(checked.error());
+    }
+    return std::nullopt;
   }
   if (const DWORD code = GetLastError(); !is_missing(code)) {
-    return refusal(Refused::file, path, "look up '" + path + "'", code);
+    return refusal(Refused::file, path, operation_on("look up", path), code);
   }
   const SplitPath split = split_path(path);
-  if (split.name.empty()) {
-    return directory_refusal(path);
+  if (split.name.empty()) return directory_refusal(path);
+  if (name_too_long(split.name)) {
+    return refusal(Refused::file, path, operation_on("look up", path), ERROR_FILENAME_EXCED_RANGE);
   }
   const std::string directory = without_trailing_separators(split.directory);
-  if (auto made = make_directories(directory); !made) return made;
-  return check_new_file_in(split.directory, directory.empty() ? "." : directory);
+  auto existing = check_directories(directory);
+  if (!existing) return std::unexpected(std::move(existing.error()));
+  // Where the first directory or the file itself would be made.
+  const std::string shown = without_trailing_separators(*existing);
+  if (auto probed = check_new_file_in(*existing, shown.empty() ? "." : shown); !probed) {
+    return std::unexpected(probed.error());
+  }
+  return split.directory;
+}
+
+}  // namespace internal
+
+namespace internal {
+
+std::expected<void, OutputPlaceError> make_place(const std::string& directory,
+                                                 std::vector<std::string>& made) {
+  const std::string bare = without_trailing_separators(directory);
+  if (auto made_all = make_directories(bare, made); !made_all) return made_all;
+  return check_new_file_in(directory, bare.empty() ? "." : bare);
+}
+
+}  // namespace internal
+
+void remove_made_directories(const PreparedPlace& place) {
+  for (auto it = place.made_directories.rbegin(); it != place.made_directories.rend(); ++it) {
+    RemoveDirectoryW(to_utf16(*it).c_str());
+  }
 }
 
 std::expected<void, Error> write_output_file(const std::string& path, std::string_view bytes,
@@ -402,10 +515,6 @@ std::expected<void, Error> write_output_file(const std::string& path, std::strin
   return write_beside(*target, bytes, true, names);
 }
 
-std::expected<void, Error> write_output_file(const std::string& path, std::string_view bytes) {
-  return write_output_file(path, bytes, random_temporary_name);
-}
-
 // rand_s is the C runtime's door to the system's generator (RtlGenRandom); BCryptGenRandom would
 // add bcrypt.dll (and, under Wine, the ucrtbase.dll that it loads) to every program start.
 std::expected<void, Error> random_bytes(std::span<unsigned char> bytes) {
@@ -430,21 +539,230 @@ std::expected<bool, Error> same_file(const std::string& a, const std::string& b)
   return *first == *second;
 }
 
-std::expected<void, Error> create_empty_file(const std::string& path) {
-  Handle handle = open_for_writing(path);
-  if (!handle) return failure("create '" + path + "'", GetLastError());
-  return handle.close("create '" + path + "'");
+namespace {
+
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool in_device_namespace(const std::string& path) {
+  auto full = full_path(path);
+  return full && full->starts_with(L"\\\\.\\");
 }
 
-std::expected<void, Error> remove_file(const std::string& path) {
-  const std::wstring wide = to_utf16(path);
-  if (DeleteFileW(wide.c_str()) == 0) {
-    const DWORD code = GetLastError();
-    if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) {
-      return failure("remove '" + path + "'", code);
-    }
-  }
+// Whether a new file may be made at the path, by a probe in its directory.
+std::expected<void, Error> check_new_file(const std::string& path, const std::string& operation) {
+  const SplitPath split = split_path(path);
+  if (name_too_long(split.name)) return failure(operation, ERROR_FILENAME_EXCED_RANGE);
+  const std::string directory = without_trailing_separators(split.directory);
+  auto probed = check_new_file_in(split.directory, directory.empty() ? "." : directory);
+  if (!probed) return failure(operation, probed.error().error.code);
   return {};
+}
+
+FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber,
+          (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32U) | info.nFileIndexLow};
+}
+
+bool is_empty(const BY_HANDLE_FILE_INFORMATION& info) {
+  return info.nFileSizeHigh == 0 && info.nFileSizeLow == 0;
+}
+
+// The name itself, a link not followed.
+Handle open_name(const std::string& path, DWORD access) {
+  return Handle(CreateFileW(to_utf16(path).c_str(), access, share_all, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+// What stands at a path, in the words of a refusal.
+std::string_view kind_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return "a symbolic link";
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "a directory";
+  if (!is_empty(info)) return "a file that is not empty";
+  return "a file";
+}
+
+// Takes over the marker file that exists when it is an empty regular file, which holds nothing
+// to lose; anything else is refused with what it is. Windows has no owner to compare here that
+// the file's rights would not already say.
+std::expected<FileIdentity, Error> take_over(const std::string& path,
+                                             const std::string& operation) {
+  Handle looked = open_name(path, FILE_READ_ATTRIBUTES);
+  if (!looked) return failure(operation, GetLastError());
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(looked.get(), &info) == 0) {
+    return failure(operation, GetLastError());
+  }
+  if (GetFileType(looked.get()) != FILE_TYPE_DISK) {
+    return std::unexpected(Error{operation, "it is a device", 0});
+  }
+  if (const std::string_view kind = kind_of(info); kind != "a file") {
+    return std::unexpected(Error{operation, "it is " + std::string(kind), 0});
+  }
+  return identity_of(info);
+}
+
+}  // namespace
+
+namespace internal {
+
+// write_file's in-place writes, by the policy's rules for links and for what exists. Gives the
+// identity of the file written, read through its handle before the close.
+std::expected<FileIdentity, Error> write_in_place(const std::string& path, std::string_view bytes,
+                                                   const WritePolicy& policy) {
+  using Existing = WritePolicy::Existing;
+  const bool only_made = policy.existing != Existing::replaced;
+  const bool links_refused = policy.links == WritePolicy::Links::refused;
+  const std::string open_operation =
+      only_made ? operation_on("create", path) : operation_on("open", path);
+  // OPEN_ALWAYS rather than CREATE_ALWAYS: a link must be seen before anything of it is changed.
+  // CREATE_NEW fails on any name that exists, a link included.
+  const DWORD disposition = policy.existing == Existing::refused ? CREATE_NEW : OPEN_ALWAYS;
+  Handle file(CreateFileW(
+      to_utf16(path).c_str(), GENERIC_WRITE, share_all, nullptr, disposition,
+      FILE_ATTRIBUTE_NORMAL | (links_refused ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
+  if (!file) return failure(open_operation, GetLastError());
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(file.get(), &info) == 0) {
+    return failure(open_operation, GetLastError());
+  }
+  if (links_refused && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return std::unexpected(Error{open_operation, std::string(link_refusal()), 0});
+  }
+  if (policy.existing == Existing::replaced && SetEndOfFile(file.get()) == 0) {
+    return failure(open_operation, GetLastError());
+  }
+  const std::string operation = only_made ? open_operation : operation_on("write", path);
+  auto written = write_all(file.get(), bytes, operation);
+  auto closed = close_file(std::move(file), path, operation);
+  if (written && !closed) written = std::unexpected(std::move(closed.error()));
+  if (!written) {
+    // Made exclusively a moment ago, so this run's own.
+    if (policy.existing == Existing::refused) DeleteFileW(to_utf16(path).c_str());
+    return std::unexpected(std::move(written.error()));
+  }
+  return identity_of(info);
+}
+
+}  // namespace internal
+
+std::string_view link_refusal() {
+  return "it exists as a reparse point (a symbolic link or junction), which is not followed";
+}
+
+std::expected<void, Error> check_touch_place(const std::string& path) {
+  if (in_device_namespace(path)) return {};
+  const std::wstring wide = to_utf16(path);
+  if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    if (!is_missing(code)) return failure(operation_on("create", path), code);
+    return check_new_file(path, operation_on("create", path));
+  }
+  // The right to set the times, asked for as touch_file asks for it, changes nothing.
+  Handle existing(CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES, share_all, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!existing) return failure(operation_on("update the times of", path), GetLastError());
+  return {};
+}
+
+std::expected<void, Error> touch_file(const std::string& path) {
+  // NUL, CON and pipes have no times to set, and are not opened.
+  if (in_device_namespace(path)) return {};
+  const std::wstring wide = to_utf16(path);
+  if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    const DWORD code = GetLastError();
+    if (!is_missing(code)) return failure(operation_on("create", path), code);
+    return write_file(path, "", touched_file);
+  }
+  const std::string operation = operation_on("update the times of", path);
+  // The right to set the times alone: the file is neither emptied nor written.
+  Handle handle(CreateFileW(wide.c_str(), FILE_WRITE_ATTRIBUTES, share_all, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle) return failure(operation, GetLastError());
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  if (SetFileTime(handle.get(), nullptr, &now, &now) == 0) {
+    return failure(operation, GetLastError());
+  }
+  return handle.close(operation);
+}
+
+std::expected<void, Error> check_marker_place(const std::string& path) {
+  const std::string operation = operation_on("create", path);
+  if (in_device_namespace(path)) return std::unexpected(Error{operation, "it is a device", 0});
+  if (GetFileAttributesW(to_utf16(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    auto taken = take_over(path, operation);
+    if (!taken) return std::unexpected(std::move(taken.error()));
+    return {};
+  }
+  if (const DWORD code = GetLastError(); !is_missing(code)) return failure(operation, code);
+  return check_new_file(path, operation);
+}
+
+std::expected<FileIdentity, Error> create_marker_file(const std::string& path) {
+  const std::string operation = operation_on("create", path);
+  if (in_device_namespace(path)) return std::unexpected(Error{operation, "it is a device", 0});
+  auto made = internal::write_in_place(path, "", new_file_only);
+  if (made ||
+      (made.error().code != ERROR_FILE_EXISTS && made.error().code != ERROR_ALREADY_EXISTS)) {
+    return made;
+  }
+  return take_over(path, operation);
+}
+
+std::expected<void, Error> remove_marker_file(const std::string& path,
+                                              const FileIdentity& created) {
+  const std::string operation = operation_on("remove", path);
+  // Looked at and deleted through one handle: what is deleted is what was looked at.
+  Handle handle = open_name(path, DELETE | FILE_READ_ATTRIBUTES);
+  if (!handle) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
+    return failure(operation, code);
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(handle.get(), &info) == 0) {
+    return failure(operation, GetLastError());
+  }
+  const std::string_view kind = kind_of(info);
+  const bool regular = kind != "a symbolic link" && kind != "a directory";
+  if (!regular || identity_of(info) != created) {
+    return std::unexpected(Error{operation,
+                                 "it is now " + std::string(regular ? "another file" : kind) +
+                                     ", not the file that this run created; it is left as it is",
+                                 0});
+  }
+  if (!is_empty(info)) {
+    return std::unexpected(Error{
+        operation, "the file that this run created holds data now; it is left as it is", 0});
+  }
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  if (SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition,
+                                 sizeof disposition) == 0) {
+    return failure(operation, GetLastError());
+  }
+  return handle.close(operation);
+}
+
+bool names_standard_output(const std::string& path) {
+  HANDLE standard = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (standard == nullptr || standard == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = GetFileType(standard);
+  if (type == FILE_TYPE_CHAR) {
+    DWORD mode = 0;
+    auto full = full_path(path);
+    return GetConsoleMode(standard, &mode) != 0 && full &&
+           (equal_ignoring_case(*full, L"\\\\.\\CON") ||
+            equal_ignoring_case(*full, L"\\\\.\\CONOUT$"));
+  }
+  if (type != FILE_TYPE_DISK) return false;
+  Handle file(CreateFileW(to_utf16(path).c_str(), FILE_READ_ATTRIBUTES, share_all, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION mine{};
+  BY_HANDLE_FILE_INFORMATION theirs{};
+  return file && GetFileInformationByHandle(file.get(), &mine) != 0 &&
+         GetFileInformationByHandle(standard, &theirs) != 0 &&
+         identity_of(mine) == identity_of(theirs);
 }
 
 }  // namespace base

@@ -23,6 +23,7 @@ using base::TemporaryNames;
 using base::write_output_file;
 using test_scratch::read_file;
 using base::test::expect_same_file_both_ways;
+using base::test::quoted;
 using base::test::SameFileCase;
 using test_scratch::ScratchDirectory;
 using test_scratch::write_file;
@@ -98,10 +99,11 @@ TEST(WriteOutputFile, WhenEveryTemporaryNameIsTakenItFailsAndChangesNothing) {
   write_file(dir.path() / ".taken.tmp", "someone else's");
   write_file(dir.path() / "report.xml", "old report");
   int calls = 0;
-  const auto written = write_output_file(dir.file("report.xml"), "new report",
-                                         names_from(std::vector<std::string>(100, ".taken.tmp"), calls));
+  const auto written =
+      write_output_file(dir.file("report.xml"), "new report",
+                        names_from(std::vector<std::string>(100, ".taken.tmp"), calls));
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().operation, "create '" + dir.file(".taken.tmp") + "'");
+  EXPECT_EQ(written.error().operation, "create " + quoted(dir.file(".taken.tmp")));
   EXPECT_FALSE(written.error().description.empty());
   EXPECT_GT(calls, 1) << "a taken name is tried again";
   EXPECT_LT(calls, 100) << "but not forever";
@@ -133,7 +135,8 @@ TEST(WriteOutputFile, AFailedRenameRemovesTheTemporaryFileAndSaysWhatItRenamed) 
   };
   const auto written = write_output_file(target, "bytes", racing);
   ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().operation, "rename '" + dir.file(".racing.tmp") + "' to '" + target + "'");
+  EXPECT_EQ(written.error().operation,
+            "rename " + quoted(dir.file(".racing.tmp")) + " to " + quoted(target));
   EXPECT_FALSE(written.error().description.empty());
   EXPECT_EQ(dir.names(), std::vector<std::string>{"report.xml"});
 }
@@ -151,7 +154,9 @@ TEST(WriteOutputFile, AFailureSaysWhatWasBeingDoneAndLeavesNothing) {
   for (const auto& [path, named] : cases) {
     const auto written = write_output_file(path, "bytes");
     ASSERT_FALSE(written) << path;
-    EXPECT_NE(written.error().operation.find("'" + named), std::string::npos)
+    // The quoted path that the error names begins with the quoted part.
+    const std::string part = quoted(named);
+    EXPECT_NE(written.error().operation.find(part.substr(0, part.size() - 1)), std::string::npos)
         << path << ": " << written.error().operation;
     EXPECT_FALSE(written.error().description.empty()) << path;
   }
@@ -182,14 +187,15 @@ TEST(PrepareOutputFile, MakesMissingDirectoriesAndRefusesWhatTheWriterWouldRefus
       {(dir.path() / "made" / "deeper" / "new.xml").string(), "accepted"},
       // Made once, then there: a second look takes them as they are.
       {(dir.path() / "made" / "deeper" / "new.xml").string(), "accepted"},
-      {dir.file("a-directory"), "file '" + dir.file("a-directory") + "': write '" +
-                                    dir.file("a-directory") + "': ..."},
+      {dir.file("a-directory"), "file '" + dir.file("a-directory") + "': write " +
+                                    quoted(dir.file("a-directory")) + ": ..."},
       {below_file + "/report.xml", "directory_not_made '" + below_file +
-                                       "': create the directory '" + below_file + "': ..."},
+                                       "': create the directory " + quoted(below_file) + ": ..."},
       {below_file + "/sub/report.xml", "directory_not_made '" + below_file +
-                                           "': create the directory '" + below_file + "': ..."},
-      {dir.file("new-dir") + "/", "file '" + dir.file("new-dir") + "/': write '" +
-                                      dir.file("new-dir") + "/': ..."},
+                                           "': create the directory " + quoted(below_file) +
+                                           ": ..."},
+      {dir.file("new-dir") + "/",
+       "file '" + dir.file("new-dir") + "/': write " + quoted(dir.file("new-dir") + "/") + ": ..."},
   };
   for (const Case& c : cases) EXPECT_EQ(verdict_of(c.path, Description::elided), c.verdict) << c.path;
 
@@ -199,6 +205,32 @@ TEST(PrepareOutputFile, MakesMissingDirectoriesAndRefusesWhatTheWriterWouldRefus
   EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "a-directory"));
   EXPECT_EQ(read_file(dir.path() / "old.xml"), "an old report");
   EXPECT_EQ(read_file(dir.path() / "a-file"), "not a directory");
+}
+
+// The check alone changes nothing; preparing makes what the check judged, and what it made can
+// be taken back.
+TEST(CheckOutputPlace, JudgesMissingDirectoriesWithoutMakingThem) {
+  const ScratchDirectory dir;
+  const std::string deep = (dir.path() / "m1" / "m2" / "new.xml").string();
+  EXPECT_TRUE(base::check_output_place(deep));
+  const std::string too_long = (dir.path() / "m1" / std::string(300, 'n')).string();
+  const auto refused = base::check_output_place(too_long);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().refused, base::OutputPlaceError::Refused::file);
+  const std::string long_directory = (dir.path() / "m1" / std::string(300, 'd') / "r.xml").string();
+  const auto below_long = base::check_output_place(long_directory);
+  ASSERT_FALSE(below_long);
+  EXPECT_EQ(below_long.error().refused, base::OutputPlaceError::Refused::directory_not_made);
+  EXPECT_FALSE(prepare_output_file(too_long));
+  EXPECT_TRUE(dir.names().empty()) << "nothing is made";
+
+  const auto prepared = prepare_output_file(deep);
+  ASSERT_TRUE(prepared);
+  EXPECT_EQ(prepared->made_directories,
+            (std::vector<std::string>{(dir.path() / "m1").string(),
+                                      (dir.path() / "m1" / "m2").string()}));
+  base::remove_made_directories(*prepared);
+  EXPECT_TRUE(dir.names().empty());
 }
 
 // What the check accepts, the writer writes; what it refuses, the writer fails on too.
@@ -246,6 +278,10 @@ TEST(SameFile, SpellingsOfOneFileAreOneAndDifferentFilesAreNot) {
       {d + "/new.xml", d + "/sub/new.xml", false},
       {d + "/new/deeper.xml", d + "/./new/deeper.xml", true},
       {d + "/new/deeper.xml", d + "/new/other.xml", false},
+      // Through a missing directory, as the writer will find it once it has made it.
+      {d + "/out1/r.xml", d + "/out1/sub/../r.xml", true},
+      {d + "/out1/r.xml", d + "/out1/sub/./../../out1/r.xml", true},
+      {d + "/out1/r.xml", d + "/out1/sub/../sub/r.xml", false},
       // One that exists is not one that is missing.
       {d + "/a.xml", d + "/sub/a.xml", false},
       {d + "/sub", d + "/sub/new.xml", false},
@@ -260,7 +296,8 @@ TEST(SameFile, APathThatCannotNameAFileIsAnError) {
   write_file(dir.path() / "a-file", "");
   const auto through_file = same_file(dir.file("a-file") + "/x.xml", dir.file("a-file"));
   ASSERT_FALSE(through_file);
-  EXPECT_NE(through_file.error().operation.find(dir.file("a-file")), std::string::npos)
+  EXPECT_NE(through_file.error().operation.find(quoted(dir.file("a-file") + "/x.xml")),
+            std::string::npos)
       << through_file.error().operation;
   EXPECT_FALSE(same_file("", dir.file("a-file")));
 }

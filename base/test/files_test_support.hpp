@@ -9,9 +9,13 @@
 #include <string>
 #include <utility>
 
+#include "base/escape.hpp"
 #include "base/files.hpp"
 
 namespace base::test {
+
+// A path as the file layer's messages name it.
+inline std::string quoted(const std::string& path) { return base::quote_text(path, '\''); }
 
 // "written", or what was being done and why it failed.
 inline std::string described(const std::expected<void, base::Error>& written) {

@@ -66,12 +66,13 @@ TEST(PrepareOutputFileWindows, JudgesDevicesDirectoriesAndHeldFiles) {
     EXPECT_EQ(verdict(path), "accepted") << path;
   }
   EXPECT_EQ(verdict(dir.file("a-directory")),
-            "write '" + dir.file("a-directory") + "': Is a directory");
+            "write " + base::test::quoted(dir.file("a-directory")) + ": Is a directory");
   // Windows refuses to replace a read-only file; Wine lets root do it. Either way the check says
   // what the writer then finds.
   const std::string read_only_verdict = verdict(dir.file("read-only.xml"));
   if (read_only_verdict != "accepted") {
-    EXPECT_TRUE(read_only_verdict.starts_with("open '" + dir.file("read-only.xml") + "' for writing: "))
+    EXPECT_TRUE(read_only_verdict.starts_with(
+        "open " + base::test::quoted(dir.file("read-only.xml")) + " for writing: "))
         << read_only_verdict;
   }
   EXPECT_EQ(write_output_file(dir.file("read-only.xml"), "new").has_value(),

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <variant>
 
+#include "base/files.hpp"
 #include "option_table.hpp"
 #include "settings.hpp"
 
@@ -26,12 +27,18 @@ struct NamedPath {
   std::string path;
 };
 
+// Why the JUnit report may not go where it would, under --json: to the standard output, which
+// carries the event stream. Nothing when it may.
+std::optional<std::string> standard_output_report_error(const NamedPath& report);
+
 class ProtocolFiles {
  public:
   // Refuses two outputs that name one file (the JUnit report, if any, and the two files), since
-  // they would overwrite or remove each other, and a JUnit report whose place cannot take it
-  // (after making the directories it lacks), since the run would be lost at its end; then
-  // creates the files that the environment names. The error is the line for standard error.
+  // they would overwrite or remove each other, a JUnit report whose place cannot take it, since
+  // the run would be lost at its end, and protocol files whose paths name what may not be
+  // touched or taken over; only then makes the directories that the report lacks, creates the
+  // premature-exit file and touches the shard-status file. A refused run changes nothing. The
+  // error is the line for standard error.
   static std::expected<ProtocolFiles, std::string> create(const std::optional<NamedPath>& junit,
                                                           const Environment& environment);
 
@@ -40,7 +47,11 @@ class ProtocolFiles {
   std::optional<std::string> finish(bool complete) const;
 
  private:
-  std::optional<std::string> premature_exit_file_;
+  struct Marker {
+    std::string path;
+    base::FileIdentity identity;
+  };
+  std::optional<Marker> premature_exit_file_;
 };
 
 }  // namespace harness::internal

@@ -151,6 +151,9 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
         junit_by_option ? PathOrigin{OptionId::junit} : PathOrigin{Setting::xml_output_file};
     junit = NamedPath{origin, *options.junit};
   }
+  if (junit && options.json) {
+    if (auto error = standard_output_report_error(*junit)) return refused(sink, *error);
+  }
   const auto protocol_files = ProtocolFiles::create(junit, environment);
   if (!protocol_files) return refused(sink, protocol_files.error());
 

@@ -19,7 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/error.hpp"
 #include "base/escape.hpp"
+#include "base/files.hpp"
 #include "harness/check.hpp"
 #include "harness/deadline.hpp"
 #include "harness/notes.hpp"
@@ -736,6 +738,51 @@ TEST_F(RunMain, AJunitReportThatCannotBeWrittenIsAnErrorAfterTheConsoleReport) {
     }
     return names;
   }()) << "nothing written into the directory";
+}
+
+// A close that fails is the only news of a write that the system could not complete: for each
+// file the run writes, it is an error, of the report at the end and of a protocol file before
+// anything runs.
+TEST_F(RunMain, AFailingCloseOfAnyFileTheRunWritesIsAnError) {
+  const ScratchDirectory dir;
+  const std::string report = (dir.path() / "reports" / "r.xml").string();
+  const std::string marker = (dir.path() / "marker").string();
+  const std::string status = (dir.path() / "status").string();
+  // 5: EIO on POSIX, ERROR_ACCESS_DENIED on Windows.
+  const std::string why = base::system_error("", 5).description;
+  struct Case {
+    std::string failing;  // the closes of paths that start so fail
+    std::optional<std::string> premature_exit_file, shard_status_file;
+    std::string error;
+    bool runs = false;
+  };
+  const Case cases[] = {
+      {(dir.path() / "reports").string(), std::nullopt, std::nullopt,
+       "error: cannot write the JUnit report " + base::quote_text(report, '\'') + ": " + why + "\n",
+       true},
+      {marker, marker, std::nullopt,
+       "error: cannot create " + base::quote_text(marker, '\'') +
+           ", named by TEST_PREMATURE_EXIT_FILE: " + why + "\n"},
+      {status, std::nullopt, status,
+       "error: cannot create " + base::quote_text(status, '\'') +
+           ", named by TEST_SHARD_STATUS_FILE: " + why + "\n"},
+  };
+  for (const Case& c : cases) {
+    reset_state();
+    RunSetup setup;
+    setup.environment.test_premature_exit_file = c.premature_exit_file;
+    setup.environment.test_shard_status_file = c.shard_status_file;
+    base::set_close_fault([&](const std::string& path) -> std::int64_t {
+      return path.starts_with(c.failing) ? 5 : 0;
+    });
+    const RunResult result = run_with({"--junit", report}, three_passing, setup);
+    base::set_close_fault({});
+    EXPECT_EQ(result.status, 101) << c.failing;
+    EXPECT_EQ(result.err, c.error) << c.failing;
+    EXPECT_EQ(bodies_run, c.runs ? 3 : 0) << c.failing;
+    EXPECT_FALSE(std::filesystem::exists(marker)) << c.failing << ": no marker is left";
+    std::filesystem::remove(status);
+  }
 }
 
 // Before anything runs, and before the build system's files are made: a place that cannot take

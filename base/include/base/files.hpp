@@ -1,6 +1,6 @@
 // Files for build systems and CI servers, such as the harness's reports: written where the path
 // points as a shell's `>` would write them, whole where the system allows it, with their place
-// checked before, and marker files.
+// checked before; files touched as `touch` does; and marker files that a run creates and removes.
 // Paths are UTF-8. One implementation file per platform (files_posix.cpp, files_windows.cpp).
 #pragma once
 
@@ -10,12 +10,65 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/error.hpp"
 
 namespace base {
 
-// Writes the bytes to what the path names, without destroying what stands there:
+// --- The one writer -----------------------------------------------------------------------------
+
+// How write_file treats what a path names. Every file that the program writes goes through
+// write_file; what differs between them is stated here.
+struct WritePolicy {
+  // A symbolic link (on Windows any reparse point) at the final name: written through to its
+  // target, or refused and left as it is.
+  enum class Links : std::uint8_t { followed, refused };
+  // A new file beside the target renamed over it, so that a reader sees the old file or the
+  // whole new one (see write_output_file); or the file itself opened and written.
+  enum class Placement : std::uint8_t { beside_then_renamed, in_place };
+  // What already exists at the path: replaced (emptied first when written in place), kept as it
+  // is (only a missing file is made; nothing is emptied), or refused (exclusive creation).
+  enum class Existing : std::uint8_t { replaced, kept, refused };
+  Links links = Links::followed;
+  Placement placement = Placement::beside_then_renamed;
+  Existing existing = Existing::replaced;
+};
+
+// A report for a build system or CI server: write_output_file below.
+inline constexpr WritePolicy report_file{WritePolicy::Links::followed,
+                                         WritePolicy::Placement::beside_then_renamed,
+                                         WritePolicy::Existing::replaced};
+// A file in a directory that others may write to, such as a fixture below the shared temporary
+// directory: a link planted at the name is refused, never written through; an existing file is
+// opened where it stands and cut to length 0.
+inline constexpr WritePolicy shared_directory_file{WritePolicy::Links::refused,
+                                                   WritePolicy::Placement::in_place,
+                                                   WritePolicy::Existing::replaced};
+// A file that only this run may have made, such as a marker: created exclusively, never through
+// a link.
+inline constexpr WritePolicy new_file_only{WritePolicy::Links::refused,
+                                           WritePolicy::Placement::in_place,
+                                           WritePolicy::Existing::refused};
+// A touched file where nothing was: made through a dangling link as `touch` makes it, and what
+// appears there meanwhile is kept as it is (never emptied; a FIFO does not block the open).
+inline constexpr WritePolicy touched_file{WritePolicy::Links::followed,
+                                          WritePolicy::Placement::in_place,
+                                          WritePolicy::Existing::kept};
+
+// Writes the bytes to the path by the policy. Placement::beside_then_renamed is for followed
+// links and replaced files (write_output_file); any other policy writes in place. Failures name
+// the path: "open 'p'" or "write 'p'" for a replaced file, "create 'p'" for one that is only
+// made; a refused link's description is link_refusal(). A file that Existing::refused made is
+// removed again when its write or close fails.
+std::expected<void, Error> write_file(const std::string& path, std::string_view bytes,
+                                      const WritePolicy& policy);
+
+// Why Links::refused did not write through a link: "it exists as a symbolic link, which is not
+// followed" (on Windows, a reparse point).
+std::string_view link_refusal();
+
+// Writes the bytes to what the path names, without destroying what stands there (report_file):
 //  - Nothing, or a regular file: the bytes go to a new file beside it that is then renamed over
 //    it, so that a reader sees the old file or the whole new one. A replaced file keeps its
 //    permission bits (not set-user-ID, set-group-ID or sticky: the new file has a new owner);
@@ -42,13 +95,31 @@ struct OutputPlaceError {
   Error error;
 };
 
-// Readies the place that write_output_file is to write later and says whether it can: the
-// missing directories on the way are made as `mkdir -p` makes them, and the rest is judged by the
-// writer's own rules, so that a run can refuse a report it could not write before it starts.
-// The file itself is never created, emptied or replaced, and a FIFO or a device is not opened:
-// nothing blocks, and no reader sees a writer come and go. What cannot be foreseen (a full disk,
-// a place that changes meanwhile) still fails when the file is written.
-std::expected<void, OutputPlaceError> prepare_output_file(const std::string& path);
+// Judges the place that write_output_file is to write later by the writer's own rules, changing
+// nothing: the missing directories on the way must be possible to make as `mkdir -p` makes them
+// (below a directory that takes them, with names the system takes), so that a run can refuse a
+// report it could not write before it changes anything. The file itself is never created,
+// emptied or replaced, and a FIFO or a device is not opened: nothing blocks, and no reader sees a
+// writer come and go. What cannot be foreseen (a full disk, a place that changes meanwhile) still
+// fails when the file is written.
+std::expected<void, OutputPlaceError> check_output_place(const std::string& path);
+
+// The directories that prepare_output_file made, deepest last.
+struct PreparedPlace {
+  std::vector<std::string> made_directories;
+};
+
+// check_output_place, then the missing directories made; on a refusal the directories it made
+// are removed again.
+std::expected<PreparedPlace, OutputPlaceError> prepare_output_file(const std::string& path);
+
+// Removes the directories that prepare_output_file made, deepest first, each only while it is
+// empty: for a run that is refused after its report's place was prepared.
+void remove_made_directories(const PreparedPlace& place);
+
+// Whether the path names the file, device or pipe that the program's standard output goes to,
+// links followed. A path that cannot be looked up does not.
+bool names_standard_output(const std::string& path);
 
 // Whether the two paths name one file as write_output_file sees it. Both exist: they are one
 // file after following links (one device and inode; on Windows one volume and file index, or
@@ -57,11 +128,49 @@ std::expected<void, OutputPlaceError> prepare_output_file(const std::string& pat
 // Devices count too: /dev/null is the same file as /dev/null.
 std::expected<bool, Error> same_file(const std::string& a, const std::string& b);
 
-// Creates the file, empty, or empties it when it exists.
-std::expected<void, Error> create_empty_file(const std::string& path);
+// --- Touched files (a build system's "touch it to say you know") -------------------------------
 
-// Removes the file; a file that is not there counts as removed.
-std::expected<void, Error> remove_file(const std::string& path);
+// What `touch` does: a file is created, empty, where nothing is (through a dangling link, its
+// target); anything that exists has its times set to now and is never opened for writing, emptied
+// or replaced. A FIFO or a device is not opened at all. The error's description says why.
+std::expected<void, Error> touch_file(const std::string& path);
+
+// Judges whether touch_file would succeed, changing nothing.
+std::expected<void, Error> check_touch_place(const std::string& path);
+
+// --- Marker files (a file whose presence says something, removed when it no longer holds) --------
+
+// The identity of a file: device and inode on POSIX, volume serial number and file index on
+// Windows.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// Creates the marker file exclusively (O_CREAT|O_EXCL|O_NOFOLLOW; CREATE_NEW on Windows) where
+// nothing is, or takes over an empty regular file of this user, which holds nothing to lose.
+// Anything else there is refused and left as it is: a file with content, a link, a directory, a
+// FIFO, a device, a socket, another user's file; the error's description says which ("it is a
+// symbolic link"). Gives the identity of the file, which remove_marker_file needs.
+std::expected<FileIdentity, Error> create_marker_file(const std::string& path);
+
+// Judges whether create_marker_file would succeed, changing nothing.
+std::expected<void, Error> check_marker_place(const std::string& path);
+
+// Removes the marker file only while it is still the one created: the same identity, a regular
+// file, still empty. Anything else at the path is left, and the error's description says why; a
+// marker that is gone counts as removed.
+std::expected<void, Error> remove_marker_file(const std::string& path, const FileIdentity& created);
+
+// --- A seam for tests ----------------------------------------------------------------------------
+
+// Tests make the file layer's closes fail through this: every file that it writes or creates is
+// closed, and then `fault`, when set, is asked with the file's path; a non-zero answer is taken
+// as the error that the close reported (errno on POSIX, a system error code on Windows). The
+// close itself always happens. An empty function puts the system's own answer back.
+using CloseFault = std::function<std::int64_t(const std::string& path)>;
+void set_close_fault(CloseFault fault);
 
 // The name of a temporary file beside a target: "." with 16 random hexadecimal digits and ".tmp".
 // It is as long whatever the target is called, so that a target with a name of the longest

@@ -8,6 +8,7 @@
 
 #include "scratch_directory.hpp"
 #include "start_line.hpp"
+#include "base/files.hpp"
 #include "support/os/directories.hpp"
 #include "support/text/path_text.hpp"
 #include "support/text/quoted_path.hpp"
@@ -94,7 +95,7 @@ TEST(CreateDirectories, RefusesALinkInPlaceOfTheDirectory) {
     const auto made = make_directories(link);
     ASSERT_FALSE(made.has_value()) << path_to_utf8(link);
     EXPECT_EQ(made.error().message(),
-              "create directory " + quoted_path(link) + ": " + std::string(link_refusal()));
+              "create directory " + quoted_path(link) + ": " + std::string(base::link_refusal()));
     EXPECT_TRUE(made.error().description.contains("symbolic link")) << made.error().description;
   }
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere));

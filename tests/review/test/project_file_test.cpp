@@ -1,4 +1,4 @@
-// write_project_file and its write loop: exact contents, directories, partial and empty writes.
+// write_project_file: exact contents, directories, links refused.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "scratch_directory.hpp"
+#include "base/files.hpp"
 #include "support/os/directories.hpp"
-#include "support/os/output_file.hpp"
 #include "support/steps/project_file.hpp"
 #include "support/steps/review_fixture.hpp"
 #include "support/text/path_text.hpp"
@@ -122,8 +122,20 @@ TEST(WriteProjectFile, RefusesLinksPlantedInATakenOverDirectory) {
   const auto written = try_write_project_file(other_root, "src/auth.rs", "x");
   ASSERT_FALSE(written.has_value());
   EXPECT_EQ(written.error().message(), "create directory " + quoted_path(other_root / "src") +
-                                           ": " + std::string(link_refusal()));
+                                           ": " + std::string(base::link_refusal()));
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+}
+
+// A close that fails is the only news of a write that the system could not complete.
+TEST(WriteProjectFile, AFailingCloseIsAFailureToWriteTheFile) {
+  test_scratch::ScratchDirectory temp;
+  // 5: EIO on POSIX, ERROR_ACCESS_DENIED on Windows.
+  base::set_close_fault([](const std::string&) -> std::int64_t { return 5; });
+  const auto written = try_write_project_file(temp.path(), "mossgate.toml", "a = 1\n");
+  base::set_close_fault({});
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().message(), "write " + quoted_path(temp.path() / "mossgate.toml") +
+                                           ": " + base::system_error("", 5).description);
 }
 
 TEST(ReviewFixture, IsTheTwoFilesInOrderWithLineFeedsOnly) {
@@ -138,58 +150,6 @@ TEST(ReviewFixture, IsTheTwoFilesInOrderWithLineFeedsOnly) {
     EXPECT_EQ(file.contents.find("\n\n"), std::string_view::npos) << file.path;
   }
   EXPECT_TRUE(review_fixture[1].contents.starts_with("// [impl->REQ-A-001]\n"));
-}
-
-// A writer that takes at most `step` bytes per call and records what it was given.
-struct ChunkedWriter {
-  std::size_t step;
-  std::string written;
-  int calls = 0;
-  std::expected<std::size_t, base::Error> operator()(std::string_view rest) {
-    ++calls;
-    const std::size_t n = std::min(step, rest.size());
-    written.append(rest.substr(0, n));
-    return n;
-  }
-};
-
-TEST(WriteAll, FollowsAPartialWriteWithTheRest) {
-  ChunkedWriter writer{3, {}};
-  const auto done = write_all("0123456789", std::ref(writer), "write 'f'");
-  ASSERT_TRUE(done.has_value());
-  EXPECT_EQ(writer.written, "0123456789");
-  EXPECT_EQ(writer.calls, 4);
-}
-
-TEST(WriteAll, AWriteThatTakesNothingIsAFailure) {
-  int calls = 0;
-  const auto done = write_all(
-      "abc",
-      [&](std::string_view) -> std::expected<std::size_t, base::Error> {
-        ++calls;
-        return calls == 1 ? 2 : 0;
-      },
-      "write 'f'");
-  ASSERT_FALSE(done.has_value());
-  EXPECT_EQ(done.error().message(), "write 'f': the system wrote no bytes");
-  EXPECT_EQ(calls, 2);
-}
-
-TEST(WriteAll, PassesOnTheWritersError) {
-  const auto done = write_all(
-      "abc",
-      [](std::string_view) -> std::expected<std::size_t, base::Error> {
-        return std::unexpected(base::Error{"write 'f'", "No space left on device", 28});
-      },
-      "write 'f'");
-  ASSERT_FALSE(done.has_value());
-  EXPECT_EQ(done.error().message(), "write 'f': No space left on device");
-}
-
-TEST(WriteAll, NothingToWriteCallsNothing) {
-  ChunkedWriter writer{3, {}};
-  EXPECT_TRUE(write_all("", std::ref(writer), "write 'f'").has_value());
-  EXPECT_EQ(writer.calls, 0);
 }
 
 }  // namespace

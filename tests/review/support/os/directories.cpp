@@ -1,4 +1,5 @@
 // The ancestor-creating directory algorithm; the single attempt is the platform file's.
+#include "base/files.hpp"
 #include "support/os/directories.hpp"
 
 #include "support/text/quoted_path.hpp"
@@ -29,8 +30,8 @@ std::expected<void, base::Error> make_path(const std::filesystem::path& path, bo
       }
       return {};
     case PathKind::link:
-      return std::unexpected(
-          base::Error{"create directory " + quoted_path(path), std::string(link_refusal()), 0});
+      return std::unexpected(base::Error{"create directory " + quoted_path(path),
+                                         std::string(base::link_refusal()), 0});
     case PathKind::other:
       break;
   }

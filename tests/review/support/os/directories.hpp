@@ -36,8 +36,7 @@ DirectoryAttempt make_one_directory(const std::filesystem::path& path);
 enum class PathKind { directory, link, other };
 PathKind path_kind(const std::filesystem::path& path);
 
-// The description of the failure for a name that exists as a link.
-std::string_view link_refusal();
+// The description of the failure for a name that exists as a link is base::link_refusal().
 
 // What the path itself names, and for a directory why it is not this user's alone, when it is
 // not: another user owns it, or users besides its owner can write to it (lstat). Told from one

@@ -43,8 +43,6 @@ PathKind path_kind(const std::filesystem::path& path) {
   return kind_of(status);
 }
 
-std::string_view link_refusal() { return "it exists as a symbolic link, which is not followed"; }
-
 ExistingPath existing_path(const std::filesystem::path& path) {
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0) return {};

@@ -22,10 +22,6 @@ PathKind path_kind(const std::filesystem::path& path) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::directory : PathKind::other;
 }
 
-std::string_view link_refusal() {
-  return "it exists as a reparse point (a symbolic link or junction), which is not followed";
-}
-
 // Left as it is: %TEMP% is each user's own, not shared with other users as /tmp is.
 ExistingPath existing_path(const std::filesystem::path& path) {
   return {path_kind(path), std::nullopt};
