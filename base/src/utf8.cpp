@@ -7,6 +7,7 @@
 #include "base/utf8.hpp"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -15,22 +16,37 @@ namespace {
 
 constexpr std::string_view replacement = "\xEF\xBF\xBD";
 
+static_assert(std::endian::native == std::endian::little, "a sequence is checked as a little-endian word");
+
 struct LeadRule {
   std::uint8_t length;      // of the whole sequence; 0 for a byte that cannot start one
   std::uint8_t second_min;  // range of the second byte; later bytes are always 80..BF
   std::uint8_t second_max;
+  // The third and fourth bytes' top two bits, as the sequence's first four bytes read as one
+  // little-endian word: which bits to look at, and what they must be.
+  std::uint32_t later_mask = 0;
+  std::uint32_t later_bits = 0;
 };
 
 constexpr LeadRule rule_for(std::uint8_t lead) {
+  constexpr std::uint32_t third = 0x00C00000u;
+  constexpr std::uint32_t third_and_fourth = 0xC0C00000u;
+  constexpr std::uint32_t continuations = 0x80808080u;
   if (lead < 0x80) return {1, 0, 0};
   if (lead >= 0xC2 && lead <= 0xDF) return {2, 0x80, 0xBF};
-  if (lead == 0xE0) return {3, 0xA0, 0xBF};  // no overlong forms
-  if (lead == 0xED) return {3, 0x80, 0x9F};  // no surrogates
-  if (lead >= 0xE1 && lead <= 0xEF) return {3, 0x80, 0xBF};
-  if (lead == 0xF0) return {4, 0x90, 0xBF};  // no overlong forms
-  if (lead >= 0xF1 && lead <= 0xF3) return {4, 0x80, 0xBF};
-  if (lead == 0xF4) return {4, 0x80, 0x8F};  // nothing above U+10FFFF
-  return {0, 0, 0};
+  if (lead == 0xE0) return {3, 0xA0, 0xBF, third, third & continuations};  // no overlong forms
+  if (lead == 0xED) return {3, 0x80, 0x9F, third, third & continuations};  // no surrogates
+  if (lead >= 0xE1 && lead <= 0xEF) return {3, 0x80, 0xBF, third, third & continuations};
+  if (lead == 0xF0) {
+    return {4, 0x90, 0xBF, third_and_fourth, third_and_fourth & continuations};  // no overlong forms
+  }
+  if (lead >= 0xF1 && lead <= 0xF3) {
+    return {4, 0x80, 0xBF, third_and_fourth, third_and_fourth & continuations};
+  }
+  if (lead == 0xF4) {
+    return {4, 0x80, 0x8F, third_and_fourth, third_and_fourth & continuations};  // to U+10FFFF
+  }
+  return {0, 1, 0};  // an empty range: no second byte fits
 }
 
 constexpr std::array<LeadRule, 256> lead_rules = [] {
@@ -55,6 +71,16 @@ std::size_t good_prefix(std::string_view bytes, std::size_t i, const LeadRule& r
     ++good;
   }
   return good;
+}
+
+// Whether the four bytes at `p`, the first a lead under `rule`, begin with its whole sequence:
+// one word read and compared, no loop over the bytes.
+bool whole_sequence_at(const char* p, const LeadRule& rule) {
+  std::uint32_t word;
+  std::memcpy(&word, p, sizeof word);
+  const std::uint32_t second = (word >> 8) & 0xFFu;
+  return second >= rule.second_min && second <= rule.second_max &&
+         (word & rule.later_mask) == rule.later_bits;
 }
 
 // The first byte at or after `i` that is not ASCII, or the end.
@@ -104,7 +130,11 @@ std::size_t utf8_valid_prefix(std::string_view bytes) {
     i = ascii_end(bytes, i);
     if (i == bytes.size()) return i;
     const LeadRule& rule = lead_rules[byte_at(bytes, i)];
-    if (rule.length == 0 || good_prefix(bytes, i, rule) != rule.length) return i;
+    if (bytes.size() - i >= 4) {
+      if (!whole_sequence_at(bytes.data() + i, rule)) return i;
+    } else if (rule.length == 0 || good_prefix(bytes, i, rule) != rule.length) {
+      return i;
+    }
     i += rule.length;
   }
 }
