@@ -4,16 +4,8 @@
 // both, their ratio, and the program's peak resident set against the size of the output.
 //
 //   large_output_bench [--mib N] [--runs N] [--dir DIRECTORY] [--case NAME]...
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +13,10 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "bench_process.hpp"
 
 extern char** environ;
 
@@ -126,52 +121,17 @@ void write_output(const Case& c, std::size_t bytes, const std::string& path) {
   if (!out.flush()) die("cannot write '" + path + "'");
 }
 
-struct Sample {
-  double seconds;
-  double peak_mib;
-};
-
-// Runs `argv` with MG_BENCH_OUTPUT naming the output file, its standard output and error on the
-// null device, and returns its wall time and peak resident set (of it and the children it
-// waited for, the larger of them).
-Sample run(std::vector<std::string> args, const std::string& output) {
-  std::vector<std::string> env_text;
+// Runs `args` with MG_BENCH_OUTPUT naming the output file, its standard output and error on the
+// null device.
+bench::ProcessSample run(const std::vector<std::string>& args, const std::string& output) {
+  std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
-    if (!std::string_view(*e).starts_with("MG_BENCH_OUTPUT=")) env_text.emplace_back(*e);
+    if (!std::string_view(*e).starts_with("MG_BENCH_OUTPUT=")) env.emplace_back(*e);
   }
-  env_text.push_back("MG_BENCH_OUTPUT=" + output);
-  std::vector<char*> envp;
-  for (std::string& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) die("cannot start '" + args[0] + "': " + std::strerror(error));
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) die(std::string("wait4: ") + std::strerror(errno));
-  const auto end = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    die("'" + args[0] + " " + (args.size() > 1 ? args.back() : "") + "' failed (status " +
-        std::to_string(status) + ")");
-  }
-  return {std::chrono::duration<double>(end - start).count(),
-          static_cast<double>(usage.ru_maxrss) / 1024.0};
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+  env.push_back("MG_BENCH_OUTPUT=" + output);
+  auto sample = bench::time_process(args, std::move(env), true);
+  if (!sample) die(sample.error());
+  return *sample;
 }
 
 void usage_and_exit(int status) {
@@ -236,15 +196,15 @@ int main(int argc, char** argv) {
     std::vector<double> pipe_seconds;
     std::vector<double> peaks;
     for (int round = 0; round < runs; ++round) {
-      const Sample ours = run(program, output);
+      const bench::ProcessSample ours = run(program, output);
       program_seconds.push_back(ours.seconds);
       peaks.push_back(ours.peak_mib);
       pipe_seconds.push_back(run(pipeline, output).seconds);
     }
     std::filesystem::remove(output);
-    const double ours = median(program_seconds);
-    const double pipe = median(pipe_seconds);
-    const double peak = median(peaks);
+    const double ours = bench::median(program_seconds);
+    const double pipe = bench::median(pipe_seconds);
+    const double peak = bench::median(peaks);
     std::printf("| %s | %.2f | %.2f | %.1f | %.0f | %.2f |\n", c->label.data(), ours, pipe,
                 ours / pipe, peak, peak / size_mib);
     std::fflush(stdout);

@@ -8,20 +8,7 @@
 #include <vector>
 
 #include "base/eintr.hpp"
-
-namespace {
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = base::retry_on_eintr([&] { return ::write(fd, data, size); });
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
+#include "bench_process.hpp"
 
 int main() {
   const char* path = std::getenv("MG_BENCH_OUTPUT");
@@ -33,6 +20,6 @@ int main() {
     const ssize_t n = base::retry_on_eintr([&] { return ::read(in, block.data(), block.size()); });
     if (n < 0) return 1;
     if (n == 0) return 0;
-    if (!write_all(1, block.data(), static_cast<std::size_t>(n))) return 1;
+    if (!bench::write_all(1, block.data(), static_cast<std::size_t>(n))) return 1;
   }
 }
