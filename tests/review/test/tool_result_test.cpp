@@ -5,11 +5,15 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "base/utf8.hpp"
 #include "support/process/tool_result.hpp"
 
 namespace review {
 namespace {
+
+using namespace std::string_view_literals;
 
 TEST(StdoutText, DecodesTheStandardOutputOnly) {
   ToolRun run;
@@ -58,6 +62,33 @@ TEST(StdoutText, DecodedOutputIsOwned) {
   const CapturedText moved = std::move(kept);
   EXPECT_EQ(moved, expected);
   EXPECT_EQ(stdout_text(run_printing(bytes)), expected);
+}
+
+// Large output is checked in pieces cut before a byte that continues no sequence: wherever an
+// ill-formed byte, a sequence cut short or a run of continuation bytes falls against the cuts,
+// the valid prefix is the one that a single pass finds.
+TEST(StdoutText, ValidPrefixInPiecesIsTheWholePassOne) {
+  std::string whole;
+  while (whole.size() < 60) whole += "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+  for (const std::string_view text : {""sv, "a"sv, std::string_view(whole)}) {
+    EXPECT_EQ(utf8_valid_prefix_in_pieces(text, 3), text.size());
+  }
+  for (unsigned pieces = 2; pieces <= 4; ++pieces) {
+    for (unsigned k = 1; k < pieces; ++k) {
+      const std::size_t cut = whole.size() / pieces * k;
+      for (std::size_t at = cut - 5; at <= cut + 5; ++at) {
+        for (const std::string_view bad : {"\xFF"sv, "\xE2\x82"sv, "\x80\x80\x80\x80\x80"sv}) {
+          std::string text = whole;
+          text.replace(at, bad.size(), bad);
+          for (const std::string_view checked : {std::string_view(text),  // and ending with it
+                                                 std::string_view(text).substr(0, at + bad.size())}) {
+            ASSERT_EQ(utf8_valid_prefix_in_pieces(checked, pieces), base::utf8_valid_prefix(checked))
+                << ::testing::PrintToString(std::string(checked)) << " in " << pieces;
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -65,4 +65,9 @@ class CapturedText {
 CapturedText stdout_text(const ToolRun& run);
 CapturedText stdout_text(ToolRun&& run);
 
+// How many of the bytes, from the first, are well-formed UTF-8 (base::utf8_valid_prefix), found
+// with the bytes cut into `pieces` at character boundaries, each checked on a thread of its own.
+// stdout_text uses it for large output; given here for its tests.
+std::size_t utf8_valid_prefix_in_pieces(std::string_view bytes, unsigned pieces);
+
 }  // namespace review
