@@ -8,6 +8,7 @@
 #include "checked_steps.hpp"
 #include "harness/check.hpp"
 #include "review_test.hpp"
+#include "support/process/tool_result.hpp"  // CapturedText
 
 namespace review {
 
