@@ -83,7 +83,7 @@ std::string decoded(std::string_view bytes) {
   run.stdout_bytes = review::Bytes(bytes);
   // Standard error is captured too, but stdout_text must not read it.
   run.stderr_bytes = review::Bytes("\xFF stderr");
-  return review::stdout_text(run);
+  return std::string(review::stdout_text(run).view());
 }
 
 }  // namespace

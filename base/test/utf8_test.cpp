@@ -76,6 +76,62 @@ std::string case_name(const ::testing::TestParamInfo<DecodeCase>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Vectors, Decode, ::testing::ValuesIn(decode_cases), case_name);
 
+// The scan reads ASCII sixteen bytes at a time: every case decodes the same at every offset of
+// such a block and of the one after it, with ASCII after it too (and the decoding never writes
+// more than the room it is given).
+TEST(DecodeAtEveryOffset, SameAsAlone) {
+  for (const DecodeCase& c : decode_cases) {
+    for (std::size_t pad = 0; pad <= 33; ++pad) {
+      const std::string ascii(pad, 'a');
+      const std::string bytes = ascii + std::string(c.bytes) + ascii;
+      EXPECT_EQ(decode_utf8_lossy(bytes), ascii + c.expected + ascii) << c.what << ", " << pad;
+      std::string room(utf8_lossy_room(bytes.size()) + 1, '#');
+      const std::size_t written = decode_utf8_lossy_to(bytes, room.data());
+      EXPECT_EQ(room.substr(0, written), ascii + c.expected + ascii) << c.what << ", " << pad;
+      EXPECT_EQ(room.back(), '#') << c.what << ", " << pad;
+    }
+  }
+}
+
+// Runs of bytes that are ill-formed wherever they stand are written eight replacements at a
+// time: every length around those blocks, each byte one U+FFFD, and the result exactly as long
+// as three bytes for each.
+TEST(DecodeRunsOfIllFormedBytes, OneReplacementPerByte) {
+  const std::string_view never_well_formed = "\x80\xBF\xC0\xC1\xF5\xFF\x9B"sv;
+  for (std::size_t count = 0; count <= 40; ++count) {
+    std::string bytes = "<";
+    std::string expected = "<";
+    for (std::size_t i = 0; i < count; ++i) {
+      bytes += never_well_formed[i % never_well_formed.size()];
+      expected.append(fffd);
+    }
+    bytes += ">\xE2\x80";  // and a sequence cut short at the end
+    expected += ">";
+    expected.append(fffd);
+    EXPECT_EQ(decode_utf8_lossy(bytes), expected) << count;
+    std::string room(utf8_lossy_room(bytes.size()), '#');
+    EXPECT_EQ(decode_utf8_lossy_to(bytes, room.data()), 3 * count + 5) << count;
+  }
+}
+
+// The valid prefix ends at the first byte of the first ill-formed sequence, wherever in a block
+// of ASCII it stands, and takes in every well-formed sequence before it.
+TEST(Utf8ValidPrefix, EndsAtTheFirstIllFormedSequence) {
+  EXPECT_EQ(utf8_valid_prefix(""sv), 0U);
+  for (std::size_t at = 0; at <= 40; ++at) {
+    std::string bytes(48, 'a');
+    EXPECT_EQ(utf8_valid_prefix(bytes), bytes.size());
+    bytes[at] = '\xFF';
+    EXPECT_EQ(utf8_valid_prefix(bytes), at) << "FF at " << at;
+    bytes.replace(at, 1, "\xE2\x80\x94");
+    EXPECT_EQ(utf8_valid_prefix(bytes), bytes.size()) << "em dash at " << at;
+    bytes.replace(at, 3, "\xC3\xBC\xF0\x9F\x99\x82\xE2\x80");
+    EXPECT_EQ(utf8_valid_prefix(bytes), at + 6) << "cut sequence at " << at + 6;
+    bytes.resize(at + 8);
+    EXPECT_EQ(utf8_valid_prefix(bytes), at + 6) << "cut sequence at the end, " << at + 6;
+  }
+}
+
 struct LengthCase {
   std::string_view bytes;
   std::size_t length;

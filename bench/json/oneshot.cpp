@@ -7,14 +7,9 @@
 //   json_oneshot [--runs N] [--dir DIRECTORY] [--text report|numbers|strings]...
 //   json_oneshot --child READER FILE      (one parse; what the driver runs)
 #include <simdjson.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,10 +23,9 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_process.hpp"
 #include "inputs.hpp"
 #include "json/json.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -113,37 +107,11 @@ std::string read_file(const char* path) {
   std::exit(0);
 }
 
-struct Sample {
-  double seconds;
-  double peak_mib;
-};
-
-Sample run_child(const std::string& self, std::string_view reader, const std::string& file,
-                 const char* mode = "--child") {
-  std::string reader_arg(reader);
-  std::string child_flag(mode);
-  std::vector<char*> argv = {const_cast<char*>(self.c_str()), child_flag.data(), reader_arg.data(),
-                             const_cast<char*>(file.c_str()), nullptr};
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (const int error = posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ)) {
-    die("cannot start '" + self + "': " + std::strerror(error));
-  }
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) die(std::string("wait4: ") + std::strerror(errno));
-  const auto end = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    die(std::string(reader) + " failed on '" + file + "' (status " + std::to_string(status) + ")");
-  }
-  return {std::chrono::duration<double>(end - start).count(),
-          static_cast<double>(usage.ru_maxrss) / 1024.0};
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+bench::ProcessSample run_child(const std::string& self, std::string_view reader,
+                              const std::string& file, const char* mode = "--child") {
+  auto sample = bench::time_process({self, mode, std::string(reader), file});
+  if (!sample) die(std::string(reader) + " on '" + file + "': " + sample.error());
+  return *sample;
 }
 
 void usage_and_exit(int status) {
@@ -209,16 +177,16 @@ int main(int argc, char** argv) {
     run_child(self, "read", file);  // the page cache holds the file from here on
     for (int round = 0; round < runs; ++round) {
       for (std::size_t r = 0; r < readers.size(); ++r) {
-        const Sample sample = run_child(self, readers[r], file);
+        const bench::ProcessSample sample = run_child(self, readers[r], file);
         seconds[r].push_back(sample.seconds);
         peaks[r].push_back(sample.peak_mib);
       }
     }
-    const double baseline = median(seconds[0]);
-    const double ours_ms = (median(seconds[1]) - baseline) * 1000.0;
-    const double ours_peak = median(peaks[1]);
+    const double baseline = bench::median(seconds[0]);
+    const double ours_ms = (bench::median(seconds[1]) - baseline) * 1000.0;
+    const double ours_peak = bench::median(peaks[1]);
     for (std::size_t r = 0; r < readers.size(); ++r) {
-      const double peak = median(peaks[r]);
+      const double peak = bench::median(peaks[r]);
       char size_text[32] = "";
       if (r == 0) std::snprintf(size_text, sizeof size_text, "%.1f MiB", size_mib);
       if (r == 0) {
@@ -226,7 +194,7 @@ int main(int argc, char** argv) {
                     "read only", "-", "", peak, "");
         continue;
       }
-      const double ms = (median(seconds[r]) - baseline) * 1000.0;
+      const double ms = (bench::median(seconds[r]) - baseline) * 1000.0;
       std::printf("%-8s %9s  %-10s %9.0f %8.2f %9.0f %8.2f\n", "", "", readers[r].data(), ms,
                   ms / ours_ms, peak, peak / ours_peak);
     }

@@ -7,21 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/eintr.hpp"
-
-namespace {
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = base::retry_on_eintr([&] { return ::write(fd, data, size); });
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-}  // namespace
+#include "bench_process.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
@@ -36,13 +22,13 @@ int main(int argc, char** argv) {
   while (out > 0 || err > 0) {
     if (out > 0) {
       const std::size_t n = std::min(out, block);
-      if (!write_all(1, bytes.data(), n)) return 1;
+      if (!bench::write_all(1, bytes.data(), n)) return 1;
       out -= n;
       ++since_err;
     }
     if (err > 0 && (out == 0 || since_err >= out_blocks_per_err)) {
       const std::size_t n = std::min(err, block);
-      if (!write_all(2, bytes.data(), n)) return 1;
+      if (!bench::write_all(2, bytes.data(), n)) return 1;
       err -= n;
       since_err = 0;
     }

@@ -47,4 +47,17 @@ void* Arena::refill(Region& region, std::size_t size) {
   return start;
 }
 
+// The text region moves on to a block that has the room; what the old one has left stays unused.
+void Arena::refill_room(std::size_t size) {
+  std::size_t block_size = bytes_.next_block;
+  if (size + header_size > block_size) {
+    block_size = size + header_size;
+  } else {
+    bytes_.next_block = block_size * 2;
+  }
+  char* start = new_block(block_size);
+  bytes_.next = start;
+  bytes_.end = start + (block_size - header_size);
+}
+
 }  // namespace json::detail

@@ -34,6 +34,14 @@ class Arena {
 
   char* bytes(std::size_t count) { return static_cast<char*>(bytes_.take(count, *this)); }
 
+  // Room for up to `count` bytes of text, taken only by take_room: for text whose length is
+  // known only once it is written there. Nothing else may be taken from the arena in between.
+  char* room(std::size_t count) {
+    if (static_cast<std::size_t>(bytes_.end - bytes_.next) < count) refill_room(count);
+    return bytes_.next;
+  }
+  void take_room(std::size_t count) noexcept { bytes_.next += count; }
+
  private:
   static constexpr std::size_t alignment = 8;
 
@@ -58,6 +66,7 @@ class Arena {
   };
 
   void* refill(Region& region, std::size_t size);
+  void refill_room(std::size_t size);
   char* new_block(std::size_t size);
 
   Block* blocks_ = nullptr;

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <expected>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -40,23 +39,29 @@ int hex_value(char c) noexcept {
   return -1;
 }
 
-void append_utf8(std::string& out, std::uint32_t code) {
+// Writes the UTF-8 form of `code` at `out` (room for four bytes) and returns the end.
+char* write_utf8(char* out, std::uint32_t code) {
   if (code < 0x80) {
-    out += static_cast<char>(code);
+    *out++ = static_cast<char>(code);
   } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+    *out++ = static_cast<char>(0xC0 | (code >> 6));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
   } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+    *out++ = static_cast<char>(0xE0 | (code >> 12));
+    *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
   } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
+    *out++ = static_cast<char>(0xF0 | (code >> 18));
+    *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
   }
+  return out;
 }
+
+// The most bytes a decoded string is kept in the parser's scratch buffer before it moves to the
+// tree: a longer one is decoded into the tree directly, so that it is never held twice.
+constexpr std::size_t scratch_capacity = 4096;
 
 static_assert(std::endian::native == std::endian::little, "the string scan reads words little-endian");
 
@@ -126,6 +131,9 @@ class Parser {
   Node close_object();
   bool member_name();
   bool string(std::string_view& out);
+  void start_decoded();
+  void make_room(std::size_t size, const char* from);
+  void append_decoded(const char* run, const char* run_end);
   bool escape();
   bool hex4(std::uint32_t& code);
   bool literal(std::string_view word);
@@ -139,7 +147,16 @@ class Parser {
   detail::ChunkedStack<Node> elements_;
   std::vector<PendingMember> members_;
   std::vector<Frame> frames_;
-  std::string scratch_;  // the decoded text of a string with escapes
+  // The decoded text of the string being read, when it has escapes: in scratch_ while it is short,
+  // else placed in the tree's arena, in room sized from the input left, which the rest of the
+  // string cannot outgrow (an escape is never shorter than what it stands for).
+  std::unique_ptr<char[]> scratch_;
+  std::size_t scratch_size_ = 0;
+  char* decoded_begin_ = nullptr;
+  char* decoded_end_ = nullptr;
+  char* decoded_limit_ = nullptr;
+  char* room_ = nullptr;  // where the placed string's room begins, its length's room first
+  bool placed_ = false;   // whether the last string read is in the arena already
   detail::StringPool pool_;
   ErrorCode code_ = ErrorCode::expected_value;
   std::size_t offset_ = 0;
@@ -176,7 +193,7 @@ bool Parser::run(Node& root) {
       case '"': {
         std::string_view s;
         if (!string(s)) return false;
-        value = Builder::string(pool_.string(s, arena_));
+        value = Builder::string(placed_ ? detail::store_placed_string(s) : pool_.string(s, arena_));
         break;
       }
       case 't':
@@ -297,7 +314,8 @@ bool Parser::member_name() {
   if (*p_ != '"') return fail(ErrorCode::key_must_be_a_string, p_);
   std::string_view name;
   if (!string(name)) return false;
-  const std::string_view& stored = pool_.name(name, arena_);
+  const std::string_view& stored =
+      placed_ ? *arena_.create<std::string_view>(name) : pool_.name(name, arena_);
   skip_whitespace();
   if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_object);
   if (*p_ != ':') return fail(ErrorCode::expected_colon, p_);
@@ -307,9 +325,11 @@ bool Parser::member_name() {
 }
 
 // At the opening quote. `out` is the string's text: a view into the input when the string has
-// no escapes, else into scratch_, valid until the next string.
+// no escapes, else its decoding, in scratch_ (valid until the next string) or, when placed_ says
+// so, in the arena with room for its stored length before it.
 bool Parser::string(std::string_view& out) {
   ++p_;
+  placed_ = false;
   const char* run = p_;
   p_ = find_run_end(p_, end_);
   if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_string);
@@ -318,24 +338,61 @@ bool Parser::string(std::string_view& out) {
     ++p_;
     return true;
   }
-  scratch_.assign(run, p_);
+  start_decoded();
+  append_decoded(run, p_);
   for (;;) {
     if (*p_ == '"') {
       ++p_;
-      out = scratch_;
+      out = std::string_view(decoded_begin_, static_cast<std::size_t>(decoded_end_ - decoded_begin_));
+      if (placed_) arena_.take_room(static_cast<std::size_t>(decoded_end_ - room_));
       return true;
     }
     if (*p_ != '\\') return fail(ErrorCode::control_character_while_parsing_string, p_);
     if (!escape()) return false;
     run = p_;
     p_ = find_run_end(p_, end_);
-    scratch_.append(run, p_);
+    append_decoded(run, p_);
     if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_string);
   }
 }
 
-// At a backslash inside a string: decodes one escape into scratch_.
+void Parser::start_decoded() {
+  if (!scratch_) {
+    // No decoding is longer than the text, so a short text needs no more scratch than its size.
+    scratch_size_ = std::min(text_.size(), scratch_capacity);
+    scratch_ = std::make_unique_for_overwrite<char[]>(scratch_size_);
+  }
+  decoded_begin_ = decoded_end_ = scratch_.get();
+  decoded_limit_ = decoded_begin_ + scratch_size_;
+}
+
+// Room for `size` more decoded bytes, whose input begins at `from`. Once the scratch buffer is
+// too small the string moves to room in the arena for the most that it can decode to: what it
+// has so far and one byte for each byte of input left.
+void Parser::make_room(std::size_t size, const char* from) {
+  if (static_cast<std::size_t>(decoded_limit_ - decoded_end_) >= size) return;
+  const auto have = static_cast<std::size_t>(decoded_end_ - decoded_begin_);
+  const std::size_t most = have + static_cast<std::size_t>(end_ - from);
+  const std::size_t prefix = detail::length_prefix_size(most);
+  room_ = arena_.room(prefix + most);
+  std::memcpy(room_ + prefix, decoded_begin_, have);
+  decoded_begin_ = room_ + prefix;
+  decoded_end_ = decoded_begin_ + have;
+  decoded_limit_ = decoded_begin_ + most;
+  placed_ = true;
+}
+
+void Parser::append_decoded(const char* run, const char* run_end) {
+  const auto size = static_cast<std::size_t>(run_end - run);
+  make_room(size, run);
+  std::memcpy(decoded_end_, run, size);
+  decoded_end_ += size;
+}
+
+// At a backslash inside a string: decodes one escape after the decoded text.
 bool Parser::escape() {
+  // An escape decodes to at most four bytes, and to no more than it takes of the input.
+  make_room(std::min<std::size_t>(4, static_cast<std::size_t>(end_ - p_)), p_);
   ++p_;
   if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_string);
   char decoded;
@@ -369,13 +426,13 @@ bool Parser::escape() {
         }
         code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
       }
-      append_utf8(scratch_, code);
+      decoded_end_ = write_utf8(decoded_end_, code);
       return true;
     }
     default:
       return fail(ErrorCode::invalid_escape, p_);
   }
-  scratch_ += decoded;
+  *decoded_end_++ = decoded;
   ++p_;
   return true;
 }

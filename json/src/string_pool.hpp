@@ -25,16 +25,31 @@ inline const std::string_view& store_name(std::string_view s, Arena& arena) {
   return *arena.create<std::string_view>(bytes, s.size());
 }
 
+// The bytes of the stored length of a string of `size` bytes.
+inline std::size_t length_prefix_size(std::size_t size) noexcept {
+  std::size_t prefix = 1;
+  for (std::size_t rest = size >> 7; rest != 0; rest >>= 7) ++prefix;
+  return prefix;
+}
+
+inline char* write_length_prefix(char* p, std::size_t size) noexcept {
+  for (; size >= 0x80; size >>= 7) *p++ = static_cast<char>(0x80 | (size & 0x7F));
+  *p++ = static_cast<char>(size);
+  return p;
+}
+
 inline const char* store_string(std::string_view s, Arena& arena) {
   if (s.empty()) return empty_string();
-  std::size_t prefix = 1;
-  for (std::size_t rest = s.size() >> 7; rest != 0; rest >>= 7) ++prefix;
-  char* const stored = arena.bytes(prefix + s.size());
-  char* p = stored;
-  std::size_t rest = s.size();
-  for (; rest >= 0x80; rest >>= 7) *p++ = static_cast<char>(0x80 | (rest & 0x7F));
-  *p++ = static_cast<char>(rest);
-  std::memcpy(p, s.data(), s.size());
+  char* const stored = arena.bytes(length_prefix_size(s.size()) + s.size());
+  std::memcpy(write_length_prefix(stored, s.size()), s.data(), s.size());
+  return stored;
+}
+
+// A string that the parser decoded into the arena itself, with room for its stored length (of
+// the most it could have been) before its bytes: the length goes right before them.
+inline const char* store_placed_string(std::string_view s) noexcept {
+  char* const stored = const_cast<char*>(s.data()) - length_prefix_size(s.size());
+  write_length_prefix(stored, s.size());
   return stored;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chunked_stack.hpp"
@@ -125,6 +126,48 @@ TEST(Storage, NestedContainersKeepTheirOwnElements) {
     for (std::size_t k = 0; k < strings.size(); ++k) {
       ASSERT_EQ(*strings[k].as_string(), concat("s", std::to_string(k)));
     }
+  }
+}
+
+// A string with escapes is decoded into a scratch buffer of 4 KiB while it is short, and moves into
+// the tree (room sized from the text left, its stored length before it) once it outgrows it:
+// every kind of escape at and around that point, strings that end the text right after their
+// last escape, long names, and long strings beside short ones in the same room.
+TEST(Storage, LongStringsWithEscapesMoveIntoTheTreeWhole) {
+  struct Escape {
+    std::string_view text;
+    std::string_view decoded;
+  };
+  const Escape escapes[] = {{"\\n", "\n"},
+                            {"\\\"", "\""},
+                            {"\\u00e9", "\xC3\xA9"},
+                            {"\\u2014", "\xE2\x80\x94"},
+                            {"\\ud83d\\ude00", "\xF0\x9F\x98\x80"}};
+  std::string text = "[";
+  std::vector<std::string> expected;
+  for (const Escape& e : escapes) {
+    for (std::size_t before = 4088; before <= 4097; ++before) {
+      std::string body(before, 'a');
+      for (std::size_t i = 0; i < before; i += 61) body[i] = static_cast<char>('b' + i % 23);
+      // Alone as a whole text, the escape its last bytes.
+      const std::string alone = concat("\"", body, e.text, "\"");
+      const json::Value whole = parsed(alone);
+      EXPECT_EQ(*whole.as_string(), concat(body, e.decoded)) << e.text << " " << before;
+      // Among others, with more text and escapes after it, and as a member name.
+      text += concat("\"", body, e.text, "tail", e.text, "\",\"short\\n\",{\"", body, e.text,
+                     "\":1},");
+      expected.push_back(concat(body, e.decoded, "tail", e.decoded));
+    }
+  }
+  text.back() = ']';
+  const json::Value v = parsed(text);
+  const json::Array& a = *v.as_array();
+  ASSERT_EQ(a.size(), 3 * expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(*a[3 * i].as_string(), expected[i]) << i;
+    EXPECT_EQ(*a[3 * i + 1].as_string(), "short\n") << i;
+    EXPECT_EQ(a[3 * i + 2].as_object()->front().name(),
+              std::string_view(expected[i]).substr(0, expected[i].find("tail"))) << i;
   }
 }
 

@@ -27,7 +27,7 @@ REVIEW_TEST(review_json_carries_schema_version_findings_and_agent_prompt) {
   const ToolRun run = run_tool(scratch_root, {"review", "--json"});
   harness::check_eq(run.exit_code, std::optional<std::int32_t>(0));
   // Decoded once; standard error is not looked at.
-  const std::string stdout_decoded = stdout_text(run);
+  const CapturedText stdout_decoded = stdout_text(run);
 
   const auto parsed = json::parse(stdout_decoded);
   if (!parsed) harness::fail("valid JSON: " + json::render(parsed.error()));

@@ -3,12 +3,12 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "checked_steps.hpp"
 #include "harness/check.hpp"
 #include "review_test.hpp"
+#include "support/process/tool_result.hpp"  // CapturedText
 
 namespace review {
 
@@ -43,7 +43,7 @@ REVIEW_TEST(review_prints_prompt_and_exits_zero) {
   harness::check_eq(run.exit_code, std::optional<std::int32_t>(0),
                     "review with no deterministic findings should exit 0");
   // Decoded once; every search reads the same text. Standard error is not looked at.
-  const std::string stdout_decoded = stdout_text(run);
+  const CapturedText stdout_decoded = stdout_text(run);
   for (const Fragment& fragment : prompt_fragments) {
     harness::check(stdout_decoded.contains(fragment.text), fragment.failure);
   }

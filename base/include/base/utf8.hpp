@@ -12,6 +12,10 @@ namespace base {
 // (or when there are no bytes).
 std::size_t utf8_sequence_length(std::string_view bytes);
 
+// The length of the longest prefix of the bytes that is well-formed UTF-8: all of them when they
+// are valid.
+std::size_t utf8_valid_prefix(std::string_view bytes);
+
 // The longest prefix of at most max_bytes bytes that does not end inside a UTF-8 sequence.
 std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
 
@@ -22,5 +26,12 @@ bool starts_with_c1_control(std::string_view bytes);
 // The bytes as valid UTF-8: each ill-formed sequence becomes one U+FFFD, following the standard's
 // substitution of maximal subparts.
 std::string decode_utf8_lossy(std::string_view bytes);
+
+// The most that decoding `size` bytes can write: each ill-formed byte may become three.
+constexpr std::size_t utf8_lossy_room(std::size_t size) { return 3 * size; }
+
+// Writes decode_utf8_lossy(bytes) to `out`, which has room for utf8_lossy_room(bytes.size()), and
+// returns how many bytes it wrote. For a caller that owns the memory of the text.
+std::size_t decode_utf8_lossy_to(std::string_view bytes, char* out);
 
 }  // namespace base

@@ -1,9 +1,11 @@
 // The result of one run of a tool, and its standard output as text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
+#include <string_view>
+#include <utility>
 
 #include "support/process/bytes.hpp"
 
@@ -30,7 +32,42 @@ struct ToolRun {
   std::optional<DeadlineStop> stopped_at_deadline;
 };
 
-// The standard output decoded as UTF-8, each ill-formed sequence replaced by U+FFFD.
-std::string stdout_text(const ToolRun& run);
+// Captured bytes as text that the checks read. Output that is valid UTF-8 is the text as it
+// stands, so it is not copied: the text is a view of the run's bytes (the run must then outlive
+// it) or holds them itself when it was made from a run given up to it. Other output is decoded
+// once into memory of the text's own.
+class CapturedText {
+ public:
+  CapturedText() = default;
+  // The valid UTF-8 `text`, owned by someone who keeps it for as long as this lives.
+  explicit CapturedText(std::string_view text) noexcept : text_(text) {}
+  // Valid UTF-8, held from now on by the text.
+  explicit CapturedText(Bytes text) noexcept : owned_(std::move(text)), text_(owned_.view()) {}
+
+  std::string_view view() const noexcept { return text_; }
+  operator std::string_view() const noexcept { return text_; }
+  const char* data() const noexcept { return text_.data(); }
+  std::size_t size() const noexcept { return text_.size(); }
+  bool empty() const noexcept { return text_.empty(); }
+  bool contains(std::string_view part) const noexcept { return text_.contains(part); }
+
+  friend bool operator==(const CapturedText& a, std::string_view b) noexcept {
+    return a.text_ == b;
+  }
+
+ private:
+  Bytes owned_;
+  std::string_view text_;
+};
+
+// The standard output decoded as UTF-8, each ill-formed sequence replaced by U+FFFD. The first
+// form shares valid output with `run`; the second takes it over.
+CapturedText stdout_text(const ToolRun& run);
+CapturedText stdout_text(ToolRun&& run);
+
+// How many of the bytes, from the first, are well-formed UTF-8 (base::utf8_valid_prefix), found
+// with the bytes cut into `pieces` at character boundaries, each checked on a thread of its own.
+// stdout_text uses it for large output; given here for its tests.
+std::size_t utf8_valid_prefix_in_pieces(std::string_view bytes, unsigned pieces);
 
 }  // namespace review
