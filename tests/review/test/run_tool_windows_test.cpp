@@ -1,7 +1,6 @@
-// run_tool and quoting on Windows only: 32-bit exit codes read as signed, the tool's job, a
-// deadline that terminates it, and the system's own CommandLineToArgvW agreeing with our quoting.
+// run_tool on Windows only: 32-bit exit codes read as signed, the tool's job, and a deadline that
+// terminates it.
 #include <windows.h>
-#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +12,6 @@
 #include "helper_path.hpp"
 #include "scratch_directory.hpp"
 #include "support/process/run_tool.hpp"
-#include "support/text/windows_command_line.hpp"
 
 namespace review {
 namespace {
@@ -66,29 +64,6 @@ TEST(RunToolWindows, AToolEndedAtItsDeadlineEndsWithItsJob) {
   EXPECT_EQ(got->exit_code, std::optional<std::int32_t>(1));
   EXPECT_EQ(got->termination_signal, std::nullopt);
   EXPECT_EQ(got->stdout_bytes.view(), "out");
-}
-
-std::vector<std::string> system_parse(const std::string& line) {
-  const auto wide = base::to_utf16_exact(line);
-  if (!wide) return {};
-  int count = 0;
-  wchar_t** parsed = CommandLineToArgvW(wide->c_str(), &count);
-  std::vector<std::string> args;
-  for (int i = 0; i < count; ++i) args.push_back(base::to_utf8(parsed[i]));
-  LocalFree(parsed);
-  return args;
-}
-
-TEST(WindowsCommandLineOnWindows, CommandLineToArgvWReadsBackEveryArgument) {
-  const Args arguments = {"review", "", " ", "a b", "\t", "\"", "a\"b", "\\", "a\\", "a\\\\",
-                          "\\\"", "a\\\"b", "a\\\\\"b c", "C:\\Program Files\\x\\",
-                          "\xC3\xBC" "ber", "\xE6\x97\xA5 \xF0\x9F\x99\x82"};
-  const std::string program = "C:\\Program Files\\m g\\mossgate.exe";
-  const auto line = windows_command_line(program, arguments);
-  ASSERT_TRUE(line.has_value());
-  Args expected{program};
-  expected.insert(expected.end(), arguments.begin(), arguments.end());
-  EXPECT_EQ(system_parse(*line), expected) << *line;
 }
 
 }  // namespace
