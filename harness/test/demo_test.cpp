@@ -560,11 +560,11 @@ TEST(DemoRun, AReportToAPipeWithoutAReaderIsAnErrorAndStatus101) {
 
 // --- Reports for programs: durations, JUnit, JSON, shards ---------------------------------------
 
-using test_scratch::ScratchDirectory;
-using test_scratch::read_file;
-using test_scratch::write_file;
+using testkit::ScratchDirectory;
+using testkit::read_file;
+using testkit::write_file;
 
-using test_json::json_lines;
+using testkit::json_lines;
 
 TEST(DemoRun, DurationsAndTimeLimitsFromOptionAndSetting) {
   struct Case {
@@ -701,7 +701,7 @@ TEST(DemoRun, TheJsonStreamCarriesAwkwardOutputExactly) {
   ASSERT_EQ(lines.size(), 9U) << run.out;
   EXPECT_EQ(lines[0]["tests"], 4);
   EXPECT_EQ(lines[0]["workers"], 1);
-  const test_json::Value* failed = nullptr;
+  const testkit::Value* failed = nullptr;
   for (const auto& line : lines) {
     if (line.value("event", "") == "failed") failed = &line;
   }
@@ -714,7 +714,7 @@ TEST(DemoRun, TheJsonStreamCarriesAwkwardOutputExactly) {
   EXPECT_TRUE((*failed)["message"].string().ends_with(
       ":\nmessage with \"quotes\" <and> & \x1b escape ]]>\n"))
       << (*failed)["message"];
-  EXPECT_EQ((*failed)["notes"], test_json::Value::parse(R"([{"title":"note <&>\"",
+  EXPECT_EQ((*failed)["notes"], testkit::Value::parse(R"([{"title":"note <&>\"",
                                                         "text":"note text ]]> \u001b[2J"}])"));
   EXPECT_TRUE((*failed)["file"].string().ends_with("demo_main.cpp"));
   EXPECT_EQ(lines.back()["verdict"], "failed");
@@ -747,7 +747,7 @@ TEST(DemoRun, JsonOptionsAndTheirErrors) {
   EXPECT_EQ(listing[0]["kind"], "unit");
   EXPECT_EQ(listing[0]["ignored"], true);
   EXPECT_TRUE(listing[0]["line"].is_number_unsigned());
-  EXPECT_EQ(listing[1], test_json::Value::parse(R"({"type":"list","tests":1,"benchmarks":0})"));
+  EXPECT_EQ(listing[1], testkit::Value::parse(R"({"type":"list","tests":1,"benchmarks":0})"));
 }
 
 // Every selected test runs in exactly one shard, by option or by the build system's settings.

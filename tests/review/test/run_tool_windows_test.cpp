@@ -19,7 +19,7 @@ namespace {
 using Args = std::vector<std::string>;
 
 TEST(RunToolWindows, ExitCodeIsTheThirtyTwoBitsTakenAsSigned) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   for (const auto& [given, expected] : std::vector<std::pair<std::string, std::int32_t>>{
            {"-1", -1}, {"255", 255}, {"256", 256}, {"-2147483648", -2147483647 - 1}}) {
     const auto got = try_run_tool(test::helper_program(), temp.path(), Args{"exit", given});
@@ -31,7 +31,7 @@ TEST(RunToolWindows, ExitCodeIsTheThirtyTwoBitsTakenAsSigned) {
 // A handle that this program holds as inheritable (as one it inherited from its caller would be)
 // does not reach the tool: the tool is given exactly its three handles.
 TEST(RunToolWindows, ToolInheritsNoHandleButItsStandardThree) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   const std::string name = "inheritable-" + std::to_string(GetCurrentProcessId());
   SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   const HANDLE file = CreateFileW((temp.path() / name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
@@ -46,7 +46,7 @@ TEST(RunToolWindows, ToolInheritsNoHandleButItsStandardThree) {
 
 // The tool runs in a job object, which ends it when this program ends, however that happens.
 TEST(RunToolWindows, ToolRunsInAJob) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   const auto got = try_run_tool(test::helper_program(), temp.path(), Args{"job"});
   ASSERT_TRUE(got.has_value()) << got.error().message();
   EXPECT_EQ(got->stdout_bytes.view(), "in a job");
@@ -54,7 +54,7 @@ TEST(RunToolWindows, ToolRunsInAJob) {
 
 // At its deadline the tool's own job is terminated, with exit code 1.
 TEST(RunToolWindows, AToolEndedAtItsDeadlineEndsWithItsJob) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   const RunDeadline deadline{
       std::chrono::steady_clock::now() + std::chrono::milliseconds(MG_TOOL_PRINTS_WITHIN_MS),
       std::chrono::milliseconds(2000)};
