@@ -14,6 +14,7 @@
 
 #include "base/eintr.hpp"
 #include "base/file_descriptor.hpp"
+#include "base/spawn_setup.hpp"
 #include "child_process.hpp"
 
 extern char** environ;  // NOLINT(readability-redundant-declaration)
@@ -67,26 +68,6 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
   return result;
 }
 
-class SpawnSetup {
- public:
-  SpawnSetup() {
-    ::posix_spawn_file_actions_init(&actions_);
-    ::posix_spawnattr_init(&attributes_);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-  ~SpawnSetup() {
-    ::posix_spawnattr_destroy(&attributes_);
-    ::posix_spawn_file_actions_destroy(&actions_);
-  }
-  posix_spawn_file_actions_t* actions() { return &actions_; }
-  posix_spawnattr_t* attributes() { return &attributes_; }
-
- private:
-  posix_spawn_file_actions_t actions_{};
-  posix_spawnattr_t attributes_{};
-};
-
 }  // namespace
 
 struct Child::State {
@@ -100,7 +81,7 @@ namespace {
 
 // Sets up descriptor `fd` of the child as `stream` asks. `kept` holds what the parent must keep
 // open until the child has started.
-std::expected<void, base::Error> arrange(SpawnSetup& setup, int fd, Stream stream,
+std::expected<void, base::Error> arrange(base::SpawnSetup& setup, int fd, Stream stream,
                                          base::FileDescriptor& capture,
                                          std::vector<base::FileDescriptor>& kept) {
   posix_spawn_file_actions_t* actions = setup.actions();
@@ -146,7 +127,7 @@ std::expected<void, base::Error> arrange(SpawnSetup& setup, int fd, Stream strea
 }  // namespace
 
 std::expected<Child, base::Error> start_child(const ChildRequest& request) {
-  SpawnSetup setup;
+  base::SpawnSetup setup;
   auto state = std::make_unique<Child::State>();
   std::vector<base::FileDescriptor> kept;
   base::FileDescriptor unused;
@@ -225,12 +206,6 @@ std::expected<void, base::Error> Child::kill(unsigned) {
 }
 
 void Child::detach() { state_->done = true; }
-
-std::expected<ChildRun, base::Error> run_child(const ChildRequest& request) {
-  std::expected<Child, base::Error> child = start_child(request);
-  if (!child) return std::unexpected(child.error());
-  return child->wait();
-}
 
 bool full_device_available() { return true; }
 

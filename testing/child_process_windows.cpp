@@ -248,12 +248,6 @@ std::expected<void, base::Error> Child::kill(unsigned code) {
 
 void Child::detach() { state_->done = true; }
 
-std::expected<ChildRun, base::Error> run_child(const ChildRequest& request) {
-  std::expected<Child, base::Error> child = start_child(request);
-  if (!child) return std::unexpected(child.error());
-  return child->wait();
-}
-
 bool full_device_available() { return false; }
 
 bool closed_stream_leaves_free_number() { return false; }
