@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace test_json {
+namespace testkit {
 
 struct Value::Tree {
   nlohmann::json json;
@@ -123,4 +123,4 @@ std::vector<Value> json_lines(std::string_view out) {
   return lines;
 }
 
-}  // namespace test_json
+}  // namespace testkit

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace test_json {
+namespace testkit {
 
 struct Member;
 
@@ -86,4 +86,8 @@ struct Member {
 // fails the test.
 std::vector<Value> json_lines(std::string_view out);
 
-}  // namespace test_json
+}  // namespace testkit
+
+// The name these helpers had before every test helper took its layer's namespace (testkit for
+// the shared ones): kept only until harness/test/session_test.cpp, the last file to use it, moves.
+namespace test_json = testkit;

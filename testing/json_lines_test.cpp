@@ -11,7 +11,7 @@
 
 namespace {
 
-using test_json::Value;
+using testkit::Value;
 
 TEST(JsonValue, ComparesAsTheParserDoesWhateverTheKindOfNumberOrTheOrderOfMembers) {
   struct Case {
@@ -75,16 +75,16 @@ TEST(JsonValue, AReadOfTheWrongKindThrows) {
 }
 
 TEST(JsonLines, ReadsOneEventPerLine) {
-  const auto lines = test_json::json_lines("{\"event\":\"started\"}\n[1]\n");
+  const auto lines = testkit::json_lines("{\"event\":\"started\"}\n[1]\n");
   ASSERT_EQ(lines.size(), 2U);
   EXPECT_EQ(lines[0]["event"], "started");
   EXPECT_EQ(lines[1], Value::parse("[1]"));
-  EXPECT_TRUE(test_json::json_lines("").empty());
+  EXPECT_TRUE(testkit::json_lines("").empty());
 }
 
 TEST(JsonLines, ALineThatIsNotJsonOrHasNoLineFeedFailsTheTest) {
-  EXPECT_NONFATAL_FAILURE((void)test_json::json_lines("{}\n{\"a\"\n"), "{\"a\"");
-  EXPECT_NONFATAL_FAILURE((void)test_json::json_lines("{}\n{}"), "every event ends its line");
+  EXPECT_NONFATAL_FAILURE((void)testkit::json_lines("{}\n{\"a\"\n"), "{\"a\"");
+  EXPECT_NONFATAL_FAILURE((void)testkit::json_lines("{}\n{}"), "every event ends its line");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <system_error>
 
-namespace test_scratch {
+namespace testkit {
 namespace {
 
 namespace fs = std::filesystem;
@@ -110,4 +110,4 @@ void write_file(const fs::path& path, std::string_view text) {
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
-}  // namespace test_scratch
+}  // namespace testkit

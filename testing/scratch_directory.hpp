@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace test_scratch {
+namespace testkit {
 
 class ScratchDirectory {
  public:
@@ -43,4 +43,8 @@ std::string read_file(const std::filesystem::path& path);
 // Makes the file hold exactly the text; its directory must exist.
 void write_file(const std::filesystem::path& path, std::string_view text);
 
-}  // namespace test_scratch
+}  // namespace testkit
+
+// The name these helpers had before every test helper took its layer's namespace (testkit for
+// the shared ones): kept only until harness/test/session_test.cpp, the last file to use it, moves.
+namespace test_scratch = testkit;

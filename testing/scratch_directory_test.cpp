@@ -12,9 +12,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using test_scratch::read_file;
-using test_scratch::ScratchDirectory;
-using test_scratch::write_file;
+using testkit::read_file;
+using testkit::ScratchDirectory;
+using testkit::write_file;
 
 TEST(ScratchDirectory, IsAFreshDirectoryOfItsOwnBelowTheTemporaryDirectory) {
   fs::path first_path;

@@ -7,7 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace test_threads {
+namespace testkit {
 
 class StartLine {
  public:
@@ -30,4 +30,4 @@ class StartLine {
   int waiting_for_;
 };
 
-}  // namespace test_threads
+}  // namespace testkit

@@ -24,9 +24,9 @@
 #include <string_view>
 #include <vector>
 
-namespace test_text {
+namespace testkit {
 
-namespace pattern_detail {
+namespace detail {
 
 struct Item {
   std::bitset<256> chars;    // the characters a character, '.' or class item stands for
@@ -243,29 +243,29 @@ inline Parsed parsed_or_failure(std::string_view pattern) {
   return parsed;
 }
 
-}  // namespace pattern_detail
+}  // namespace detail
 
 // Whether some part of `text` matches `pattern`.
 inline bool search(std::string_view text, std::string_view pattern) {
-  const auto parsed = pattern_detail::parsed_or_failure(pattern);
-  return parsed.error.empty() && pattern_detail::find(parsed, text, 0, false).has_value();
+  const auto parsed = detail::parsed_or_failure(pattern);
+  return parsed.error.empty() && detail::find(parsed, text, 0, false).has_value();
 }
 
 // Whether the whole of `text` matches `pattern`.
 inline bool matches(std::string_view text, std::string_view pattern) {
-  const auto parsed = pattern_detail::parsed_or_failure(pattern);
-  return parsed.error.empty() && pattern_detail::find(parsed, text, 0, true).has_value();
+  const auto parsed = detail::parsed_or_failure(pattern);
+  return parsed.error.empty() && detail::find(parsed, text, 0, true).has_value();
 }
 
 // `text` with every match of `pattern`, leftmost first and not overlapping, replaced by
 // `replacement` (taken as it stands).
 inline std::string replace_all(std::string_view text, std::string_view pattern,
                                std::string_view replacement) {
-  const auto parsed = pattern_detail::parsed_or_failure(pattern);
+  const auto parsed = detail::parsed_or_failure(pattern);
   if (!parsed.error.empty()) return std::string(text);
   std::string out;
   std::size_t from = 0;
-  while (const auto span = pattern_detail::find(parsed, text, from, false)) {
+  while (const auto span = detail::find(parsed, text, from, false)) {
     out.append(text.substr(from, span->start - from));
     out.append(replacement);
     if (span->end == span->start) {
@@ -292,4 +292,8 @@ inline std::string escaped(std::string_view literal) {
   return out;
 }
 
-}  // namespace test_text
+}  // namespace testkit
+
+// The name these helpers had before every test helper took its layer's namespace (testkit for
+// the shared ones): kept only until harness/test/session_test.cpp, the last file to use it, moves.
+namespace test_text = testkit;

@@ -65,34 +65,34 @@ TEST(TextPattern, MatchesAndSearchesAsARegularExpressionWould) {
       {"^test", "a test", false, false},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(test_text::matches(row.text, row.pattern), row.whole)
+    EXPECT_EQ(testkit::matches(row.text, row.pattern), row.whole)
         << "pattern \"" << row.pattern << "\" against \"" << row.text << "\"";
-    EXPECT_EQ(test_text::search(row.text, row.pattern), row.found)
+    EXPECT_EQ(testkit::search(row.text, row.pattern), row.found)
         << "pattern \"" << row.pattern << "\" in \"" << row.text << "\"";
   }
 }
 
 TEST(TextPattern, ReplacesEveryMatchLeftmostFirst) {
-  EXPECT_EQ(test_text::replace_all("a | 1.25s\nb | 10.00s\nc | 1.5s\n",
+  EXPECT_EQ(testkit::replace_all("a | 1.25s\nb | 10.00s\nc | 1.5s\n",
                                    "\\| [0-9]+\\.[0-9]{2}s\n", "| Ts\n"),
             "a | Ts\nb | Ts\nc | 1.5s\n");
-  EXPECT_EQ(test_text::replace_all("aaa", "a+", "b"), "b");
-  EXPECT_EQ(test_text::replace_all("abc", "x", "y"), "abc");
-  EXPECT_EQ(test_text::replace_all("ab", "x*", "-"), "-a-b-");
+  EXPECT_EQ(testkit::replace_all("aaa", "a+", "b"), "b");
+  EXPECT_EQ(testkit::replace_all("abc", "x", "y"), "abc");
+  EXPECT_EQ(testkit::replace_all("ab", "x*", "-"), "-a-b-");
 }
 
 TEST(TextPattern, AnEscapedLiteralMatchesItselfOnly) {
   for (const std::string literal : {"0.500000", "a(b)c", "[x]{1}", "\\.*+?^$|"}) {
-    const std::string pattern = test_text::escaped(literal);
-    EXPECT_TRUE(test_text::matches(literal, pattern)) << pattern;
+    const std::string pattern = testkit::escaped(literal);
+    EXPECT_TRUE(testkit::matches(literal, pattern)) << pattern;
   }
-  EXPECT_FALSE(test_text::matches("0x500000", test_text::escaped("0.500000")));
+  EXPECT_FALSE(testkit::matches("0x500000", testkit::escaped("0.500000")));
 }
 
 TEST(TextPattern, AMalformedPatternFailsTheTest) {
   for (const char* pattern : {"(a", "a)", "[ab", "*a", "a{", "a{2,1}", "a{x}", "\\", "[z-a]"}) {
     SCOPED_TRACE(pattern);
-    EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(test_text::search("a", pattern)), "the pattern has");
+    EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(testkit::search("a", pattern)), "the pattern has");
   }
 }
 

@@ -37,12 +37,12 @@ using base::same_file;
 using base::temporary_file_name;
 using base::TemporaryNames;
 using base::write_output_file;
-using test_scratch::read_file;
+using testkit::read_file;
 using base::test::described;
 using base::test::expect_same_file_both_ways;
 using base::test::SameFileCase;
-using test_scratch::ScratchDirectory;
-using test_scratch::write_file;
+using testkit::ScratchDirectory;
+using testkit::write_file;
 
 struct stat lstat_of(const std::filesystem::path& path) {
   struct stat status{};

@@ -21,12 +21,12 @@ using base::same_file;
 using base::temporary_file_name;
 using base::TemporaryNames;
 using base::write_output_file;
-using test_scratch::read_file;
+using testkit::read_file;
 using base::test::expect_same_file_both_ways;
 using base::test::quoted;
 using base::test::SameFileCase;
-using test_scratch::ScratchDirectory;
-using test_scratch::write_file;
+using testkit::ScratchDirectory;
+using testkit::write_file;
 
 // Gives the names in order, then fresh random ones, and counts the calls.
 TemporaryNames names_from(std::vector<std::string> names, int& calls) {

@@ -19,7 +19,7 @@ using base::write_output_file;
 using base::test::described;
 using base::test::expect_same_file_both_ways;
 using base::test::SameFileCase;
-using test_scratch::ScratchDirectory;
+using testkit::ScratchDirectory;
 
 TEST(WriteOutputFileWindows, TheNullDeviceIsWrittenToAndNoFileMade) {
   const ScratchDirectory dir;
@@ -48,8 +48,8 @@ TEST(SameFileWindows, DeviceNamesCompareIgnoringCase) {
 TEST(PrepareOutputFileWindows, JudgesDevicesDirectoriesAndHeldFiles) {
   const ScratchDirectory dir;
   std::filesystem::create_directory(dir.path() / "a-directory");
-  test_scratch::write_file(dir.path() / "held.xml", "held");
-  test_scratch::write_file(dir.path() / "read-only.xml", "kept");
+  testkit::write_file(dir.path() / "held.xml", "held");
+  testkit::write_file(dir.path() / "read-only.xml", "kept");
   const std::wstring read_only = (dir.path() / "read-only.xml").wstring();
   ASSERT_NE(SetFileAttributesW(read_only.c_str(), FILE_ATTRIBUTE_READONLY), 0);
   const std::wstring held_path = (dir.path() / "held.xml").wstring();

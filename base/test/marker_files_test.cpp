@@ -18,9 +18,9 @@ namespace {
 using namespace std::chrono_literals;
 using base::test::described;
 using base::test::quoted;
-using test_scratch::read_file;
-using test_scratch::ScratchDirectory;
-using test_scratch::write_file;
+using testkit::read_file;
+using testkit::ScratchDirectory;
+using testkit::write_file;
 
 std::string described_error(const base::Error& error) {
   return error.operation + ": " + error.description;

@@ -1,5 +1,5 @@
 // The split of Windows command lines against the system's own CommandLineToArgvW, on lines that
-// no quoting of ours would write as well as on ordinary ones.
+// no quoting of ours would write as well as on ordinary ones, and the quoting read back by it.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -49,6 +49,18 @@ TEST(SplitWindowsCommandLineOnWindows, AgreesWithCommandLineToArgvW) {
   for (const std::string line : lines) {
     EXPECT_EQ(base::split_windows_command_line(line), system_split(line)) << line;
   }
+}
+
+TEST(WindowsCommandLineOnWindows, CommandLineToArgvWReadsBackEveryQuotedArgument) {
+  const std::vector<std::string> arguments = {"review", "", " ", "a b", "\t", "\"", "a\"b", "\\",
+                                              "a\\", "a\\\\", "\\\"", "a\\\"b", "a\\\\\"b c", "C:\\Program Files\\x\\",
+                          "\xC3\xBC" "ber", "\xE6\x97\xA5 \xF0\x9F\x99\x82"};
+  const std::string program = "C:\\Program Files\\m g\\mossgate.exe";
+  const auto line = base::windows_command_line(program, arguments);
+  ASSERT_TRUE(line.has_value());
+  std::vector<std::string> expected{program};
+  expected.insert(expected.end(), arguments.begin(), arguments.end());
+  EXPECT_EQ(system_split(*line), expected) << *line;
 }
 
 }  // namespace

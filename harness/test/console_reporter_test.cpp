@@ -148,7 +148,7 @@ TEST(Listing, EachStreamingReporterWritesItsOwnForm) {
       {true, true, "", "error: io error when listing tests: No space left on device"},
   };
   for (const Case& c : cases) {
-    harness_test::RecordingSink sink;
+    harness::test::RecordingSink sink;
     if (c.fail) sink.fail_all_out();
     std::optional<harness::internal::ConsoleReporter> console;
     std::optional<harness::internal::JsonReporter> json;
@@ -171,7 +171,7 @@ TEST(StreamingReporter, WithoutCaptureAFailureGoesToStandardError) {
   failed.notes = {{"input", "x = 1"}};
   for (const bool json : {false, true}) {
     for (const bool capture : {false, true}) {
-      harness_test::RecordingSink sink;
+      harness::test::RecordingSink sink;
       std::optional<harness::internal::ConsoleReporter> console;
       std::optional<harness::internal::JsonReporter> json_reporter;
       harness::internal::Reporter& reporter =

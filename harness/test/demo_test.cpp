@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,16 +21,23 @@
 
 namespace {
 
-using harness_test::ChildRequest;
-using harness_test::ChildRun;
-using harness_test::StdoutTarget;
+using testkit::ChildRequest;
+using testkit::ChildRun;
+using testkit::Stream;
 
 using Env = std::vector<std::pair<std::string, std::string>>;
+
+// The demo's run; a demo that cannot be started fails the test there.
+ChildRun run_or_throw(const ChildRequest& request) {
+  std::expected<ChildRun, base::Error> run = testkit::run_child(request);
+  if (!run) throw std::runtime_error(run.error().message());
+  return std::move(*run);
+}
 
 // Runs the demo with the harness's settings cleared unless the test sets them, so that the
 // environment the tests run in cannot change what they see.
 ChildRequest demo_request(std::vector<std::string> args, Env env = {},
-                          StdoutTarget target = StdoutTarget::file) {
+                          Stream target = Stream::captured) {
   ChildRequest request;
   request.program = HARNESS_DEMO_PATH;
   request.args = std::move(args);
@@ -37,13 +46,13 @@ ChildRequest demo_request(std::vector<std::string> args, Env env = {},
                        "TEST_SHARD_INDEX",       "TEST_SHARD_STATUS_FILE", "XML_OUTPUT_FILE",
                        "TEST_PREMATURE_EXIT_FILE", "TESTBRIDGE_TEST_ONLY"};
   request.set_env = std::move(env);
-  request.stdout_target = target;
+  request.stdout_stream = target;
   return request;
 }
 
 ChildRun run_demo(std::vector<std::string> args, Env env = {},
-                  StdoutTarget target = StdoutTarget::file) {
-  return harness_test::run_child(demo_request(std::move(args), std::move(env), target));
+                  Stream target = Stream::captured) {
+  return run_or_throw(demo_request(std::move(args), std::move(env), target));
 }
 
 std::size_t occurrences(const std::string& text, std::string_view part) {
@@ -146,7 +155,7 @@ TEST(DemoRun, SelectsRunsAndCountsAsTheCommandLineSays) {
   };
   for (const RunCase& c : cases) {
     const ChildRun run = run_demo(c.args);
-    EXPECT_EQ(run.exit_code, c.status) << describe(c.args, run);
+    EXPECT_EQ(run.status(), c.status) << describe(c.args, run);
     EXPECT_TRUE(contains(run.out, "\n" + c.closing + " | ")) << describe(c.args, run);
     for (const std::string& line : c.lines) {
       EXPECT_TRUE(contains(run.out, line)) << "missing: " << line << "\n" << describe(c.args, run);
@@ -186,7 +195,7 @@ TEST(DemoRun, RejectsABadCommandLineWithOneErrorLine) {
   };
   for (const auto& [args, message] : cases) {
     const ChildRun run = run_demo(args);
-    EXPECT_EQ(run.exit_code, 101) << describe(args, run);
+    EXPECT_EQ(run.status(), 101) << describe(args, run);
     EXPECT_EQ(run.err, message) << describe(args, run);
     EXPECT_EQ(run.out, "") << "nothing runs: " << describe(args, run);
   }
@@ -195,7 +204,7 @@ TEST(DemoRun, RejectsABadCommandLineWithOneErrorLine) {
 TEST(DemoRun, RejectsABadWorkerSettingUnlessTheOptionIsGiven) {
   for (const char* value : {"0", "", "lots", "-1", "1.5"}) {
     const ChildRun run = run_demo({"passes_and_prints"}, {{"TEST_THREADS", value}});
-    EXPECT_EQ(run.exit_code, 101) << value;
+    EXPECT_EQ(run.status(), 101) << value;
     EXPECT_EQ(run.err,
               "error: invalid value '" + std::string(value) +
                   "' for the setting TEST_THREADS: expected a whole number greater than 0\n");
@@ -203,7 +212,7 @@ TEST(DemoRun, RejectsABadWorkerSettingUnlessTheOptionIsGiven) {
   }
   const ChildRun overridden =
       run_demo({"--test-threads", "1", "passes_and_prints"}, {{"TEST_THREADS", "0"}});
-  EXPECT_EQ(overridden.exit_code, 0) << overridden.err;
+  EXPECT_EQ(overridden.status(), 0) << overridden.err;
 }
 
 // --- Listing and help
@@ -222,7 +231,7 @@ TEST(DemoRun, ListsTheSelectedTestsWithoutRunningThem) {
   };
   for (const auto& [args, listing] : cases) {
     const ChildRun run = run_demo(args);
-    EXPECT_EQ(run.exit_code, 0) << describe(args, run);
+    EXPECT_EQ(run.status(), 0) << describe(args, run);
     EXPECT_EQ(run.out, listing) << describe(args, run);
     EXPECT_EQ(run.err, "");
   }
@@ -235,7 +244,7 @@ TEST(DemoRun, ListsTheSelectedTestsWithoutRunningThem) {
 TEST(DemoRun, HelpShowsTheProgramItsOptionsAndSettings) {
   for (const char* option : {"-h", "--help"}) {
     const ChildRun run = run_demo({option, "passes_and_prints"});
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.status(), 0);
     EXPECT_TRUE(run.out.starts_with(std::string("Usage: ") + HARNESS_DEMO_PATH + " [OPTIONS]"))
         << run.out;
     for (const char* part :
@@ -283,7 +292,7 @@ TEST(DemoRun, TheFailureMessageNamesTheTestThePlaceAndTheMessage) {
   const std::string message = "test equality_check_fails failed at " + failing_check_place() +
                               ":\none and one make three\nactual:   2\nexpected: 3\n";
   const ChildRun captured = run_demo({"equality_check_fails"});
-  EXPECT_EQ(captured.exit_code, 101);
+  EXPECT_EQ(captured.status(), 101);
   EXPECT_TRUE(
       contains(captured.out, "\nfailures:\n\n---- equality_check_fails output ----\n" + message))
       << describe({}, captured);
@@ -293,7 +302,7 @@ TEST(DemoRun, TheFailureMessageNamesTheTestThePlaceAndTheMessage) {
            {{"--nocapture", "equality_check_fails"}, {}},
            {{"equality_check_fails"}, {{"TEST_NOCAPTURE", "1"}}}}) {
     const ChildRun uncaptured = run_demo(args, env);
-    EXPECT_EQ(uncaptured.exit_code, 101);
+    EXPECT_EQ(uncaptured.status(), 101);
     EXPECT_EQ(uncaptured.err, message) << describe(args, uncaptured);
     EXPECT_FALSE(contains(uncaptured.out, "output ----")) << describe(args, uncaptured);
     EXPECT_TRUE(contains(uncaptured.out, "\nfailed tests:\n    equality_check_fails\n"));
@@ -313,7 +322,7 @@ TEST(DemoRun, OtherWaysOfFailingNameTheTestAndItsMessage) {
   };
   for (const auto& [name, part] : cases) {
     const ChildRun run = run_demo({"--exact", name});
-    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_EQ(run.status(), 101);
     EXPECT_TRUE(contains(run.out, "test " + name + " ... FAILED\n")) << run.out;
     EXPECT_TRUE(contains(run.out, part)) << "missing " << part << "\n" << run.out;
   }
@@ -335,7 +344,7 @@ TEST(DemoRun, ShowsCapturedOutputOnlyWhereAsked) {
   };
   for (const Case& c : cases) {
     const ChildRun run = run_demo(c.args, c.env);
-    EXPECT_EQ(run.exit_code, 0) << describe(c.args, run);
+    EXPECT_EQ(run.status(), 0) << describe(c.args, run);
     EXPECT_EQ(contains(run.out,
                        "\noutput of passed tests:\n\n---- passes_and_prints output ----\n"
                        "hello from passes_and_prints\n"
@@ -369,7 +378,7 @@ TEST(DemoRun, ExpectedFailuresPassOnlyWhenTheyFailAsExpected) {
   for (const auto& [name, parts] : cases) {
     const ChildRun run = run_demo({"--exact", name});
     const bool passes = contains(parts.front(), "... ok");
-    EXPECT_EQ(run.exit_code, passes ? 0 : 101) << run.out;
+    EXPECT_EQ(run.status(), passes ? 0 : 101) << run.out;
     for (const std::string& part : parts) {
       EXPECT_TRUE(contains(run.out, part)) << "missing " << part << "\n" << run.out;
     }
@@ -391,7 +400,7 @@ TEST(DemoRun, TwoWorkersRunThePartnersTogether) {
     Env full_env = env;
     full_env.emplace_back("DEMO_PARTNER_WAIT_MS", "60000");
     const ChildRun run = run_demo(args, full_env);
-    EXPECT_EQ(run.exit_code, 0) << describe(args, run);
+    EXPECT_EQ(run.status(), 0) << describe(args, run);
     EXPECT_EQ(occurrences(run.out, "partner was running: yes\n"), 2U) << describe(args, run);
   }
 }
@@ -407,7 +416,7 @@ TEST(DemoRun, OneWorkerRunsThePartnersOneAfterTheOther) {
     Env full_env = env;
     full_env.emplace_back("DEMO_PARTNER_WAIT_MS", "50");
     const ChildRun run = run_demo(args, full_env);
-    EXPECT_EQ(run.exit_code, 0) << describe(args, run);
+    EXPECT_EQ(run.status(), 0) << describe(args, run);
     EXPECT_EQ(occurrences(run.out, "partner was running: no\n"), 2U) << describe(args, run);
     const auto a = run.out.find("test waits_for_partner_a ... ok\n");
     const auto b = run.out.find("test waits_for_partner_b ... ok\n");
@@ -418,7 +427,7 @@ TEST(DemoRun, OneWorkerRunsThePartnersOneAfterTheOther) {
 
 TEST(DemoRun, EachTestRunsOnAThreadNamedAfterIt) {
   const ChildRun run = run_demo({"--show-output", "--test-threads", "1", "reports_its_thread"});
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.status(), 0);
   const std::string expected_name = harness::internal::shorten_thread_name(
       "reports_its_thread", harness::internal::thread_name_limit());
   EXPECT_TRUE(contains(run.out, "thread name: " + expected_name + "\n")) << run.out;
@@ -431,7 +440,7 @@ TEST(DemoRun, EachTestRunsOnAThreadNamedAfterIt) {
 TEST(DemoRun, QuietPrintsOneCharacterPerTest) {
   for (const char* option : {"-q", "--quiet"}) {
     const ChildRun run = run_demo({option, "--test-threads", "1", "expected_failure", "ignored"});
-    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_EQ(run.status(), 101);
     EXPECT_TRUE(run.out.starts_with("running 6 tests\n.FF.ii\n")) << run.out;
     EXPECT_FALSE(contains(run.out, " ... ")) << run.out;
   }
@@ -462,7 +471,7 @@ TEST(DemoRun, ColoursOnlyWhenAskedOrOnATerminal) {
 // ----------------------------------------------------------------
 
 TEST(DemoRun, AReportToAFullDeviceIsAnErrorAndStatus101) {
-  if (!harness_test::full_device_available()) GTEST_SKIP() << "this platform has no full device";
+  if (!testkit::full_device_available()) GTEST_SKIP() << "this platform has no full device";
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"passes_and_prints"}, "error: io error when writing the report: No space left on device\n"},
       {{}, "error: io error when writing the report: No space left on device\n"},
@@ -470,8 +479,8 @@ TEST(DemoRun, AReportToAFullDeviceIsAnErrorAndStatus101) {
       {{"--help"}, "error: io error when writing the usage text: No space left on device\n"},
   };
   for (const auto& [args, message] : cases) {
-    const ChildRun run = run_demo(args, {}, StdoutTarget::full_device);
-    EXPECT_EQ(run.exit_code, 101) << describe(args, run);
+    const ChildRun run = run_demo(args, {}, Stream::full_device);
+    EXPECT_EQ(run.status(), 101) << describe(args, run);
     EXPECT_EQ(run.err, message) << describe(args, run);
   }
 }
@@ -480,34 +489,34 @@ TEST(DemoRun, AReportToAFullDeviceIsAnErrorAndStatus101) {
 // goes as with >/dev/null (or 2>/dev/null, <&-): the report of a closed standard output goes
 // nowhere and is no failed write, and standard error is no pipe or file opened later.
 TEST(DemoRun, AClosedStandardStreamIsTheNullDevice) {
-  if (!harness_test::missing_streams_get_null_device()) {
+  if (!testkit::closed_stream_leaves_free_number()) {
     GTEST_SKIP() << "here a missing standard stream stays missing";
   }
   struct Case {
     const char* what;
     std::vector<std::string> args;
     bool stdin_closed;
-    StdoutTarget stdout_target;
+    Stream stdout_target;
     bool stderr_closed;
     int status;
   };
   // passes_and_prints prints to both streams, so with --nocapture it writes to each.
   const Case cases[] = {
-      {"standard output", {"passes_and_prints"}, false, StdoutTarget::closed, false, 0},
-      {"standard output, a listing", {"--list"}, false, StdoutTarget::closed, false, 0},
-      {"standard output, a failing test", {"equality_check_fails"}, false, StdoutTarget::closed,
+      {"standard output", {"passes_and_prints"}, false, Stream::closed, false, 0},
+      {"standard output, a listing", {"--list"}, false, Stream::closed, false, 0},
+      {"standard output, a failing test", {"equality_check_fails"}, false, Stream::closed,
        false, 101},
-      {"input and error", {"--nocapture", "passes_and_prints"}, true, StdoutTarget::file, true, 0},
-      {"all three", {"--nocapture", "passes_and_prints"}, true, StdoutTarget::closed, true, 0},
+      {"input and error", {"--nocapture", "passes_and_prints"}, true, Stream::captured, true, 0},
+      {"all three", {"--nocapture", "passes_and_prints"}, true, Stream::closed, true, 0},
   };
   for (const Case& c : cases) {
     ChildRequest request = demo_request(c.args, {}, c.stdout_target);
-    request.stdin_closed = c.stdin_closed;
-    request.stderr_closed = c.stderr_closed;
-    const ChildRun run = harness_test::run_child(request);
-    EXPECT_EQ(run.exit_code, c.status) << c.what << "\n" << describe(c.args, run);
+    if (c.stdin_closed) request.stdin_stream = Stream::closed;
+    if (c.stderr_closed) request.stderr_stream = Stream::closed;
+    const ChildRun run = run_or_throw(request);
+    EXPECT_EQ(run.status(), c.status) << c.what << "\n" << describe(c.args, run);
     EXPECT_EQ(run.err, "") << c.what;
-    if (c.stdout_target == StdoutTarget::file) {
+    if (c.stdout_target == Stream::captured) {
       EXPECT_TRUE(run.out.starts_with("running 1 test\n")) << c.what << "\n" << run.out;
       EXPECT_TRUE(contains(run.out, "hello from passes_and_prints\n")) << c.what << "\n"
                                                                        << run.out;
@@ -519,7 +528,7 @@ TEST(DemoRun, AClosedStandardStreamIsTheNullDevice) {
 
 // Where a missing standard output stays missing, writing the report fails.
 TEST(DemoRun, AReportWithoutAStandardOutputIsAnErrorAndStatus101) {
-  if (harness_test::missing_streams_get_null_device()) {
+  if (testkit::closed_stream_leaves_free_number()) {
     GTEST_SKIP() << "here a missing standard output is the null device";
   }
   const std::pair<std::vector<std::string>, std::string> cases[] = {
@@ -527,8 +536,8 @@ TEST(DemoRun, AReportWithoutAStandardOutputIsAnErrorAndStatus101) {
       {{"--list"}, "error: io error when listing tests: "},
   };
   for (const auto& [args, prefix] : cases) {
-    const ChildRun run = run_demo(args, {}, StdoutTarget::closed);
-    EXPECT_EQ(run.exit_code, 101) << describe(args, run);
+    const ChildRun run = run_demo(args, {}, Stream::closed);
+    EXPECT_EQ(run.status(), 101) << describe(args, run);
     EXPECT_TRUE(run.err.starts_with(prefix)) << describe(args, run);
     EXPECT_EQ(occurrences(run.err, "\n"), 1U) << describe(args, run);
   }
@@ -542,8 +551,8 @@ TEST(DemoRun, AReportToAPipeWithoutAReaderIsAnErrorAndStatus101) {
       {{"--list"}, "error: io error when listing tests: "},
   };
   for (const auto& [args, prefix] : cases) {
-    const ChildRun run = run_demo(args, {}, StdoutTarget::pipe_without_reader);
-    EXPECT_EQ(run.exit_code, 101) << describe(args, run);
+    const ChildRun run = run_demo(args, {}, Stream::pipe_without_reader);
+    EXPECT_EQ(run.status(), 101) << describe(args, run);
     EXPECT_TRUE(run.err.starts_with(prefix)) << describe(args, run);
     EXPECT_EQ(occurrences(run.err, "\n"), 1U) << describe(args, run);
   }
@@ -551,11 +560,11 @@ TEST(DemoRun, AReportToAPipeWithoutAReaderIsAnErrorAndStatus101) {
 
 // --- Reports for programs: durations, JUnit, JSON, shards ---------------------------------------
 
-using test_scratch::ScratchDirectory;
-using test_scratch::read_file;
-using test_scratch::write_file;
+using testkit::ScratchDirectory;
+using testkit::read_file;
+using testkit::write_file;
 
-using test_json::json_lines;
+using testkit::json_lines;
 
 TEST(DemoRun, DurationsAndTimeLimitsFromOptionAndSetting) {
   struct Case {
@@ -587,7 +596,7 @@ TEST(DemoRun, DurationsAndTimeLimitsFromOptionAndSetting) {
   };
   for (const Case& c : cases) {
     const ChildRun run = run_demo(c.args, c.env);
-    EXPECT_EQ(run.exit_code, c.status) << describe(c.args, run);
+    EXPECT_EQ(run.status(), c.status) << describe(c.args, run);
     EXPECT_TRUE(contains(run.out + run.err, c.part)) << c.part << "\n" << describe(c.args, run);
   }
 }
@@ -600,7 +609,7 @@ TEST(DemoRun, WritesTheJunitReportByOptionOrSetting) {
   std::vector<std::string> args{"--junit", dir.file("by-option.xml")};
   args.insert(args.end(), junit_selection.begin(), junit_selection.end());
   const ChildRun by_option = run_demo(args);
-  EXPECT_EQ(by_option.exit_code, 101) << describe(args, by_option);
+  EXPECT_EQ(by_option.status(), 101) << describe(args, by_option);
   EXPECT_EQ(by_option.err, "");
   const std::string xml = read_file(dir.file("by-option.xml"));
   EXPECT_TRUE(xml.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n")) << xml;
@@ -615,20 +624,20 @@ TEST(DemoRun, WritesTheJunitReportByOptionOrSetting) {
 
   const ChildRun by_setting = run_demo({"--exact", "passes_and_prints"},
                                        {{"XML_OUTPUT_FILE", dir.file("by-setting.xml")}});
-  EXPECT_EQ(by_setting.exit_code, 0) << describe({}, by_setting);
+  EXPECT_EQ(by_setting.status(), 0) << describe({}, by_setting);
   EXPECT_TRUE(contains(read_file(dir.file("by-setting.xml")), "<testcase name=\"passes_and_prints\""));
 
   const ChildRun option_wins =
       run_demo({"--junit", dir.file("wins.xml"), "--exact", "passes_and_prints"},
                {{"XML_OUTPUT_FILE", dir.file("loses.xml")}});
-  EXPECT_EQ(option_wins.exit_code, 0);
+  EXPECT_EQ(option_wins.status(), 0);
   EXPECT_TRUE(std::filesystem::exists(dir.file("wins.xml")));
   EXPECT_FALSE(std::filesystem::exists(dir.file("loses.xml")));
 
   // Missing directories on the way are made, and said nowhere.
   const std::string deeper = (dir.path() / "made" / "for" / "report.xml").string();
   const ChildRun made = run_demo({"--junit", deeper, "--exact", "passes_and_prints"});
-  EXPECT_EQ(made.exit_code, 0) << describe({}, made);
+  EXPECT_EQ(made.status(), 0) << describe({}, made);
   EXPECT_EQ(made.err, "");
   EXPECT_FALSE(contains(made.out, "made")) << made.out;
   EXPECT_TRUE(contains(read_file(deeper), "<testcase name=\"passes_and_prints\""));
@@ -663,7 +672,7 @@ TEST(DemoRun, RefusesAJunitPlaceThatCannotBeWrittenBeforeAnythingRuns) {
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"--exact", "passes_and_prints"});
     const ChildRun run = run_demo(args, c.env);
-    EXPECT_EQ(run.exit_code, 101) << describe(args, run);
+    EXPECT_EQ(run.status(), 101) << describe(args, run);
     EXPECT_EQ(run.out, "") << "nothing runs: " << describe(args, run);
     EXPECT_TRUE(run.err.starts_with(c.starts)) << describe(args, run);
     EXPECT_GT(run.err.size(), c.starts.size() + 1) << "the system's reason follows";
@@ -675,9 +684,9 @@ TEST(DemoRun, RefusesAJunitPlaceThatCannotBeWrittenBeforeAnythingRuns) {
 
 // What the check cannot foresee fails where the report is written, after the console report.
 TEST(DemoRun, AJunitReportThatFailsAtTheEndIsAnErrorAfterTheReport) {
-  if (!harness_test::full_device_available()) GTEST_SKIP() << "this platform has no full device";
+  if (!testkit::full_device_available()) GTEST_SKIP() << "this platform has no full device";
   const ChildRun failed = run_demo({"--junit", "/dev/full", "--exact", "passes_and_prints"});
-  EXPECT_EQ(failed.exit_code, 101);
+  EXPECT_EQ(failed.status(), 101);
   EXPECT_TRUE(contains(failed.out, "\nresult: FAILED | 1 passed, 0 failed")) << failed.out;
   EXPECT_EQ(failed.err, "error: cannot write the JUnit report '/dev/full': No space left on device\n");
 }
@@ -686,13 +695,13 @@ TEST(DemoRun, TheJsonStreamCarriesAwkwardOutputExactly) {
   std::vector<std::string> args{"--json", "--test-threads", "1"};
   args.insert(args.end(), junit_selection.begin(), junit_selection.end());
   const ChildRun run = run_demo(args);
-  EXPECT_EQ(run.exit_code, 101);
+  EXPECT_EQ(run.status(), 101);
   EXPECT_EQ(run.err, "");
   const auto lines = json_lines(run.out);
   ASSERT_EQ(lines.size(), 9U) << run.out;
   EXPECT_EQ(lines[0]["tests"], 4);
   EXPECT_EQ(lines[0]["workers"], 1);
-  const test_json::Value* failed = nullptr;
+  const testkit::Value* failed = nullptr;
   for (const auto& line : lines) {
     if (line.value("event", "") == "failed") failed = &line;
   }
@@ -705,7 +714,7 @@ TEST(DemoRun, TheJsonStreamCarriesAwkwardOutputExactly) {
   EXPECT_TRUE((*failed)["message"].string().ends_with(
       ":\nmessage with \"quotes\" <and> & \x1b escape ]]>\n"))
       << (*failed)["message"];
-  EXPECT_EQ((*failed)["notes"], test_json::Value::parse(R"([{"title":"note <&>\"",
+  EXPECT_EQ((*failed)["notes"], testkit::Value::parse(R"([{"title":"note <&>\"",
                                                         "text":"note text ]]> \u001b[2J"}])"));
   EXPECT_TRUE((*failed)["file"].string().ends_with("demo_main.cpp"));
   EXPECT_EQ(lines.back()["verdict"], "failed");
@@ -714,12 +723,12 @@ TEST(DemoRun, TheJsonStreamCarriesAwkwardOutputExactly) {
 
 TEST(DemoRun, JsonOptionsAndTheirErrors) {
   const ChildRun quiet = run_demo({"--json", "--quiet"});
-  EXPECT_EQ(quiet.exit_code, 101);
+  EXPECT_EQ(quiet.status(), 101);
   EXPECT_EQ(quiet.err, "error: options '--json' and '--quiet' cannot be used together\n");
   EXPECT_EQ(quiet.out, "");
 
   const ChildRun uncaptured = run_demo({"--json", "--nocapture", "--exact", "passes_and_prints"});
-  EXPECT_EQ(uncaptured.exit_code, 0);
+  EXPECT_EQ(uncaptured.status(), 0);
   EXPECT_EQ(json_lines(uncaptured.out).size(), 4U) << uncaptured.out;
   EXPECT_FALSE(contains(uncaptured.out, "hello from")) << uncaptured.out;
   EXPECT_TRUE(contains(uncaptured.err, "hello from passes_and_prints\n")) << uncaptured.err;
@@ -731,14 +740,14 @@ TEST(DemoRun, JsonOptionsAndTheirErrors) {
             "hello from passes_and_prints\na note on standard error from passes_and_prints\n");
 
   const ChildRun listed = run_demo({"--list", "--json", "--exact", "ignored_with_reason"});
-  EXPECT_EQ(listed.exit_code, 0);
+  EXPECT_EQ(listed.status(), 0);
   const auto listing = json_lines(listed.out);
   ASSERT_EQ(listing.size(), 2U) << listed.out;
   EXPECT_EQ(listing[0]["name"], "ignored_with_reason");
   EXPECT_EQ(listing[0]["kind"], "unit");
   EXPECT_EQ(listing[0]["ignored"], true);
   EXPECT_TRUE(listing[0]["line"].is_number_unsigned());
-  EXPECT_EQ(listing[1], test_json::Value::parse(R"({"type":"list","tests":1,"benchmarks":0})"));
+  EXPECT_EQ(listing[1], testkit::Value::parse(R"({"type":"list","tests":1,"benchmarks":0})"));
 }
 
 // Every selected test runs in exactly one shard, by option or by the build system's settings.
@@ -748,7 +757,7 @@ TEST(DemoRun, ShardsSplitTheSelectedTestsWithoutOverlap) {
     const std::vector<std::string> args{"--list", "--shard",
                                         std::to_string(shard) + "/3", "expected_failure"};
     const ChildRun by_option = run_demo(args);
-    EXPECT_EQ(by_option.exit_code, 0) << describe(args, by_option);
+    EXPECT_EQ(by_option.status(), 0) << describe(args, by_option);
     const ChildRun by_setting = run_demo({"--list", "expected_failure"},
                                          {{"TEST_TOTAL_SHARDS", "3"},
                                           {"TEST_SHARD_INDEX", std::to_string(shard - 1)}});
@@ -769,7 +778,7 @@ TEST(DemoRun, ShardsSplitTheSelectedTestsWithoutOverlap) {
   EXPECT_TRUE(contains(run.out, " 15 filtered out | ")) << run.out;
   const ChildRun option_wins = run_demo({"--shard", "1/1", "--exact", "passes_and_prints"},
                                         {{"TEST_TOTAL_SHARDS", "0"}, {"TEST_SHARD_INDEX", "x"}});
-  EXPECT_EQ(option_wins.exit_code, 0) << option_wins.err;
+  EXPECT_EQ(option_wins.status(), 0) << option_wins.err;
 }
 
 TEST(DemoRun, RefusesBadShardSettings) {
@@ -785,7 +794,7 @@ TEST(DemoRun, RefusesBadShardSettings) {
   };
   for (const auto& [env, message] : cases) {
     const ChildRun run = run_demo({"--exact", "passes_and_prints"}, env);
-    EXPECT_EQ(run.exit_code, 101);
+    EXPECT_EQ(run.status(), 101);
     EXPECT_EQ(run.err, message);
     EXPECT_EQ(run.out, "");
   }
@@ -798,7 +807,7 @@ TEST(DemoRun, HonoursTheBuildSystemsFilesAndFilter) {
   const ChildRun run = run_demo({}, {{"TEST_SHARD_STATUS_FILE", status},
                                      {"TEST_PREMATURE_EXIT_FILE", premature},
                                      {"TESTBRIDGE_TEST_ONLY", "passes_and_prints"}});
-  EXPECT_EQ(run.exit_code, 0) << describe({}, run);
+  EXPECT_EQ(run.status(), 0) << describe({}, run);
   EXPECT_TRUE(contains(run.out, "running 1 test\n")) << run.out;
   EXPECT_TRUE(std::filesystem::exists(status)) << "the status file says that the program shards";
   EXPECT_FALSE(std::filesystem::exists(premature)) << "removed before a normal exit";
@@ -809,7 +818,7 @@ TEST(DemoRun, HonoursTheBuildSystemsFilesAndFilter) {
 
   const std::string nowhere = dir.file("no-such-dir/status");
   const ChildRun refused = run_demo({}, {{"TEST_SHARD_STATUS_FILE", nowhere}});
-  EXPECT_EQ(refused.exit_code, 101);
+  EXPECT_EQ(refused.status(), 101);
   EXPECT_TRUE(refused.err.starts_with("error: cannot create " +
                                       base::quote_text(nowhere, '\'') +
                                       ", named by TEST_SHARD_STATUS_FILE: "))

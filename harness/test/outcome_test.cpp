@@ -64,7 +64,7 @@ constexpr TestEntry entry_with(ExpectedFailure expected) {
 }
 
 TEST(Judge, FailureMessagesNameTheTestThePlaceAndTheMessage) {
-  const std::string place = harness_test::report_path(failed_check_place.file_name()) + ":" +
+  const std::string place = harness::test::report_path(failed_check_place.file_name()) + ":" +
                             std::to_string(failed_check_place.line()) + ":" +
                             std::to_string(failed_check_place.column());
   struct Case {

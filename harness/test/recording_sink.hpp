@@ -11,7 +11,7 @@
 
 #include "sink.hpp"
 
-namespace harness_test {
+namespace harness::test {
 
 class RecordingSink final : public harness::internal::Sink {
  public:
@@ -100,4 +100,8 @@ class RecordingSink final : public harness::internal::Sink {
   bool color_works_ = true;
 };
 
-}  // namespace harness_test
+}  // namespace harness::test
+
+// The name these helpers had before every test helper took its layer's namespace (testkit for
+// the shared ones): kept only until harness/test/session_test.cpp, the last file to use it, moves.
+namespace harness_test = harness::test;

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace harness_test {
+namespace harness::test {
 
 inline std::string report_path(std::string_view path) {
   std::string out(path);
@@ -16,4 +16,8 @@ inline std::string report_path(std::string_view path) {
   return out;
 }
 
-}  // namespace harness_test
+}  // namespace harness::test
+
+// The name these helpers had before every test helper took its layer's namespace (testkit for
+// the shared ones): kept only until harness/test/session_test.cpp, the last file to use it, moves.
+namespace harness_test = harness::test;

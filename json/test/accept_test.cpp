@@ -14,10 +14,10 @@
 
 namespace {
 
-using json_test::concat;
-using json_test::i64_min;
-using json_test::parsed;
-using json_test::printable;
+using json::test::concat;
+using json::test::i64_min;
+using json::test::parsed;
+using json::test::printable;
 
 using json::Kind;
 using json::NumberKind;

@@ -10,8 +10,8 @@
 
 namespace {
 
-using json_test::concat;
-using json_test::printable;
+using json::test::concat;
+using json::test::printable;
 
 // `depth` containers, each one level inside the one before, opened by the given openers in turn
 // ("[" or "{\"k\":"), then closed again.

@@ -11,8 +11,8 @@
 
 namespace {
 
-using json_test::concat;
-using json_test::printable;
+using json::test::concat;
+using json::test::printable;
 
 using json::ErrorCode;
 

@@ -11,7 +11,7 @@
 
 #include "json/json.hpp"
 
-namespace json_test {
+namespace json::test {
 
 inline constexpr auto i64_min = std::numeric_limits<std::int64_t>::min();
 inline constexpr auto i64_max = std::numeric_limits<std::int64_t>::max();
@@ -24,4 +24,4 @@ inline json::Value parsed(const std::string& text) {
   return result ? std::move(*result) : json::Value();
 }
 
-}  // namespace json_test
+}  // namespace json::test

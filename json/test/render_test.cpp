@@ -10,8 +10,8 @@
 
 namespace {
 
-using json_test::concat;
-using json_test::printable;
+using json::test::concat;
+using json::test::printable;
 
 std::string rendering_of(const std::string& text) {
   const auto result = json::parse(text);

@@ -12,7 +12,7 @@
 
 namespace {
 
-using json_test::printable;
+using json::test::printable;
 
 class Random {
  public:

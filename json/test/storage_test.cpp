@@ -17,8 +17,8 @@
 
 namespace {
 
-using json_test::concat;
-using json_test::parsed;
+using json::test::concat;
+using json::test::parsed;
 
 // Random pushes and pops against a vector: every popped run is the model's, in order, whatever
 // chunk the pop starts in, and the stack stays usable after big chunks are given back.

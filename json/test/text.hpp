@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace json_test {
+namespace json::test {
 
 // Appends the parts; this also keeps GCC 12's -Wrestrict false alarm on "literal" + std::string&&
 // out of optimised builds.
@@ -34,4 +34,4 @@ inline std::string printable(std::string_view text) {
   return out;
 }
 
-}  // namespace json_test
+}  // namespace json::test

@@ -54,7 +54,7 @@ TEST(Config, ReadsTheReviewFixture) {
 }
 
 TEST(Config, MissingFileIsAnErrorNamingIt) {
-  const test_scratch::ScratchDirectory project;
+  const testkit::ScratchDirectory project;
   const auto config = load_config(project.path());
   ASSERT_FALSE(config.has_value());
   EXPECT_EQ(config.error().text.rfind("mossgate.toml: ", 0), 0u) << config.error().text;

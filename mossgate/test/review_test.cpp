@@ -11,7 +11,7 @@
 namespace mossgate {
 namespace {
 
-Review review_of(const test_scratch::ScratchDirectory& project) {
+Review review_of(const testkit::ScratchDirectory& project) {
   auto review = review_project(project.path());
   EXPECT_TRUE(review.has_value()) << (review ? "" : review.error().text);
   return review ? std::move(*review) : Review{};
@@ -27,7 +27,7 @@ std::vector<std::string> describe(const std::vector<Finding>& findings) {
 }
 
 TEST(Review, FixtureHasNoFindingsAndOneTag) {
-  const test_scratch::ScratchDirectory project;
+  const testkit::ScratchDirectory project;
   project.write("mossgate.toml", test::fixture_config);
   project.write("src/auth.rs", test::fixture_source);
   const auto review = review_of(project);
@@ -43,17 +43,17 @@ TEST(Review, FixtureHasNoFindingsAndOneTag) {
 
   const auto text = review_json(review);
   ASSERT_TRUE(text.ends_with("}\n"));
-  const auto report = test_json::Value::parse(text);
+  const auto report = testkit::Value::parse(text);
   ASSERT_TRUE(report["schemaVersion"].is_number_unsigned());
   EXPECT_EQ(report["schemaVersion"].integer(), 1);
-  EXPECT_EQ(report["findings"], test_json::Value::array());
+  EXPECT_EQ(report["findings"], testkit::Value::array());
   EXPECT_EQ(report["agentPrompt"].string(), prompt);
   EXPECT_EQ(report["requirements"][0]["tags"][0],
-            test_json::Value::object({{"stage", "impl"}, {"path", "src/auth.rs"}, {"line", 1}}));
+            testkit::Value::object({{"stage", "impl"}, {"path", "src/auth.rs"}, {"line", 1}}));
 }
 
 TEST(Review, FindsEachKind) {
-  const test_scratch::ScratchDirectory project;
+  const testkit::ScratchDirectory project;
   project.write("mossgate.toml",
                 "[scan]\nroots = [\"src\", \"docs\"]\n"
                 "[[requirements]]\nid = \"REQ-1\"\ntitle = \"One\"\nrequired_stages = [\"impl\", \"test\"]\n");
@@ -69,20 +69,20 @@ TEST(Review, FindsEachKind) {
 
   const auto prompt = review_prompt(review);
   EXPECT_TRUE(prompt.contains("Deterministic findings (4):")) << prompt;
-  const auto report = test_json::Value::parse(review_json(review));
+  const auto report = testkit::Value::parse(review_json(review));
   ASSERT_EQ(report["findings"].size(), 4u);
   EXPECT_EQ(report["findings"][0]["requirement"], nullptr);
   EXPECT_EQ(report["findings"][1],
-            test_json::Value::object(
+            testkit::Value::object(
                 {{"kind", "unknown_requirement"},
                  {"requirement", "REQ-9"},
                  {"stage", "impl"},
-                 {"location", test_json::Value::object({{"path", "src/a.rs"}, {"line", 2}})},
+                 {"location", testkit::Value::object({{"path", "src/a.rs"}, {"line", 2}})},
                  {"message", "tag [impl->REQ-9] names a requirement that mossgate.toml does not declare"}}));
 }
 
 TEST(Review, RequirementWithoutTagsIsListedAsSuch) {
-  const test_scratch::ScratchDirectory project;
+  const testkit::ScratchDirectory project;
   project.write("mossgate.toml",
                 "[scan]\nroots = [\"src\"]\n[[requirements]]\nid = \"R\"\ntitle = \"T\"\nrequired_stages = []\n");
   project.write("src/a.rs", "nothing\n");
@@ -92,14 +92,14 @@ TEST(Review, RequirementWithoutTagsIsListedAsSuch) {
 }
 
 TEST(Review, PathsThatAreNotUtf8StillGiveValidJson) {
-  const test_scratch::ScratchDirectory project;
+  const testkit::ScratchDirectory project;
   project.write("mossgate.toml",
                 "[scan]\nroots = [\"src\"]\n[[requirements]]\nid = \"R\"\ntitle = \"T\"\nrequired_stages = [\"impl\"]\n");
   project.write("src/a.rs", "[impl->R]\n");
   auto review = review_of(project);
   ASSERT_EQ(review.tags.size(), 1u);
   review.tags[0].location.path = "src/\xff.rs";
-  const auto report = test_json::Value::parse(review_json(review));
+  const auto report = testkit::Value::parse(review_json(review));
   EXPECT_EQ(report["requirements"][0]["tags"][0]["path"], "src/\xef\xbf\xbd.rs");
 }
 

@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Scan, WalksNestedFoldersInByteOrderOfPaths) {
-  const test_scratch::ScratchDirectory project;
+  const testkit::ScratchDirectory project;
   project.write("src/b.rs", "[impl->R]\n");
   project.write("src/a/z.rs", "\n[impl->R]\n");
   project.write("src/a.rs", "[test->R]\n");
@@ -61,7 +61,7 @@ TEST(Scan, WalksNestedFoldersInByteOrderOfPaths) {
 }
 
 TEST(Scan, ReportsMissingRootsAndScansTheOthers) {
-  const test_scratch::ScratchDirectory project;
+  const testkit::ScratchDirectory project;
   project.write("src/a.rs", "[impl->R]\n");
   const auto result = scan(project.path(), {{"gone", 2, 10}, {"src", 2, 18}});
   ASSERT_TRUE(result.has_value()) << result.error().text;
@@ -71,7 +71,7 @@ TEST(Scan, ReportsMissingRootsAndScansTheOthers) {
 }
 
 TEST(Scan, ARootThatIsAFileIsScannedItself) {
-  const test_scratch::ScratchDirectory project;
+  const testkit::ScratchDirectory project;
   project.write("main.rs", "[impl->R]\n");
   const auto result = scan(project.path(), {{"main.rs", 1, 1}});
   ASSERT_TRUE(result.has_value()) << result.error().text;

@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <expected>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/error.hpp"
+#include "child_process.hpp"
 #include "e2e_test_base.hpp"
 #include "environment.hpp"
 #include "programs.hpp"
@@ -54,15 +57,12 @@ TEST_F(Callers, ToolsDoNotOutliveAProgramKilledOutright) {
   set_environment("MG_FAKE_TOOL_STARTED", path_to_utf8(dir / "started"));
   set_environment("MG_FAKE_TOOL_WAIT_MS", "60000");
 
-  const std::wstring program = review_against_fake_tool().native();
-  std::wstring command_line = L"\"" + program + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  ASSERT_TRUE(CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0,
-                             nullptr, dir.c_str(), &startup, &process))
-      << GetLastError();
-  CloseHandle(process.hThread);
+  testkit::ChildRequest request;
+  request.program = path_to_utf8(review_against_fake_tool());
+  request.working_directory = dir;
+  request.stdout_stream = request.stderr_stream = testkit::Stream::null_device;
+  std::expected<testkit::Child, base::Error> program = testkit::start_child(request);
+  ASSERT_TRUE(program.has_value()) << program.error().message();
   const std::vector<DWORD> pids = started_tools(2);
   ASSERT_EQ(pids.size(), 2u) << "the tools did not start";
   std::vector<HANDLE> tools;
@@ -72,9 +72,8 @@ TEST_F(Callers, ToolsDoNotOutliveAProgramKilledOutright) {
     tools.push_back(tool);
   }
 
-  ASSERT_TRUE(TerminateProcess(process.hProcess, 9));
-  WaitForSingleObject(process.hProcess, INFINITE);
-  CloseHandle(process.hProcess);
+  ASSERT_TRUE(program->kill(9).has_value());
+  ASSERT_TRUE(program->wait().has_value());
   for (const HANDLE tool : tools) {
     WaitForSingleObject(tool, INFINITE);
     DWORD code = 0;
@@ -95,42 +94,25 @@ TEST_F(Callers, CtrlBreakEndsTheToolsAndTheProgram) {
   set_environment("MG_FAKE_TOOL_STARTED", path_to_utf8(dir / "started"));
   set_environment("MG_FAKE_TOOL_WAIT_MS", "60000");
 
-  SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  const HANDLE err = CreateFileW((dir / "program-stderr").c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                 &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(err, INVALID_HANDLE_VALUE);
-  const std::wstring program = review_against_fake_tool().native();
-  std::wstring command_line = L"\"" + program + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  startup.hStdError = err;
-  PROCESS_INFORMATION process{};
-  ASSERT_TRUE(CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                             CREATE_NEW_PROCESS_GROUP, nullptr, dir.c_str(), &startup, &process))
-      << GetLastError();
-  CloseHandle(err);
-  CloseHandle(process.hThread);
+  testkit::ChildRequest request;
+  request.program = path_to_utf8(review_against_fake_tool());
+  request.working_directory = dir;
+  request.stdin_stream = request.stdout_stream = testkit::Stream::inherited;
+  request.own_group = true;
+  std::expected<testkit::Child, base::Error> program = testkit::start_child(request);
+  ASSERT_TRUE(program.has_value()) << program.error().message();
   const std::vector<DWORD> pids = started_tools(2);
   ASSERT_EQ(pids.size(), 2u) << "the tools did not start";
-  if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process.dwProcessId)) {
+  if (!GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, static_cast<DWORD>(program->id()))) {
     const DWORD error = GetLastError();
-    TerminateProcess(process.hProcess, 9);
-    CloseHandle(process.hProcess);
     GTEST_SKIP() << "no console to send Ctrl+Break through (error " << error << ")";
   }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = 0;
-  ASSERT_TRUE(GetExitCodeProcess(process.hProcess, &code));
-  CloseHandle(process.hProcess);
-  EXPECT_EQ(code, 0xC000013AU);
-  std::string text(static_cast<std::size_t>(std::filesystem::file_size(dir / "program-stderr")), '\0');
-  std::ifstream(dir / "program-stderr", std::ios::binary)
-      .read(text.data(), static_cast<std::streamsize>(text.size()));
-  EXPECT_EQ(text, "interrupted by Ctrl+Break; tests still running: " + std::string(json_test_name) +
-                      ", " + std::string(text_test_name) + "\n");
+  const std::expected<testkit::ChildRun, base::Error> run = program->wait();
+  ASSERT_TRUE(run.has_value()) << run.error().message();
+  ASSERT_TRUE(run->exit_code.has_value());
+  EXPECT_EQ(static_cast<std::uint32_t>(*run->exit_code), 0xC000013AU);
+  EXPECT_EQ(run->err, "interrupted by Ctrl+Break; tests still running: " + std::string(json_test_name) +
+                          ", " + std::string(text_test_name) + "\n");
 }
 
 }  // namespace

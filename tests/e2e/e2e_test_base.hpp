@@ -31,7 +31,7 @@ inline const std::string good_prompt =
     "\n"
     "## How to report back\n";
 
-using test_scratch::read_file;
+using testkit::read_file;
 
 class ReviewProgram : public ::testing::Test {
  protected:
@@ -43,7 +43,7 @@ class ReviewProgram : public ::testing::Test {
   }
 
   // Made before SetUp points the temporary directory into it; kept when the test fails.
-  const test_scratch::ScratchDirectory scratch{test_scratch::ScratchDirectory::Keep::on_failure};
+  const testkit::ScratchDirectory scratch{testkit::ScratchDirectory::Keep::on_failure};
   std::filesystem::path dir = scratch.path();
   std::filesystem::path temp = dir / "tmp";
 
@@ -103,7 +103,7 @@ class ReviewProgram : public ::testing::Test {
   std::string fake_tool_arguments() const { return read_file(dir / "tool-args"); }
 
   static void write(const std::filesystem::path& path, std::string_view bytes) {
-    test_scratch::write_file(path, bytes);
+    testkit::write_file(path, bytes);
   }
 };
 

@@ -18,7 +18,7 @@
 namespace review::e2e {
 namespace {
 
-using test_json::json_lines;
+using testkit::json_lines;
 
 // The text report test fails on its second fragment; the JSON report test finds no JSON.
 const std::string bad_prompt = "Tag placement review\n\x1b[2J\xff no requirement here ]]>\n";
@@ -90,7 +90,7 @@ TEST_F(ReviewProgram, FailingRunWritesJunitAndJson) {
   EXPECT_EQ(streamed.exit_code, std::optional<std::int32_t>(101));
   const auto lines = json_lines(streamed.stdout_bytes.view());
   ASSERT_EQ(lines.size(), 6U) << streamed.stdout_bytes.view();
-  std::vector<test_json::Value> failed;
+  std::vector<testkit::Value> failed;
   for (const auto& line : lines) {
     if (line.value("event", "") == "failed") failed.push_back(line);
   }

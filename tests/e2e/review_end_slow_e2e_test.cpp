@@ -14,7 +14,7 @@
 namespace review::e2e {
 namespace {
 
-using test_json::json_lines;
+using testkit::json_lines;
 
 // What the text report test's tool prints before it hangs, and the JSON report test's whole
 // report, which passes: the tool hangs only in the run without --json.
@@ -52,7 +52,7 @@ class HungTool : public ReviewProgram {
     std::string line = "test ";
     line += name;
     line += " took [0-9]+\\.[0-9]{6}s, past the end-after limit of ";
-    line += test_text::escaped(limit_seconds());
+    line += testkit::escaped(limit_seconds());
     line += "s for integration tests";
     return line;
   }
@@ -70,7 +70,7 @@ TEST_F(HungTool, IsEndedAtTheLimitAndItsTestCaseFailsWhileTheOtherPasses) {
 
   // The limit's line first, then the exit check that the ended tool failed, then the transcript
   // with the streams as far as they came.
-  EXPECT_TRUE(test_text::search(
+  EXPECT_TRUE(testkit::search(
       report, ended_line(text_test_name) + "\ntest " + std::string(text_test_name) +
                   " failed at [^\n]+:\nreview with no deterministic findings should exit "
                   "0\nactual:   [^\n]+\nexpected: Some\\(0\\)\n--- tool transcript ---\n"))
@@ -85,7 +85,7 @@ TEST_F(HungTool, IsEndedAtTheLimitAndItsTestCaseFailsWhileTheOtherPasses) {
 
   const std::string xml = read_file(junit);
   EXPECT_TRUE(xml.contains("tests=\"2\" failures=\"1\" errors=\"0\"")) << xml;
-  EXPECT_TRUE(test_text::search(xml, "<failure message=\"" + ended_line(text_test_name) + "\""))
+  EXPECT_TRUE(testkit::search(xml, "<failure message=\"" + ended_line(text_test_name) + "\""))
       << xml;
 }
 
@@ -105,7 +105,7 @@ TEST_F(HungTool, TheJsonStreamCarriesTheFailureAsAnyOther) {
     std::string first_line = "^";
     first_line += ended_line(text_test_name);
     first_line += '\n';
-    EXPECT_TRUE(test_text::search(line["message"].string(), first_line))
+    EXPECT_TRUE(testkit::search(line["message"].string(), first_line))
         << line.dump();
     EXPECT_TRUE(line.dump().contains("the tool was ended")) << line.dump();
   }

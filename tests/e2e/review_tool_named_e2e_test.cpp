@@ -53,7 +53,7 @@ TEST_F(ReviewProgram, TheReportsNameTheToolUnderTest) {
   const ToolRun got = run(review_against_fake_tool(), {"--json", "--junit", path_to_utf8(report), "--exact",
                                                    std::string(text_test_name)});
   EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(0)) << got.stderr_bytes.view();
-  const auto lines = test_json::json_lines(got.stdout_bytes.view());
+  const auto lines = testkit::json_lines(got.stdout_bytes.view());
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front()["event"], "started");
   EXPECT_EQ(lines.front()["properties"]["tool_under_test"], path_to_utf8(fake_tool()));

@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <string>
+#include <vector>
 
 #include "base/error.hpp"
 
@@ -45,6 +46,28 @@ class Handle {
 
  private:
   HANDLE handle_ = nullptr;
+};
+
+// The attribute of CreateProcessW (PROC_THREAD_ATTRIBUTE_HANDLE_LIST) that limits what a child
+// inherits to the handles given, so that inheritable handles this process holds for other
+// reasons (or inherited itself) do not reach it. Each handle must be inheritable; a null one and a
+// repeated one are left out, as the list may hold each handle once.
+class InheritedHandles {
+ public:
+  explicit InheritedHandles(std::vector<HANDLE> handles);
+  InheritedHandles(const InheritedHandles&) = delete;
+  InheritedHandles& operator=(const InheritedHandles&) = delete;
+  ~InheritedHandles();
+
+  // The list for STARTUPINFOEXW::lpAttributeList; the error names `operation`.
+  std::expected<LPPROC_THREAD_ATTRIBUTE_LIST, Error> make(const std::string& operation);
+
+ private:
+  LPPROC_THREAD_ATTRIBUTE_LIST list();
+
+  std::vector<HANDLE> handles_;
+  std::vector<unsigned char> storage_;
+  bool ready_ = false;
 };
 
 }  // namespace base

@@ -41,7 +41,7 @@ TEST(CheckedSteps, MakeScratchRootGivesAFreshDirectory) {
 }
 
 TEST(CheckedSteps, WriteProjectFileFailureEndsAtTheCaller) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   std::ofstream(temp.path() / "src") << "a file";
   std::uint_least32_t line = 0;
   const harness::CheckFailed failed = failure_of([&] {
@@ -56,7 +56,7 @@ TEST(CheckedSteps, WriteProjectFileFailureEndsAtTheCaller) {
 }
 
 TEST(CheckedSteps, WritesTheReviewFixture) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   for (const ProjectFile& file : review_fixture) write_project_file(temp.path(), file.path, file.contents);
   EXPECT_EQ(std::filesystem::file_size(temp.path() / "mossgate.toml"), 116u);
   EXPECT_EQ(std::filesystem::file_size(temp.path() / "src" / "auth.rs"), 32u);
@@ -65,13 +65,13 @@ TEST(CheckedSteps, WritesTheReviewFixture) {
 TEST(CheckedSteps, RunToolRunsTheToolOfTheBuildSetting) {
   // In this test program the build setting names the helper tool.
   EXPECT_EQ(path_from_utf8(tool_executable_path().value()), test::helper_program());
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   const ToolRun run = run_tool(temp.path(), {"exit", "3"});
   EXPECT_EQ(run.exit_code, std::optional<std::int32_t>(3));
 }
 
 TEST(CheckedSteps, ToolThatCannotStartIsRunBinary) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   std::uint_least32_t line = 0;
   const harness::CheckFailed failed = failure_of([&] {
     line = std::source_location::current().line() + 1;
@@ -83,7 +83,7 @@ TEST(CheckedSteps, ToolThatCannotStartIsRunBinary) {
 }
 
 TEST(CheckedSteps, MissingWorkingDirectoryIsRunBinary) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   const harness::CheckFailed failed =
       failure_of([&] { run_program(test::helper_program(), temp.path() / "gone", Args{"exit", "0"}); });
   EXPECT_TRUE(failed.message.starts_with("run binary: ")) << failed.message;

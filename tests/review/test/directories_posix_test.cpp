@@ -56,7 +56,7 @@ TEST(MakeOwnDirectory, TakesAnExistingDirectoryOnlyWhenItIsThisUsersAlone) {
   };
   const bool root = ::geteuid() == 0;
   bool skipped = false;
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   for (const Planted& c : cases) {
     if (c.other_owner && !root) {
       skipped = true;
@@ -98,7 +98,7 @@ class NoUmask {
 };
 
 TEST(MakeOwnDirectory, TakesWhatItMadeWhateverTheUmaskAndHoldsNoAncestorToIt) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   const std::filesystem::path open_to_all = temp.path() / "open";
   const std::filesystem::path made_now = open_to_all / "made" / "now";
   {

@@ -17,7 +17,7 @@ namespace review {
 namespace {
 
 TEST(CreateDirectories, MakesEveryMissingAncestor) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   const auto deep = temp.path() / "a" / "b" / "c";
   const auto made = make_directories(deep);
   ASSERT_TRUE(made.has_value()) << made.error().message();
@@ -25,7 +25,7 @@ TEST(CreateDirectories, MakesEveryMissingAncestor) {
 }
 
 TEST(CreateDirectories, AcceptsAnExistingDirectoryAndKeepsItsContents) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   std::ofstream(temp.path() / "kept") << "x";
   const auto made = make_directories(temp.path());
   ASSERT_TRUE(made.has_value()) << made.error().message();
@@ -33,7 +33,7 @@ TEST(CreateDirectories, AcceptsAnExistingDirectoryAndKeepsItsContents) {
 }
 
 TEST(CreateDirectories, TakesNonAsciiNames) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   const auto path = temp.path() / path_from_utf8("d\xC3\xBCr \xE6\x97\xA5") / "x";
   ASSERT_TRUE(make_directories(path).has_value());
   EXPECT_TRUE(std::filesystem::is_directory(path));
@@ -42,9 +42,9 @@ TEST(CreateDirectories, TakesNonAsciiNames) {
 TEST(CreateDirectories, EightThreadsOnOverlappingTreesAllSucceed) {
   // Several rounds, each on a fresh tree, so that the threads meet at every level.
   for (int round = 0; round < 20; ++round) {
-    test_scratch::ScratchDirectory temp;
+    testkit::ScratchDirectory temp;
     constexpr int threads = 8;
-    test_threads::StartLine start(threads);
+    testkit::StartLine start(threads);
     std::vector<std::string> failures(threads);
     std::vector<std::jthread> workers;
     for (int t = 0; t < threads; ++t) {
@@ -66,7 +66,7 @@ TEST(CreateDirectories, EightThreadsOnOverlappingTreesAllSucceed) {
 }
 
 TEST(CreateDirectories, FailsWhenAComponentIsAFile) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   std::ofstream(temp.path() / "file") << "x";
   for (const auto& path : {temp.path() / "file", temp.path() / "file" / "below",
                            temp.path() / "file" / "below" / "deeper"}) {
@@ -84,7 +84,7 @@ TEST(CreateDirectories, FailsWhenAComponentIsAFile) {
 // should be is not taken for that directory, whether it points at a directory elsewhere or at
 // nothing, and where it points stays untouched.
 TEST(CreateDirectories, RefusesALinkInPlaceOfTheDirectory) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   const auto elsewhere = temp.path() / "elsewhere";
   std::filesystem::create_directory(elsewhere);
   for (const auto& target : {elsewhere, temp.path() / "nothing"}) {

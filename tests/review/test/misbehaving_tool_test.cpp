@@ -23,7 +23,7 @@ using Args = std::vector<std::string>;
 
 class MisbehavingTool : public ::testing::Test {
  protected:
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
 
   ToolRun run(const Args& args) {
     auto got = try_run_tool(test::misbehaving_tool(), temp.path(), args);

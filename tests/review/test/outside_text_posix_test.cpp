@@ -14,7 +14,7 @@ namespace review {
 namespace {
 
 TEST(OutsideTextPosix, ATemporaryDirectoryWithControlBytesIsEscapedInTheMessage) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   // A file, so that the scratch root below it cannot be made.
   const std::filesystem::path hostile = temp.path() / "\x1b[2J\x1b[31mred\nline\xFF";
   std::ofstream(hostile) << "a file";

@@ -34,7 +34,7 @@ std::vector<std::string> entries(const std::filesystem::path& dir) {
 }
 
 TEST(WriteProjectFile, TopLevelFileMakesNoDirectory) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   const auto written = try_write_project_file(temp.path(), "mossgate.toml", "a = 1\n");
   ASSERT_TRUE(written.has_value()) << written.error().message();
   EXPECT_EQ(read_all(temp.path() / "mossgate.toml"), "a = 1\n");
@@ -42,7 +42,7 @@ TEST(WriteProjectFile, TopLevelFileMakesNoDirectory) {
 }
 
 TEST(WriteProjectFile, NestedFileMakesItsDirectoryFirst) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   const auto written = try_write_project_file(temp.path(), "src/auth.rs", "fn ok() {}\n");
   ASSERT_TRUE(written.has_value()) << written.error().message();
   EXPECT_TRUE(std::filesystem::is_directory(temp.path() / "src"));
@@ -50,28 +50,28 @@ TEST(WriteProjectFile, NestedFileMakesItsDirectoryFirst) {
 }
 
 TEST(WriteProjectFile, OverALongerFileLeavesExactlyTheNewContents) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   std::ofstream(temp.path() / "mossgate.toml", std::ios::binary) << std::string(10000, 'x');
   ASSERT_TRUE(try_write_project_file(temp.path(), "mossgate.toml", "short\n").has_value());
   EXPECT_EQ(read_all(temp.path() / "mossgate.toml"), "short\n");
 }
 
 TEST(WriteProjectFile, WritesBytesUnchanged) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   const std::string bytes("line\nwith\r\nends\0and\xFF\n", 21);
   ASSERT_TRUE(try_write_project_file(temp.path(), "a/b/c.bin", bytes).has_value());
   EXPECT_EQ(read_all(temp.path() / "a" / "b" / "c.bin"), bytes);
 }
 
 TEST(WriteProjectFile, EmptyContentsGiveAnEmptyFile) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   std::ofstream(temp.path() / "empty") << "not yet";
   ASSERT_TRUE(try_write_project_file(temp.path(), "empty", "").has_value());
   EXPECT_EQ(std::filesystem::file_size(temp.path() / "empty"), 0u);
 }
 
 TEST(WriteProjectFile, ParentThatIsAFileFailsAndKeepsWhatWasWritten) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   ASSERT_TRUE(try_write_project_file(temp.path(), "mossgate.toml", "first\n").has_value());
   std::ofstream(temp.path() / "src") << "a file";
   const auto written = try_write_project_file(temp.path(), "src/auth.rs", "x");
@@ -82,7 +82,7 @@ TEST(WriteProjectFile, ParentThatIsAFileFailsAndKeepsWhatWasWritten) {
 }
 
 TEST(WriteProjectFile, FileNameThatIsADirectoryFailsToOpen) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   std::filesystem::create_directory(temp.path() / "mossgate.toml");
   const auto written = try_write_project_file(temp.path(), "mossgate.toml", "x");
   ASSERT_FALSE(written.has_value());
@@ -94,7 +94,7 @@ TEST(WriteProjectFile, FileNameThatIsADirectoryFailsToOpen) {
 // directory is taken over), but links planted inside it are not written through: not at either
 // fixture file, and not at src in place of the directory.
 TEST(WriteProjectFile, RefusesLinksPlantedInATakenOverDirectory) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   const std::filesystem::path root = temp.path() / "root";
   const std::filesystem::path victim = temp.path() / "victim";
   std::filesystem::create_directories(root);
@@ -128,7 +128,7 @@ TEST(WriteProjectFile, RefusesLinksPlantedInATakenOverDirectory) {
 
 // A close that fails is the only news of a write that the system could not complete.
 TEST(WriteProjectFile, AFailingCloseIsAFailureToWriteTheFile) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   // 5: EIO on POSIX, ERROR_ACCESS_DENIED on Windows.
   base::set_close_fault([](const std::string&) -> std::int64_t { return 5; });
   const auto written = try_write_project_file(temp.path(), "mossgate.toml", "a = 1\n");

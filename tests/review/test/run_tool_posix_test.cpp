@@ -22,14 +22,14 @@ namespace {
 using Args = std::vector<std::string>;
 
 TEST(RunToolPosix, ExitStatusIsItsLowEightBits) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   const auto got = try_run_tool(test::helper_program(), temp.path(), Args{"exit", "-1"});
   ASSERT_TRUE(got.has_value()) << got.error().message();
   EXPECT_EQ(got->exit_code, std::optional<std::int32_t>(255));
 }
 
 TEST(RunToolPosix, ToolEndedByASignalHasNoExitCodeAndNamesTheSignal) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   const auto got = try_run_tool(test::helper_program(), temp.path(), Args{"signal"});
   ASSERT_TRUE(got.has_value()) << got.error().message();
   EXPECT_EQ(got->exit_code, std::nullopt);
@@ -37,7 +37,7 @@ TEST(RunToolPosix, ToolEndedByASignalHasNoExitCodeAndNamesTheSignal) {
 }
 
 TEST(RunToolPosix, AToolEndedAtItsDeadlineIsEndedBySigterm) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   const RunDeadline deadline{
       std::chrono::steady_clock::now() + std::chrono::milliseconds(MG_TOOL_PRINTS_WITHIN_MS),
       std::chrono::milliseconds(2000)};
@@ -50,14 +50,14 @@ TEST(RunToolPosix, AToolEndedAtItsDeadlineIsEndedBySigterm) {
 }
 
 TEST(RunToolPosix, ToolThatExitsHasNoSignal) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   const auto got = try_run_tool(test::helper_program(), temp.path(), Args{"exit", "3"});
   ASSERT_TRUE(got.has_value()) << got.error().message();
   EXPECT_EQ(got->termination_signal, std::nullopt);
 }
 
 TEST(RunToolPosix, FileThatIsNotExecutableIsAFailedStart) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   const auto file = temp.path() / "not-executable";
   std::ofstream(file) << "#!/bin/sh\nexit 0\n";
   ::chmod(file.c_str(), 0644);
@@ -67,7 +67,7 @@ TEST(RunToolPosix, FileThatIsNotExecutableIsAFailedStart) {
 }
 
 TEST(RunToolPosix, MissingExecutableNamesTheSystemError) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   const auto got = try_run_tool(temp.path() / "missing", temp.path(), Args{});
   ASSERT_FALSE(got.has_value());
   EXPECT_EQ(got.error().message(), "run binary: No such file or directory");
@@ -76,7 +76,7 @@ TEST(RunToolPosix, MissingExecutableNamesTheSystemError) {
 // With this program's standard input closed, the null device opens as descriptor 0; the tool must
 // still get it as its standard input.
 TEST(RunToolPosix, WorksWhenThisProgramsStandardInputIsClosed) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   const int saved = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
   ASSERT_GE(saved, 0);
   ::close(0);
@@ -88,7 +88,7 @@ TEST(RunToolPosix, WorksWhenThisProgramsStandardInputIsClosed) {
 }
 
 TEST(RunToolPosix, NoPathSearchForABareName) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   // "sh" is found along the PATH by a shell or execvp, never by run_tool.
   const auto got = try_run_tool("sh", temp.path(), Args{"-c", "exit 0"});
   ASSERT_FALSE(got.has_value());
@@ -125,7 +125,7 @@ TEST(RunToolPosix, WorksWhenThisProgramInheritedSigchldIgnored) {
   };
   for (const Setting& setting : {Setting{"SIG_IGN", SIG_IGN, 0},
                                  Setting{"SA_NOCLDWAIT", SIG_DFL, SA_NOCLDWAIT}}) {
-    test_scratch::ScratchDirectory temp;
+    testkit::ScratchDirectory temp;
     const SignalSaved saved(SIGCHLD);
     struct sigaction action {};
     action.sa_handler = setting.handler;
@@ -140,7 +140,7 @@ TEST(RunToolPosix, WorksWhenThisProgramInheritedSigchldIgnored) {
 // A signal that this program ignores and blocks reaches the tool at its default action: the
 // helper's SIGTERM ends it.
 TEST(RunToolPosix, ToolStartsWithEverySignalAtItsDefault) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   const SignalSaved saved(SIGTERM);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -157,7 +157,7 @@ TEST(RunToolPosix, ToolStartsWithEverySignalAtItsDefault) {
 // Descriptors that this program's caller left open, without close-on-exec, stay with this
 // program: the tool has its three standard descriptors and nothing else.
 TEST(RunToolPosix, ToolSeesNoDescriptorButItsStandardThree) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   const int file = ::open(test::helper_program().c_str(), O_RDONLY);
   ASSERT_GE(file, 0);
   const int high = ::dup2(file, 57);
@@ -172,7 +172,7 @@ TEST(RunToolPosix, ToolSeesNoDescriptorButItsStandardThree) {
 // With no descriptor left to open, the first thing run_tool opens is the null device, and the
 // failure says so instead of blaming the tool.
 TEST(RunToolPosix, NullDeviceThatCannotBeOpenedIsNamed) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
   const int lowest_free = ::open("/dev/null", O_RDONLY | O_CLOEXEC);

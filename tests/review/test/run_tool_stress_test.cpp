@@ -127,7 +127,7 @@ void stress_round(const std::filesystem::path& dir, const std::string& name, uns
 }
 
 TEST(RunToolStress, HundredsOfRunsFromManyThreadsEachWholeNoneWaitingNothingLeaked) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   constexpr unsigned total = worker_threads * runs_per_thread;
   // A first round sets up what lives as long as the process: on Windows, for example, the
   // kernel objects behind a lock that is contended for the first time.

@@ -24,7 +24,7 @@ using Args = std::vector<std::string>;
 
 class RunTool : public ::testing::Test {
  protected:
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
 
   ToolRun run(const Args& args) {
     auto got = try_run_tool(test::helper_program(), temp.path(), args);
@@ -128,7 +128,7 @@ TEST_F(RunTool, ToolsStartedTogetherDoNotWaitForEachOther) {
   constexpr int threads = 8;
   constexpr int runs_each = 10;
   const std::filesystem::path release = temp.path() / "release";
-  test_threads::StartLine start(threads);
+  testkit::StartLine start(threads);
   ToolRun waiter_run;
   std::string waiter_error;
   std::vector<std::string> failures(threads);

@@ -56,7 +56,7 @@ TEST(UniqueNanos, NeverRepeatsAcrossThreads) {
   constexpr int threads = 8;
   constexpr int claims = 2000;
   std::vector<std::vector<U128>> got(threads);
-  test_threads::StartLine start(threads);
+  testkit::StartLine start(threads);
   std::vector<std::jthread> workers;
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([&, t] {

@@ -39,7 +39,7 @@ TEST(ScratchRootPosix, TakesOverADirectoryAtItsNameOnlyWhenItIsThisUsersAlone) {
       skipped = true;
       continue;
     }
-    test_scratch::ScratchDirectory temp;
+    testkit::ScratchDirectory temp;
     const ScratchSources sources{
         [] { return std::uint32_t{42}; }, [] { return std::expected<U128, base::Error>(900); },
         [&] { return std::expected<std::filesystem::path, base::Error>(temp.path()); },

@@ -116,7 +116,7 @@ TEST(MakeScratchRootFrom, TwoCallsWithOneClockReadingGetTwoRoots) {
 // With the real directory creation below a directory of the test's own.
 class ScratchRootOnDisk : public ::testing::Test {
  protected:
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   ScratchSources sources() {
     return ScratchSources{[] { return std::uint32_t{42}; }, [] { return std::expected<U128, base::Error>(900); },
                           [this] { return std::expected<std::filesystem::path, base::Error>(temp.path()); },

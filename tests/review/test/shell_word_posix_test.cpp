@@ -23,7 +23,7 @@ const std::vector<std::string> words = {
 
 // What `shell -c 'printf %s WORD'` prints.
 std::string echoed(const char* shell, const std::string& word) {
-  test_scratch::ScratchDirectory temp;
+  testkit::ScratchDirectory temp;
   const std::vector<std::string> args{"-c", "printf %s " + posix_shell_word(word)};
   const auto got = try_run_tool(shell, temp.path(), args);
   if (!got) return "(could not run " + std::string(shell) + ": " + got.error().message() + ")";

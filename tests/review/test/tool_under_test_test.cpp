@@ -13,7 +13,7 @@
 namespace review {
 namespace {
 
-using test_scratch::ScratchDirectory;
+using testkit::ScratchDirectory;
 
 TEST(OtherToolWarning, SaysNothingWhenTheVariableNamesTheBuildsTool) {
   const ScratchDirectory dir;

@@ -21,6 +21,7 @@
 
 #include "base/eintr.hpp"
 #include "base/file_descriptor.hpp"
+#include "base/spawn_setup.hpp"
 #include "support/process/process_group.hpp"
 #include "support/process/tool_process.hpp"
 #include "support/text/quoted_path.hpp"
@@ -78,27 +79,6 @@ std::expected<Pipe, base::Error> make_pipe() {
   return Pipe{std::move(*read_end), std::move(*write_end)};
 }
 
-// Spawn attributes and file actions, destroyed on every path.
-class SpawnSetup {
- public:
-  SpawnSetup() {
-    ::posix_spawn_file_actions_init(&actions_);
-    ::posix_spawnattr_init(&attributes_);
-  }
-  SpawnSetup(const SpawnSetup&) = delete;
-  SpawnSetup& operator=(const SpawnSetup&) = delete;
-  ~SpawnSetup() {
-    ::posix_spawnattr_destroy(&attributes_);
-    ::posix_spawn_file_actions_destroy(&actions_);
-  }
-  posix_spawn_file_actions_t* actions() { return &actions_; }
-  posix_spawnattr_t* attributes() { return &attributes_; }
-
- private:
-  posix_spawn_file_actions_t actions_{};
-  posix_spawnattr_t attributes_{};
-};
-
 // With SIGCHLD ignored (a disposition that this program may have inherited) the system reaps
 // children itself and no wait can find them; the default disposition, which also discards the
 // signal, lets them be waited for. Checked on every run, since nothing stops a caller's library
@@ -118,7 +98,7 @@ void keep_children_waitable() {
 // session. The result is posix_spawn's: 0 or an error number.
 int spawn(pid_t& child, std::vector<char*>& argv, const std::filesystem::path& working_directory,
           int input, int output, int error) {
-  SpawnSetup setup;
+  base::SpawnSetup setup;
   int failed = ::posix_spawn_file_actions_addchdir_np(setup.actions(), working_directory.c_str());
   // dup2 clears close-on-exec on the copy, so exactly these three reach the tool.
   if (failed == 0) failed = ::posix_spawn_file_actions_adddup2(setup.actions(), input, 0);

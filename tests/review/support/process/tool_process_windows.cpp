@@ -23,9 +23,9 @@
 
 #include "base/handle.hpp"
 #include "base/utf16.hpp"
+#include "base/windows_command_line.hpp"
 #include "support/process/tool_process.hpp"
 #include "support/text/quoted_path.hpp"
-#include "support/text/windows_command_line.hpp"
 
 namespace review {
 
@@ -171,41 +171,6 @@ HANDLE tool_job() {
   return job;
 }
 
-// The attribute that limits what the tool inherits to the handles given.
-class InheritedHandles {
- public:
-  explicit InheritedHandles(std::array<HANDLE, 3> handles) : handles_(handles) {}
-  InheritedHandles(const InheritedHandles&) = delete;
-  InheritedHandles& operator=(const InheritedHandles&) = delete;
-  ~InheritedHandles() {
-    if (ready_) DeleteProcThreadAttributeList(list());
-  }
-
-  std::expected<LPPROC_THREAD_ATTRIBUTE_LIST, base::Error> make(const std::string& operation) {
-    SIZE_T size = 0;
-    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
-    storage_.resize(size);
-    if (!InitializeProcThreadAttributeList(list(), 1, 0, &size)) {
-      return std::unexpected(base::last_system_error(operation));
-    }
-    ready_ = true;
-    if (!UpdateProcThreadAttribute(list(), 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
-                                   sizeof(HANDLE) * handles_.size(), nullptr, nullptr)) {
-      return std::unexpected(base::last_system_error(operation));
-    }
-    return list();
-  }
-
- private:
-  LPPROC_THREAD_ATTRIBUTE_LIST list() {
-    return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
-  }
-
-  std::array<HANDLE, 3> handles_;
-  std::vector<unsigned char> storage_;
-  bool ready_ = false;
-};
-
 struct Started {
   base::Handle process;
   base::Handle thread;
@@ -235,7 +200,7 @@ std::expected<Started, base::Error> start_tool(const std::filesystem::path& prog
                                &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!err) return std::unexpected(base::last_system_error(start_failed));
 
-  InheritedHandles inherited({null_input.get(), out.get(), err.get()});
+  base::InheritedHandles inherited({null_input.get(), out.get(), err.get()});
   const std::expected<LPPROC_THREAD_ATTRIBUTE_LIST, base::Error> attributes =
       inherited.make(start_failed);
   if (!attributes) return std::unexpected(attributes.error());
@@ -295,10 +260,10 @@ std::expected<ToolProcess, base::Error> ToolProcess::start(
     std::span<const std::string> arguments) {
   const std::string start_failed(run_binary);
   const std::u8string program_utf8 = program.u8string();
-  const std::expected<std::string, std::string> line = windows_command_line(
+  const std::expected<std::string, base::Error> line = base::windows_command_line(
       std::string_view(reinterpret_cast<const char*>(program_utf8.data()), program_utf8.size()),
       arguments);
-  if (!line) return std::unexpected(base::Error{start_failed, line.error(), 0});
+  if (!line) return std::unexpected(base::Error{start_failed, line.error().description, 0});
   std::expected<std::wstring, std::string> wide_line = base::to_utf16_exact(*line);
   if (!wide_line) return std::unexpected(base::Error{start_failed, wide_line.error(), 0});
 

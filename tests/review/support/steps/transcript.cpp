@@ -6,9 +6,9 @@
 
 #include "base/escape.hpp"
 #include "base/utf8.hpp"
+#include "base/windows_command_line.hpp"
 #include "support/text/path_text.hpp"
 #include "support/text/shell_word.hpp"
-#include "support/text/windows_command_line.hpp"
 
 namespace review {
 
@@ -36,16 +36,16 @@ std::string command_line(CommandStyle style, const ToolCommand& start) {
     }
     return line;
   }
-  const std::expected<std::string, std::string> line =
-      windows_command_line(program, start.arguments);
-  if (!line) return "(none can be formed: " + line.error() + ")";
+  const std::expected<std::string, base::Error> line =
+      base::windows_command_line(program, start.arguments);
+  if (!line) return "(none can be formed: " + line.error().description + ")";
   return shown(*line);
 }
 
 std::string directory(CommandStyle style, const ToolCommand& start) {
   const std::string path = path_to_utf8(start.working_directory);
   if (style == CommandStyle::posix_shell) return posix_shell_word(path);
-  return shown(quote_windows_argument(path));
+  return shown(base::quote_windows_argument(path));
 }
 
 std::string count_of_bytes(std::size_t count) {

@@ -24,12 +24,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/error.hpp"
+#include "child_process.hpp"
 #include "helpers/helper_platform.hpp"
 #include "helpers/misbehaving_platform.hpp"
 #include "helpers/pattern_block.hpp"
@@ -92,6 +95,26 @@ int tagged(unsigned id, std::size_t out_size, std::size_t err_size) {
   return 0;
 }
 
+// What the background copy's standard streams are: this process's own (so that it holds the same
+// pipes), or the null device, with nothing of this process's own reaching it.
+enum class Streams { inherited, null_device };
+
+// Starts this same program with `arguments` in the background and leaves it running. False when
+// it could not start.
+bool start_background_copy(const std::string& self, const std::vector<std::string>& arguments,
+                           Streams streams) {
+  testkit::ChildRequest request;
+  request.program = self;
+  request.args = arguments;
+  const testkit::Stream each =
+      streams == Streams::inherited ? testkit::Stream::inherited : testkit::Stream::null_device;
+  request.stdin_stream = request.stdout_stream = request.stderr_stream = each;
+  std::expected<testkit::Child, base::Error> child = testkit::start_child(request);
+  if (!child) return false;
+  child->detach();
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,8 +122,6 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args = review::test::utf8_arguments(argc, argv);
   if (args.size() < 2) return 100;
   const std::string& mode = args[1];
-  using review::test::start_background_copy;
-  using review::test::Streams;
   if (mode == "tagged" && args.size() == 5) {
     return tagged(static_cast<unsigned>(std::stoul(args[2])), std::stoull(args[3]),
                   std::stoull(args[4]));
