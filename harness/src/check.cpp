@@ -1,6 +1,12 @@
 // The check helpers of test bodies and the renderings of values in their failure messages.
 #include "harness/check.hpp"
 
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <sstream>
+#include <system_error>
+
 #include "base/escape.hpp"
 
 namespace harness {
@@ -13,17 +19,59 @@ void check(bool condition, std::string_view message, std::source_location where)
   if (!condition) throw CheckFailed{std::string(message), where};
 }
 
-std::string show_value(std::int64_t v) { return std::to_string(v); }
+namespace show_detail {
+namespace {
 
-std::string show_value(std::uint64_t v) { return std::to_string(v); }
-
-std::string show_value(bool v) { return v ? "true" : "false"; }
-
-std::string show_value(std::string_view v) { return base::quote_text(v, '"'); }
-
-std::string show_value(const char* v) {
-  return v == nullptr ? std::string("null") : show_value(std::string_view(v));
+// std::to_chars with no format and no precision writes the shortest text that reads back as the
+// same value; the longest such text of a long double has fewer than 50 characters.
+template <class Floating>
+std::string shortest_text(Floating v) {
+  std::array<char, 64> buffer{};
+  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), v);
+  if (error != std::errc{}) return "(a floating-point value that cannot be written)";
+  return {buffer.data(), end};
 }
+
+}  // namespace
+
+std::string signed_text(std::int64_t v) { return std::to_string(v); }
+
+std::string unsigned_text(std::uint64_t v) { return std::to_string(v); }
+
+std::string floating_text(float v) { return shortest_text(v); }
+
+std::string floating_text(double v) { return shortest_text(v); }
+
+std::string floating_text(long double v) { return shortest_text(v); }
+
+std::string quoted_text(std::string_view v) { return base::quote_text(v, '"'); }
+
+std::string quoted_character(char v) { return base::quote_text(std::string_view(&v, 1), '\''); }
+
+std::string code_point_text(std::uint32_t v) {
+  std::array<char, 8> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), v, 16).ptr;
+  std::string hex(digits.data(), end);
+  for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // At least four digits, as code points are written.
+  return "U+" + std::string(hex.size() < 4 ? 4 - hex.size() : 0, '0') + hex;
+}
+
+std::string c_string_text(const char* v) {
+  return v == nullptr ? std::string("null") : quoted_text(v);
+}
+
+std::string streamed_text(void (*write)(std::ostream&, const void*), const void* value) {
+  std::ostringstream out;
+  write(out, value);
+  return std::move(out).str();
+}
+
+std::string no_rendering_text(std::string_view type_name) {
+  return "(a value of type " + std::string(type_name) + " that has no rendering)";
+}
+
+}  // namespace show_detail
 
 std::string equality_message(std::string_view message, std::string_view actual,
                              std::string_view expected) {

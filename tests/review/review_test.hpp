@@ -4,33 +4,15 @@
 // test reads the source files to hold the rows to that).
 #pragma once
 
-#include <array>
-#include <cstddef>
-#include <filesystem>
 #include <source_location>
 #include <string_view>
 
 #include "harness/harness.hpp"
+#include "harness/test_case.hpp"
 #include "support/process/interruption.hpp"
 #include "support/process/running_tools.hpp"
 
 namespace review::detail {
-
-// A source file's path with the build platform's separator, as constant data.
-template <std::size_t N>
-struct SourcePath {
-  std::array<char, N> text{};
-  constexpr std::string_view view() const { return {text.data(), N - 1}; }
-};
-
-// __FILE__ is relative to the source tree (the build maps the tree's prefix away) and uses "/".
-template <std::size_t N>
-consteval SourcePath<N> source_path_of(const char (&file)[N]) {
-  constexpr auto separator = static_cast<char>(std::filesystem::path::preferred_separator);
-  SourcePath<N> path;
-  for (std::size_t i = 0; i < N; ++i) path.text[i] = file[i] == '/' ? separator : file[i];
-  return path;
-}
 
 // The body as the harness calls it: while it runs, its test case counts as running, so that an
 // interrupted run can name it and end the tools it started.
@@ -42,28 +24,12 @@ harness::Outcome run_body() {
   return {};
 }
 
-inline constexpr std::string_view macro_opening = "REVIEW_TEST(";
-
 // `invocation` is where the macro's name stands; the test's name follows the opening.
 consteval harness::TestEntry integration_test(std::string_view name, harness::TestBody body,
                                               std::string_view source_path,
                                               std::source_location invocation) {
-  const std::uint64_t start_col = invocation.column() + macro_opening.size();
-  return harness::TestEntry{
-      .name = name,
-      .body = body,
-      .ignore = false,
-      .ignore_message = std::nullopt,
-      .source_path = source_path,
-      .start_line = invocation.line(),
-      .start_col = start_col,
-      .end_line = invocation.line(),
-      .end_col = start_col + name.size(),
-      .expected_failure = harness::ExpectedFailure::none(),
-      .compile_fail = false,
-      .compile_only = false,
-      .kind = harness::TestKind::integration,
-  };
+  return harness::test_detail::macro_row(name, body, source_path, invocation, "REVIEW_TEST(",
+                                         harness::TestKind::integration);
 }
 
 }  // namespace review::detail
@@ -72,7 +38,7 @@ consteval harness::TestEntry integration_test(std::string_view name, harness::Te
 // registry lists.
 #define REVIEW_TEST(name)                                                                     \
   static void name();                                                                         \
-  static constexpr auto name##_source_path = ::review::detail::source_path_of(__FILE__);     \
+  static constexpr auto name##_source_path = ::harness::source_path_of(__FILE__);             \
   extern const ::harness::TestEntry name##_entry;                                             \
   constinit const ::harness::TestEntry name##_entry = ::review::detail::integration_test(    \
       #name, &::review::detail::run_body<&name, &name##_entry>, name##_source_path.view(),   \
