@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console_reporter.hpp"
-#include "json_reporter.hpp"
 #include "recording_sink.hpp"
+#include "report/console_reporter.hpp"
+#include "report/json_reporter.hpp"
 
 namespace {
 

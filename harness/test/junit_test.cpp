@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "junit_reporter.hpp"
-#include "xml_text.hpp"
+#include "report/junit_reporter.hpp"
+#include "text/xml_text.hpp"
 
 namespace {
 

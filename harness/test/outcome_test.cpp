@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "execution/outcome.hpp"
 #include "harness/check.hpp"
-#include "outcome.hpp"
 #include "report_path.hpp"
 
 namespace {

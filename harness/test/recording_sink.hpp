@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "sink.hpp"
+#include "system/sink.hpp"
 
 namespace harness_test {
 

@@ -26,14 +26,14 @@
 #include "harness/deadline.hpp"
 #include "harness/notes.hpp"
 #include "harness/output.hpp"
+#include "json_lines.hpp"
+#include "options/usage.hpp"
 #include "recording_sink.hpp"
 #include "report_path.hpp"
-#include "json_lines.hpp"
+#include "run/session.hpp"
 #include "scratch_directory.hpp"
-#include "session.hpp"
+#include "system/threads.hpp"
 #include "text_pattern.hpp"
-#include "thread_name.hpp"
-#include "usage.hpp"
 
 namespace {
 

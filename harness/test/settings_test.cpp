@@ -4,7 +4,7 @@
 #include <set>
 #include <string_view>
 
-#include "settings.hpp"
+#include "options/settings.hpp"
 
 namespace {
 

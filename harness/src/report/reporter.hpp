@@ -1,0 +1,59 @@
+// The events of a run, as the reporters receive them. The scheduler calls them all on the
+// harness's own thread, in the order in which things happen; it formats nothing itself. A
+// streaming reporter writes each event as it comes, a cumulative one keeps what it needs and
+// writes at the end.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "execution/result.hpp"
+#include "harness/harness.hpp"
+
+namespace harness::internal {
+
+struct RunStart {
+  std::size_t tests = 0;  // selected, ignored ones included
+  std::size_t filtered_out = 0;
+  std::size_t workers = 1;
+  std::chrono::system_clock::time_point wall_clock{};  // when the run started
+  std::vector<const TestEntry*> selected;  // the `tests` selected rows, in registry order
+};
+
+class Reporter {
+ public:
+  Reporter() = default;
+  Reporter(const Reporter&) = delete;
+  Reporter& operator=(const Reporter&) = delete;
+  virtual ~Reporter() = default;
+
+  // Under --list, the one event in place of a run: the selected rows, in registry order.
+  virtual void tests_listed(std::span<const TestEntry* const> selected) = 0;
+
+  virtual void run_started(const RunStart& start) = 0;
+  // `selection_index` is the test's place in the selection, which is in registry order.
+  virtual void test_started(std::size_t selection_index, const TestEntry& entry) = 0;
+  virtual void test_ended(std::size_t selection_index, const TestEntry& entry,
+                          const TestResult& result) = 0;
+  virtual void test_running_long(const TestEntry& entry, std::chrono::milliseconds running_for) = 0;
+  // The last event of a run that was not interrupted, also of one that stopped early.
+  virtual void run_finished(const RunSummary& summary) = 0;
+  // The last event of an interrupted run (`cause` such as "SIGTERM"): the process is about to
+  // end, and the tests still running will not end.
+  virtual void run_interrupted(std::string_view cause) = 0;
+
+  // A reporter that writes once at the end hears of the finish before those that stream, so
+  // that their last word can say whether it could be written.
+  virtual bool writes_at_end() const { return false; }
+
+  // The line for standard error (beginning "error: ", without the line break) once a write has
+  // failed; after that the reporter writes nothing more.
+  virtual std::optional<std::string> error_line() const = 0;
+};
+
+}  // namespace harness::internal
