@@ -78,6 +78,7 @@ TEST(JunitDocument, HoldsOneSuiteWithItsCountsAndOneCasePerTest) {
   failed.failure_message = "test b_fails failed at src/b.cpp:10:5:\nwrong & bad\nsecond line\n";
   failed.failure_title = "wrong & bad";
   failed.notes = {{"tool", "said \"no\""}};
+  failed.report = failed.failure_message + "--- tool ---\nsaid \"no\"\n";
   TestResult ignored;
   ignored.verdict = Verdict::ignored;
   ignored.label = "needs a network";

@@ -23,6 +23,12 @@ using harness::internal::Verdict;
 
 constexpr std::source_location failed_check_place = std::source_location::current();
 
+// Where the failed check stands, as invoke_body gives it.
+harness::internal::CheckLocation caught_check_place() {
+  return {harness_test::report_path(failed_check_place.file_name()), failed_check_place.line(),
+          failed_check_place.column()};
+}
+
 Outcome succeeds() { return {}; }
 Outcome returns_failure() { return std::unexpected(std::string("returned message")); }
 Outcome fails_check() { harness::fail("check message", failed_check_place); }
@@ -50,7 +56,10 @@ TEST(InvokeBody, CatchesEveryWayABodyEnds) {
     EXPECT_EQ(end.message, c.message);
     ASSERT_EQ(end.where.has_value(), c.has_place) << c.message;
     if (c.has_place) {
-      EXPECT_EQ(end.where->line(), failed_check_place.line());
+      // Converted once, where the check is caught, to the form that the registry's rows use.
+      EXPECT_EQ(end.where->file, harness_test::report_path(failed_check_place.file_name()));
+      EXPECT_EQ(end.where->line, failed_check_place.line());
+      EXPECT_EQ(end.where->column, failed_check_place.column());
     }
   }
 }
@@ -89,22 +98,22 @@ TEST(Judge, FailureMessagesNameTheTestThePlaceAndTheMessage) {
   };
   for (const Case& c : cases) {
     const BodyEnd end{c.cause, std::string(c.message),
-                      c.placed ? std::optional(failed_check_place) : std::nullopt};
+                      c.placed ? std::optional(caught_check_place()) : std::nullopt};
     const auto judgement = judge(entry_with(ExpectedFailure::none()), end);
     EXPECT_EQ(judgement.verdict, Verdict::failed);
-    EXPECT_EQ(judgement.message, c.expected);
+    EXPECT_EQ(judgement.failure_message, c.expected);
   }
 }
 
 TEST(Judge, LeavesOutThePlaceOfATestThatDoesNotGiveOne) {
   const TestEntry entry{.name = "unplaced"};
   const auto judgement = judge(entry, {EndCause::returned_failure, "m", std::nullopt});
-  EXPECT_EQ(judgement.message, "test unplaced failed: its body returned an error:\nm\n");
+  EXPECT_EQ(judgement.failure_message, "test unplaced failed: its body returned an error:\nm\n");
 }
 
 TEST(Judge, AppliesTheThreeKindsOfExpectedFailure) {
   const BodyEnd success{};
-  const BodyEnd full_disk{EndCause::check_failed, "write failed: disk is full", failed_check_place};
+  const BodyEnd full_disk{EndCause::check_failed, "write failed: disk is full", caught_check_place()};
   const BodyEnd denied{EndCause::returned_failure, "permission denied", std::nullopt};
   const BodyEnd no_body{EndCause::no_body, "", std::nullopt};
   struct Case {
@@ -142,10 +151,73 @@ TEST(Judge, AppliesTheThreeKindsOfExpectedFailure) {
     EXPECT_EQ(judgement.verdict, c.verdict) << c.what;
     EXPECT_EQ(judgement.label, c.label) << c.what;
     if (c.message_part.empty()) {
-      EXPECT_EQ(judgement.message, "") << c.what;
+      EXPECT_EQ(judgement.failure_message, "") << c.what;
     } else {
-      EXPECT_NE(judgement.message.find(c.message_part), std::string::npos)
-          << c.what << ": " << judgement.message;
+      EXPECT_NE(judgement.failure_message.find(c.message_part), std::string::npos)
+          << c.what << ": " << judgement.failure_message;
+    }
+  }
+}
+
+// The judgement makes the whole result at once: its time against the limits, the notes only of a
+// failed test, and the report that the console and the JUnit file show, which the reporters read
+// as it is.
+TEST(Judge, MakesTheWholeResultWithTheTimeAndTheNotes) {
+  using namespace std::chrono_literals;
+  const harness::internal::TimeLimit limit{100ms, 200ms, std::nullopt};
+  const BodyEnd denied{EndCause::returned_failure, "permission denied", std::nullopt};
+  const BodyEnd checked{EndCause::check_failed, "disk is full", caught_check_place()};
+  struct Case {
+    const char* what;
+    BodyEnd end;
+    std::chrono::nanoseconds duration;
+    std::optional<std::chrono::milliseconds> end_after;
+    bool fail_slow;
+    Verdict verdict;
+    std::string title;
+    std::string report;
+    bool located;
+  };
+  const std::string place = caught_check_place().file + ":" +
+                            std::to_string(caught_check_place().line) + ":" +
+                            std::to_string(caught_check_place().column);
+  const Case cases[] = {
+      {"passes in time", {}, 50ms, std::nullopt, true, Verdict::passed, "", "", false},
+      {"passes slowly, not failed for it", {}, 250ms, std::nullopt, false, Verdict::passed, "", "",
+       false},
+      {"passes too slowly under --fail-slow", {}, 250ms, std::nullopt, true, Verdict::failed,
+       "test some_test took 0.250000s, longer than the critical limit of 0.200000s for unit tests",
+       "test some_test took 0.250000s, longer than the critical limit of 0.200000s for unit "
+       "tests\n--- input ---\nx = 1\n",
+       false},
+      {"fails with its notes", denied, 50ms, std::nullopt, false, Verdict::failed,
+       "permission denied",
+       "test some_test failed: its body returned an error (test at dir/tests.cpp:7:5):\n"
+       "permission denied\n--- input ---\nx = 1\n",
+       false},
+      {"a failed check keeps its place", checked, 50ms, std::nullopt, false, Verdict::failed,
+       "disk is full",
+       "test some_test failed at " + place + ":\ndisk is full\n--- input ---\nx = 1\n", true},
+      {"past the end-after limit, the reason first", checked, 250ms, 150ms, false,
+       Verdict::failed,
+       "test some_test took 0.250000s, past the end-after limit of 0.150000s for unit tests",
+       "test some_test took 0.250000s, past the end-after limit of 0.150000s for unit tests\n"
+       "test some_test failed at " + place + ":\ndisk is full\n--- input ---\nx = 1\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    harness::internal::TestRun run{"printed\n", {{"input", "x = 1"}}, c.duration, limit,
+                                   c.end_after, c.fail_slow};
+    const auto result = judge(entry_with(ExpectedFailure::none()), c.end, std::move(run));
+    EXPECT_EQ(result.verdict, c.verdict) << c.what;
+    EXPECT_EQ(result.failure_title, c.title) << c.what;
+    EXPECT_EQ(result.report, c.report) << c.what;
+    EXPECT_EQ(result.notes.size(), c.verdict == Verdict::failed ? 1U : 0U) << c.what;
+    EXPECT_EQ(result.output, "printed\n") << c.what;
+    EXPECT_EQ(result.duration, c.duration) << c.what;
+    ASSERT_EQ(result.location.has_value(), c.located) << c.what;
+    if (c.located) {
+      EXPECT_EQ(result.location->line, caught_check_place().line) << c.what;
     }
   }
 }

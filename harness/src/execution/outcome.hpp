@@ -1,14 +1,17 @@
-// How a body ended, and what that means for its test under the row's expected_failure: the
-// verdict, the label after it in the result line and the failure message that the reports show.
+// How a body ended, and the judgement of that end: under the row's expected_failure and the time
+// that the test took, the one result that every report reads.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "execution/result.hpp"
 #include "harness/harness.hpp"
+#include "options/time_limits.hpp"
 
 namespace harness::internal {
 
@@ -23,25 +26,27 @@ enum class EndCause : std::uint8_t { success, returned_failure, check_failed, ex
 
 struct BodyEnd {
   EndCause cause = EndCause::success;
-  std::string message;                        // the failure's own message
-  std::optional<std::source_location> where;  // where the failed check stands
+  std::string message;                  // the failure's own message
+  std::optional<CheckLocation> where;  // where the failed check stands, in the row's path form
 };
 
 // Runs the body and catches whatever ends it: a returned failure, a failed check or any other
 // exception.
 BodyEnd invoke_body(TestBody body);
 
-enum class Verdict : std::uint8_t { passed, failed, ignored };
-
-struct Judgement {
-  Verdict verdict = Verdict::passed;
-  std::string label;    // after the verdict in the result line, e.g. "failed as expected"
-  std::string message;  // empty when the body succeeded as it should
-  // One line that says why the test failed, for a CI server's title of the failure: the first
-  // line of what the check said, not the header that names the test and the place.
-  std::string title;
+// What the run saw of the test besides the end of its body.
+struct TestRun {
+  std::string output;              // what the test printed while capture was on
+  std::vector<FailureNote> notes;  // what the body attached to its test
+  std::chrono::nanoseconds duration{};
+  TimeLimit limit{};  // of the test's kind
+  // Under --end-slow: the limit past which the test fails, however its body ended.
+  std::optional<std::chrono::milliseconds> end_after{};
+  bool fail_slow = false;  // a passing test slower than its critical limit fails
 };
 
-Judgement judge(const TestEntry& entry, const BodyEnd& end);
+// The test's result: its verdict, the label after it in the result line, the failure message
+// with its one-line title, where the failed check stands and what the reports show.
+TestResult judge(const TestEntry& entry, BodyEnd end, TestRun run = {});
 
 }  // namespace harness::internal

@@ -1,5 +1,6 @@
-// What the run learns about one test and about itself: a test's result with its parts kept
-// apart (verdict, failure message, captured output, notes, time), and the run's counts.
+// What the run learns about one test and about itself: a test's result, made once by the
+// judgement of its end (verdict, failure message, where the check stands, notes, captured
+// output, time) and read as it is by every report; the run's counts and its exit status.
 #pragma once
 
 #include <chrono>
@@ -9,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "execution/outcome.hpp"
 #include "options/time_limits.hpp"
 
 namespace harness::internal {
+
+enum class Verdict : std::uint8_t { passed, failed, ignored };
 
 // A titled text that a body attaches to its test, shown only if the test fails.
 struct FailureNote {
@@ -35,13 +37,13 @@ struct TestResult {
   std::optional<CheckLocation> location;  // of the failed check, when a check ended the body
   std::string output;                     // what the test printed while capture was on
   std::vector<FailureNote> notes;         // kept only when the test failed
+  // What the test said about its end as the console and the JUnit file show it: the failure
+  // message, then each note as a line "--- TITLE ---" and its text. Empty for a test that ended
+  // as its row says it should.
+  std::string report;
   std::chrono::nanoseconds duration{};
   Pace pace = Pace::normal;
 };
-
-// What the test said about its end: the failure message, then each note as a line
-// "--- TITLE ---" and its text. Empty for a test that ended as its row says it should.
-std::string failure_report(const TestResult& result);
 
 struct Counts {
   std::size_t passed = 0;
@@ -73,6 +75,8 @@ struct RunSummary {
 inline constexpr int failure_status = 101;
 
 // 0 when the run got to its end with no failed test and everything could be written; 101 otherwise.
-int exit_status(const RunSummary& summary, bool write_failed);
+inline int exit_status(const RunSummary& summary, bool write_failed) {
+  return summary.passed() && !write_failed ? 0 : failure_status;
+}
 
 }  // namespace harness::internal

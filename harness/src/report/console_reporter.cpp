@@ -49,7 +49,7 @@ void ConsoleReporter::test_ended(std::size_t /*selection_index*/, const TestEntr
   report_uncaptured(result);
   // What the test said about its end comes after what it printed, unless it went to standard
   // error already.
-  std::string shown = result.output + (capture() ? failure_report(result) : std::string());
+  std::string shown = result.output + (capture() ? result.report : std::string());
   switch (result.verdict) {
     case Verdict::passed:
       if (style_.show_output && !shown.empty()) passed_output_.push_back({entry.name, std::move(shown)});

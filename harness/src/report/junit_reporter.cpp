@@ -109,7 +109,7 @@ std::string testcase(std::string_view suite, const JunitCase& test, std::string_
   }
   // The whole of what the console report shows for the test: its output, the failure message and
   // the notes. A CI server titles the failure with the message attribute: what the check said.
-  const std::string shown = result.output + failure_report(result);
+  const std::string shown = result.output + result.report;
   return text + ">\n      <failure" + attribute("message", result.failure_title) +
          attribute("type", "failure") + ">" + xml_text(shown, XmlPlace::content) +
          "</failure>\n    </testcase>\n";
@@ -186,10 +186,10 @@ void JunitReporter::write(std::chrono::duration<double> elapsed, std::string_vie
   }
 }
 
-std::optional<std::string> JunitReporter::error_line() const {
+std::optional<base::Error> JunitReporter::error() const {
   if (!error_) return std::nullopt;
-  return "error: cannot write the JUnit report " + base::quote_text(path_, '\'') + ": " +
-         error_->description;
+  return base::Error{"cannot write the JUnit report " + base::quote_text(path_, '\''),
+                     error_->description, error_->code};
 }
 
 }  // namespace harness::internal

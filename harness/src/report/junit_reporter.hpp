@@ -52,7 +52,7 @@ class JunitReporter final : public Reporter {
   void run_finished(const RunSummary& summary) override;
   void run_interrupted(std::string_view cause) override;
   bool writes_at_end() const override { return true; }
-  std::optional<std::string> error_line() const override;
+  std::optional<base::Error> error() const override;
 
  private:
   void write(std::chrono::duration<double> elapsed, std::string_view stopped_by);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.hpp"
 #include "execution/result.hpp"
 #include "harness/harness.hpp"
 
@@ -51,9 +52,9 @@ class Reporter {
   // that their last word can say whether it could be written.
   virtual bool writes_at_end() const { return false; }
 
-  // The line for standard error (beginning "error: ", without the line break) once a write has
-  // failed; after that the reporter writes nothing more.
-  virtual std::optional<std::string> error_line() const = 0;
+  // What failed once a write has failed, e.g. "io error when writing the report: Broken pipe";
+  // after that the reporter writes nothing more.
+  virtual std::optional<base::Error> error() const = 0;
 };
 
 }  // namespace harness::internal

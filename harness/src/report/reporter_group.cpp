@@ -51,13 +51,13 @@ ReporterGroup::Turn::~Turn() {
   group_.turn_free_.notify_all();
 }
 
-std::vector<std::string> ReporterGroup::error_lines() const {
+std::vector<base::Error> ReporterGroup::errors() const {
   const Turn turn(*this);
-  std::vector<std::string> lines;
+  std::vector<base::Error> errors;
   for (const Reporter* reporter : reporters_) {
-    if (auto line = reporter->error_line()) lines.push_back(std::move(*line));
+    if (auto error = reporter->error()) errors.push_back(std::move(*error));
   }
-  return lines;
+  return errors;
 }
 
 void ReporterGroup::finish(RunSummary& summary) {
@@ -66,10 +66,10 @@ void ReporterGroup::finish(RunSummary& summary) {
   closed_ = true;
   for (const bool at_end : {true, false}) {
     for (Reporter* reporter : reporters_) {
-      if (reporter->writes_at_end() == at_end && !reporter->error_line()) {
+      if (reporter->writes_at_end() == at_end && !reporter->error()) {
         reporter->run_finished(summary);
       }
-      if (reporter->error_line()) summary.report_failed = true;
+      if (reporter->error()) summary.report_failed = true;
     }
   }
 }
@@ -85,12 +85,9 @@ void ReporterGroup::interrupt(std::string_view cause, std::chrono::milliseconds 
   closed_ = true;
   interrupted_ = true;
   for (Reporter* reporter : reporters_) {
-    if (reporter->error_line()) continue;
+    if (reporter->error()) continue;
     reporter->run_interrupted(cause);
-    if (auto line = reporter->error_line()) {
-      *line += '\n';
-      (void)sink_.write(Stream::err, *line);
-    }
+    if (auto error = reporter->error()) write_error(sink_, *error);
   }
 }
 

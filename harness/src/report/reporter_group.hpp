@@ -33,12 +33,12 @@ class ReporterGroup {
     const Turn turn(*this);
     if (!turn.held() || closed_) return;
     for (Reporter* reporter : reporters_) {
-      if (!reporter->error_line()) event(*reporter);
+      if (!reporter->error()) event(*reporter);
     }
   }
 
-  // The error line of each reporter whose writes failed, in the order of the reporters.
-  std::vector<std::string> error_lines() const;
+  // The error of each reporter whose writes failed, in the order of the reporters.
+  std::vector<base::Error> errors() const;
 
   // Ends the run's reports: those that write at the end first, then the streaming ones, whose
   // summary then says whether a report failed. After it no event reaches a reporter.

@@ -14,12 +14,12 @@ void StreamingReporter::write_listing(std::string_view text) {
 }
 
 void StreamingReporter::report_uncaptured(const TestResult& result) {
-  if (!capture_) write(Stream::err, failure_report(result));
+  if (!capture_) write(Stream::err, result.report);
 }
 
-std::optional<std::string> StreamingReporter::error_line() const {
+std::optional<base::Error> StreamingReporter::error() const {
   if (!error_) return std::nullopt;
-  return "error: io error when " + std::string(doing_) + ": " + error_->description;
+  return base::Error{"io error when " + std::string(doing_), error_->description, error_->code};
 }
 
 }  // namespace harness::internal

@@ -15,7 +15,7 @@ namespace harness::internal {
 
 class StreamingReporter : public Reporter {
  public:
-  std::optional<std::string> error_line() const final;
+  std::optional<base::Error> error() const final;
 
  protected:
   // Without `capture` a test's failure report goes to standard error as the test ends.
@@ -34,7 +34,7 @@ class StreamingReporter : public Reporter {
   Sink& sink_;
   bool capture_;
   std::optional<base::Error> error_;
-  std::string_view doing_ = "writing the report";  // for the error line
+  std::string_view doing_ = "writing the report";  // for the error
 };
 
 }  // namespace harness::internal

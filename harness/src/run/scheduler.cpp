@@ -58,8 +58,8 @@ class Scheduler {
     // After a failed write or an interruption no test starts: the run stops, and says why in
     // the reports still standing.
     if (stopped_by_.empty()) {
-      const std::vector<std::string> lines = reporters_.error_lines();
-      if (!lines.empty()) stopped_by_ = lines.front().substr(lines.front().find(' ') + 1);
+      const std::vector<base::Error> errors = reporters_.errors();
+      if (!errors.empty()) stopped_by_ = errors.front().message();
       if (reporters_.interrupted()) stopped_by_ = "interrupted";
     }
   }

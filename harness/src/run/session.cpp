@@ -47,12 +47,11 @@ int refused(Sink& sink, const std::string& error_line) {
 }
 
 // The status after a whole text (the usage text, a listing) was written, or failed to be.
-int written_whole(Sink& sink, std::optional<std::string> error_line) {
+int written_whole(Sink& sink, const std::optional<base::Error>& error) {
   RunSummary done;
   done.complete = true;
-  const bool failed = error_line.has_value();
-  if (failed) write_error_line(sink, std::move(*error_line));
-  return exit_status(done, failed);
+  if (error) write_error(sink, *error);
+  return exit_status(done, error.has_value());
 }
 
 int write_usage(Sink& sink, const Options& options, const Environment& environment,
@@ -60,8 +59,8 @@ int write_usage(Sink& sink, const Options& options, const Environment& environme
   const auto written =
       sink.write(Stream::out, usage_text(options.program, environment.processors, epilogue));
   if (!written) {
-    return written_whole(sink, "error: io error when writing the usage text: " +
-                                   written.error().description);
+    return written_whole(sink, base::Error{"io error when writing the usage text",
+                                           written.error().description, written.error().code});
   }
   return written_whole(sink, std::nullopt);
 }
@@ -128,7 +127,7 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
     const Reporters listers(sink, options, ConsoleStyle{}, program.properties);
     const std::vector<const TestEntry*> rows = selected_rows(entries, selection);
     for (Reporter* reporter : listers.all()) reporter->tests_listed(rows);
-    return written_whole(sink, listers.streaming().error_line());
+    return written_whole(sink, listers.streaming().error());
   }
 
   const auto workers = resolve_worker_count(options, environment);
@@ -175,7 +174,7 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
   // What else can make the run fail is known before its last words, so that they can say so.
   std::vector<std::string> error_lines;
   // A report that failed says so itself; the output's error would only repeat the cause.
-  const bool report_failed = !group.error_lines().empty();
+  const bool report_failed = !group.errors().empty();
   if (const auto error = output_scope.first_error(); error && !report_failed) {
     error_lines.push_back("error: io error when writing the output of a test: " +
                           error->description);
@@ -187,9 +186,8 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
   group.finish(summary);
 
   // The reports' own errors first: a report that failed during the run stopped it.
-  std::vector<std::string> lines = group.error_lines();
-  lines.insert(lines.end(), error_lines.begin(), error_lines.end());
-  for (std::string& line : lines) write_error_line(sink, std::move(line));
+  for (const base::Error& error : group.errors()) write_error(sink, error);
+  for (std::string& line : error_lines) write_error_line(sink, std::move(line));
   return exit_status(summary, summary.report_failed);
 }
 

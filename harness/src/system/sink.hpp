@@ -35,4 +35,9 @@ inline void write_error_line(Sink& sink, std::string line) {
   (void)sink.write(Stream::err, line);
 }
 
+// The line for standard error that says what failed and why: "error: OPERATION: DESCRIPTION".
+inline void write_error(Sink& sink, const base::Error& error) {
+  write_error_line(sink, "error: " + error.message());
+}
+
 }  // namespace harness::internal
