@@ -42,8 +42,6 @@ void ConsoleReporter::run_started(const RunStart& start) {
   write(Stream::out, running_line(start.tests));
 }
 
-void ConsoleReporter::test_started(std::size_t /*selection_index*/, const TestEntry& /*entry*/) {}
-
 void ConsoleReporter::test_ended(std::size_t /*selection_index*/, const TestEntry& entry,
                                  const TestResult& result) {
   report_uncaptured(result);

@@ -49,13 +49,11 @@ class ConsoleReporter final : public StreamingReporter {
 
   void tests_listed(std::span<const TestEntry* const> selected) override;
   void run_started(const RunStart& start) override;
-  void test_started(std::size_t selection_index, const TestEntry& entry) override;
   void test_ended(std::size_t selection_index, const TestEntry& entry,
                   const TestResult& result) override;
   void test_running_long(const TestEntry& entry, std::chrono::milliseconds running_for) override;
   void run_finished(const RunSummary& summary) override;
-  // The program that handles the interruption says so on standard error.
-  void run_interrupted(std::string_view /*cause*/) override {}
+  // An interruption is said on standard error by the program that handles it.
 
  private:
   struct Kept {

@@ -56,10 +56,10 @@ struct CaseCounts {
   std::size_t skipped = 0;
 };
 
-CaseCounts count_cases(const std::vector<JunitCase>& cases) {
+CaseCounts count_cases(std::span<const KeptTest> cases) {
   CaseCounts counts;
   counts.tests = cases.size();
-  for (const JunitCase& test : cases) {
+  for (const KeptTest& test : cases) {
     if (!test.result) {
       ++counts.errors;
     } else if (test.result->verdict == Verdict::failed) {
@@ -90,7 +90,7 @@ std::string not_ended(bool started, std::string_view stopped_by) {
   return message;
 }
 
-std::string testcase(std::string_view suite, const JunitCase& test, std::string_view stopped_by) {
+std::string testcase(std::string_view suite, const KeptTest& test, std::string_view stopped_by) {
   const TestEntry& entry = *test.entry;
   std::string text = "    <testcase" + attribute("name", entry.name) + attribute("classname", suite);
   if (!test.result) {
@@ -130,16 +130,13 @@ std::string suite_name_of(std::string_view program) {
 }
 
 std::string junit_document(std::string_view suite, std::span<const RunProperty> properties,
-                           const std::vector<JunitCase>& cases,
-                           std::chrono::duration<double> elapsed,
-                           std::chrono::system_clock::time_point started,
-                           std::string_view stopped_by) {
-  const CaseCounts counts = count_cases(cases);
-  const std::string time = attribute("time", junit_time(elapsed));
+                           const KeptRun& run) {
+  const CaseCounts counts = count_cases(run.tests);
+  const std::string time = attribute("time", junit_time(run.elapsed));
   std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   text += "<testsuites" + attribute("name", suite) + counts_attributes(counts, false) + time + ">\n";
   text += "  <testsuite" + attribute("name", suite) + counts_attributes(counts, true) + time +
-          attribute("timestamp", iso_timestamp(started)) + ">\n";
+          attribute("timestamp", iso_timestamp(run.started)) + ">\n";
   // The schema allows properties on a testsuite only, before its testcases, and no empty list.
   if (!properties.empty()) {
     text += "    <properties>\n";
@@ -149,47 +146,16 @@ std::string junit_document(std::string_view suite, std::span<const RunProperty> 
     }
     text += "    </properties>\n";
   }
-  for (const JunitCase& test : cases) text += testcase(suite, test, stopped_by);
+  for (const KeptTest& test : run.tests) text += testcase(suite, test, run.stopped_by);
   text += "  </testsuite>\n</testsuites>\n";
   return text;
 }
 
-void JunitReporter::run_started(const RunStart& start) {
-  started_ = start.wall_clock;
-  clock_started_ = std::chrono::steady_clock::now();
-  cases_.clear();
-  for (const TestEntry* entry : start.selected) cases_.push_back(JunitCase{entry, false, {}});
-}
-
-void JunitReporter::test_started(std::size_t selection_index, const TestEntry& /*entry*/) {
-  if (selection_index < cases_.size()) cases_[selection_index].started = true;
-}
-
-void JunitReporter::test_ended(std::size_t selection_index, const TestEntry& /*entry*/,
-                               const TestResult& result) {
-  if (selection_index < cases_.size()) cases_[selection_index].result = result;
-}
-
-void JunitReporter::run_finished(const RunSummary& summary) {
-  write(summary.elapsed, summary.stopped_by);
-}
-
-void JunitReporter::run_interrupted(std::string_view cause) {
-  write(std::chrono::steady_clock::now() - clock_started_, "interrupted by " + std::string(cause));
-}
-
-void JunitReporter::write(std::chrono::duration<double> elapsed, std::string_view stopped_by) {
-  const std::string document =
-      junit_document(suite_, properties_, cases_, elapsed, started_, stopped_by);
-  if (auto written = base::write_output_file(path_, document); !written) {
-    error_ = std::move(written.error());
-  }
-}
-
-std::optional<base::Error> JunitReporter::error() const {
-  if (!error_) return std::nullopt;
-  return base::Error{"cannot write the JUnit report " + base::quote_text(path_, '\''),
-                     error_->description, error_->code};
+std::expected<void, base::Error> JunitReporter::write_report(const KeptRun& run) {
+  auto written = base::write_output_file(path_, junit_document(suite_, properties_, run));
+  if (written) return {};
+  return std::unexpected(base::Error{"cannot write the JUnit report " + base::quote_text(path_, '\''),
+                                     written.error().description, written.error().code});
 }
 
 }  // namespace harness::internal

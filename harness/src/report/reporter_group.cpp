@@ -64,13 +64,15 @@ void ReporterGroup::finish(RunSummary& summary) {
   const Turn turn(*this);
   if (closed_) return;
   closed_ = true;
-  for (const bool at_end : {true, false}) {
-    for (Reporter* reporter : reporters_) {
-      if (reporter->writes_at_end() == at_end && !reporter->error()) {
-        reporter->run_finished(summary);
-      }
-      if (reporter->error()) summary.report_failed = true;
-    }
+  for (Reporter* reporter : reporters_) {
+    if (!reporter->error()) reporter->run_ended(summary);
+  }
+  for (Reporter* reporter : reporters_) {
+    if (reporter->error()) summary.report_failed = true;
+  }
+  for (Reporter* reporter : reporters_) {
+    if (!reporter->error()) reporter->run_finished(summary);
+    if (reporter->error()) summary.report_failed = true;
   }
 }
 

@@ -40,8 +40,9 @@ class ReporterGroup {
   // The error of each reporter whose writes failed, in the order of the reporters.
   std::vector<base::Error> errors() const;
 
-  // Ends the run's reports: those that write at the end first, then the streaming ones, whose
-  // summary then says whether a report failed. After it no event reaches a reporter.
+  // Ends the run's reports: run_ended to every reporter (those that keep the results write them),
+  // then run_finished, whose summary then says whether a report failed. After it no event
+  // reaches a reporter.
   void finish(RunSummary& summary);
 
   // Ends the reports of the run as interrupted by `cause`, unless the run is over already.
