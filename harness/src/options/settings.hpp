@@ -15,20 +15,12 @@
 
 namespace harness::internal {
 
-// What the run reads from the process's surroundings, gathered once at the start. The rows of
-// setting_table.hpp name the variable behind each value.
+// What the run reads from the process's surroundings, gathered once at the start: a field per
+// setting of HARNESS_SETTINGS (setting_table.hpp), named as its Setting, then what the system says.
 struct Environment {
-  std::optional<std::string> test_threads;
-  std::optional<std::string> test_nocapture;
-  std::optional<std::string> no_color;
-  std::optional<std::string> test_time_limits;
-  // The test protocol of build systems that run tests remotely and in shards.
-  std::optional<std::string> test_total_shards;
-  std::optional<std::string> test_shard_index;
-  std::optional<std::string> test_shard_status_file;
-  std::optional<std::string> xml_output_file;
-  std::optional<std::string> test_premature_exit_file;
-  std::optional<std::string> testbridge_test_only;
+#define HARNESS_SETTING_FIELD(id, name, group, help) std::optional<std::string> id;
+  HARNESS_SETTINGS(HARNESS_SETTING_FIELD)
+#undef HARNESS_SETTING_FIELD
   unsigned processors = 0;  // 0: the system reported none
   bool stdout_is_terminal = false;
 };
