@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "execution/outcome.hpp"
+#include "execution/judgement.hpp"
 #include "system/platform.hpp"
 
 namespace {

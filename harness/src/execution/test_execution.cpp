@@ -7,8 +7,8 @@
 
 #include "execution/capture.hpp"
 #include "execution/deadline_scope.hpp"
+#include "execution/judgement.hpp"
 #include "execution/notes_scope.hpp"
-#include "execution/outcome.hpp"
 
 namespace harness::internal {
 

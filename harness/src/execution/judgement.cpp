@@ -1,6 +1,6 @@
 // Catching the end of a body and judging it against the row's expected_failure, the pace of the
 // test, --end-slow and --fail-slow.
-#include "execution/outcome.hpp"
+#include "execution/judgement.hpp"
 
 #include <algorithm>
 #include <exception>

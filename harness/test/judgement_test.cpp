@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "execution/outcome.hpp"
+#include "execution/judgement.hpp"
 #include "harness/check.hpp"
 #include "report_path.hpp"
 
