@@ -42,6 +42,8 @@ struct ConsoleStyle {
   bool durations = false;
 };
 
+// It leaves test_started and run_interrupted to their defaults: a test's line comes when it ends,
+// and an interruption is said on standard error by the program that handles it.
 class ConsoleReporter final : public StreamingReporter {
  public:
   ConsoleReporter(Sink& sink, ConsoleStyle style)
@@ -53,7 +55,6 @@ class ConsoleReporter final : public StreamingReporter {
                   const TestResult& result) override;
   void test_running_long(const TestEntry& entry, std::chrono::milliseconds running_for) override;
   void run_finished(const RunSummary& summary) override;
-  // An interruption is said on standard error by the program that handles it.
 
  private:
   struct Kept {
