@@ -16,15 +16,22 @@ def _repository_root():
 # The setting of this repository, whichever repository's package calls the macro.
 _per_file = str(Label("//bazel:per_file"))
 
-def mg_cc_library(name, srcs = [], textual_hdrs = [], **kwargs):
-    """A cc_library (same attributes) whose .cpp files in srcs compile as one translation unit."""
+def mg_cc_library(name, srcs = [], textual_hdrs = [], private_includes = [], copts = [], **kwargs):
+    """A cc_library (same attributes) whose .cpp files in srcs compile as one translation unit.
+
+    private_includes: folders of the package, such as "src", that its own files include their
+    headers from ("run/session.hpp"), and that its users do not see (as CMake's PRIVATE include
+    directories).
+    """
+    root = _repository_root()
+    package = (root + "/" if root else "") + native.package_name()
+    copts = copts + ["-iquote" + package + "/" + folder for folder in private_includes]
     sources = [s for s in srcs if s.endswith(".cpp")]
     others = [s for s in srcs if not s.endswith(".cpp")]
     if len(sources) < 2:
-        native.cc_library(name = name, srcs = srcs, textual_hdrs = textual_hdrs, **kwargs)
+        native.cc_library(name = name, srcs = srcs, textual_hdrs = textual_hdrs, copts = copts, **kwargs)
         return
     unity = name + "_unity.cpp"
-    root = _repository_root()
     native.genrule(
         name = name + "_unity",
         srcs = sources,
@@ -45,5 +52,6 @@ def mg_cc_library(name, srcs = [], textual_hdrs = [], **kwargs):
             _per_file: [],
             "//conditions:default": sources,
         }),
+        copts = copts,
         **kwargs
     )

@@ -317,7 +317,7 @@ check "failing_test/test.xml holds its failure" \
   grep -q '<failure message="two and two' "$user_logs/failing_test/test.xml"
 unity_source=$user_project/bazel-bin/external/mossgate_review/harness/harness_unity.cpp
 check "the harness compiled as one unit, its files named from its repository's root" \
-  grep -q '^#include "harness/src/[a-z_]*\.cpp"$' "$unity_source"
+  grep -q '^#include "harness/src/[a-z_]*/[a-z_]*\.cpp"$' "$unity_source"
 
 echo "=== bazel: a cache shared between machines"
 # Two fresh output roots stand for two CI machines. The review test's key is this run's own

@@ -88,6 +88,3 @@ std::vector<Value> json_lines(std::string_view out);
 
 }  // namespace testkit
 
-// The name these helpers had before every test helper took its layer's namespace (testkit for
-// the shared ones): kept only until harness/test/session_test.cpp, the last file to use it, moves.
-namespace test_json = testkit;

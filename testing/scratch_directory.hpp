@@ -45,6 +45,3 @@ void write_file(const std::filesystem::path& path, std::string_view text);
 
 }  // namespace testkit
 
-// The name these helpers had before every test helper took its layer's namespace (testkit for
-// the shared ones): kept only until harness/test/session_test.cpp, the last file to use it, moves.
-namespace test_scratch = testkit;

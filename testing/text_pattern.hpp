@@ -294,6 +294,3 @@ inline std::string escaped(std::string_view literal) {
 
 }  // namespace testkit
 
-// The name these helpers had before every test helper took its layer's namespace (testkit for
-// the shared ones): kept only until harness/test/session_test.cpp, the last file to use it, moves.
-namespace test_text = testkit;

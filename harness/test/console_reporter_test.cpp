@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console_reporter.hpp"
-#include "json_reporter.hpp"
 #include "recording_sink.hpp"
+#include "report/console_reporter.hpp"
+#include "report/json_reporter.hpp"
 
 namespace {
 
@@ -158,7 +158,9 @@ TEST(Listing, EachStreamingReporterWritesItsOwnForm) {
                : console.emplace(sink, harness::internal::ConsoleStyle{});
     reporter.tests_listed(selected);
     EXPECT_EQ(sink.out(), c.out) << c.json;
-    EXPECT_EQ(reporter.error_line(), c.error) << c.json;
+    const auto error = reporter.error();
+    EXPECT_EQ(error ? std::optional("error: " + error->message()) : std::nullopt, c.error)
+        << c.json;
   }
 }
 
@@ -169,6 +171,7 @@ TEST(StreamingReporter, WithoutCaptureAFailureGoesToStandardError) {
   failed.verdict = Verdict::failed;
   failed.failure_message = "test plain_test failed\n";
   failed.notes = {{"input", "x = 1"}};
+  failed.report = "test plain_test failed\n--- input ---\nx = 1\n";
   for (const bool json : {false, true}) {
     for (const bool capture : {false, true}) {
       harness::test::RecordingSink sink;
@@ -181,7 +184,7 @@ TEST(StreamingReporter, WithoutCaptureAFailureGoesToStandardError) {
       reporter.test_ended(0, plain_entry, failed);
       EXPECT_EQ(sink.err(), capture ? "" : "test plain_test failed\n--- input ---\nx = 1\n")
           << json << capture;
-      EXPECT_FALSE(reporter.error_line());
+      EXPECT_FALSE(reporter.error());
     }
   }
 }

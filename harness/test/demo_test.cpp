@@ -17,7 +17,7 @@
 #include "demo_paths.hpp"
 #include "json_lines.hpp"
 #include "scratch_directory.hpp"
-#include "thread_name.hpp"
+#include "system/threads.hpp"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The exit status from the run's summary and the reporters' write errors.
 #include <gtest/gtest.h>
 
-#include "exit_status.hpp"
+#include "execution/result.hpp"
 
 namespace {
 

@@ -4,13 +4,16 @@
 
 #include <chrono>
 
-#include "junit_reporter.hpp"
-#include "xml_text.hpp"
+#include "recording_sink.hpp"
+#include "report/console_reporter.hpp"
+#include "report/junit_reporter.hpp"
+#include "report/reporter_group.hpp"
+#include "text/xml_text.hpp"
 
 namespace {
 
 using harness::TestEntry;
-using harness::internal::JunitCase;
+using harness::internal::KeptTest;
 using harness::internal::TestResult;
 using harness::internal::Verdict;
 using harness::internal::xml_text;
@@ -78,6 +81,7 @@ TEST(JunitDocument, HoldsOneSuiteWithItsCountsAndOneCasePerTest) {
   failed.failure_message = "test b_fails failed at src/b.cpp:10:5:\nwrong & bad\nsecond line\n";
   failed.failure_title = "wrong & bad";
   failed.notes = {{"tool", "said \"no\""}};
+  failed.report = failed.failure_message + "--- tool ---\nsaid \"no\"\n";
   TestResult ignored;
   ignored.verdict = Verdict::ignored;
   ignored.label = "needs a network";
@@ -87,13 +91,14 @@ TEST(JunitDocument, HoldsOneSuiteWithItsCountsAndOneCasePerTest) {
 
   // Only the attributes that junit-10.xsd allows: no `skipped` on testsuites, no `file` or `line`
   // on a testcase.
-  const std::vector<JunitCase> cases{{&passing_entry, true, passed},
+  const std::vector<KeptTest> cases{{&passing_entry, true, passed},
                                      {&failing_entry, true, failed},
                                      {&skipped, false, ignored},
                                      {&running, true, std::nullopt},
                                      {&waiting_entry, false, std::nullopt}};
   EXPECT_EQ(
-      harness::internal::junit_document("review", {}, cases, 2.25s, started, "interrupted by SIGTERM"),
+      harness::internal::junit_document("review", {},
+                                        {cases, started, 2.25s, "interrupted by SIGTERM"}),
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<testsuites name=\"review\" tests=\"5\" failures=\"1\" errors=\"2\" time=\"2.250\">\n"
       "  <testsuite name=\"review\" tests=\"5\" failures=\"1\" errors=\"2\" skipped=\"1\" "
@@ -117,6 +122,68 @@ TEST(JunitDocument, HoldsOneSuiteWithItsCountsAndOneCasePerTest) {
       "    </testcase>\n"
       "  </testsuite>\n"
       "</testsuites>\n");
+}
+
+// A cumulative report that keeps what it is told and writes by a function of the test's.
+class KeepingReporter final : public harness::internal::CumulativeReporter {
+ public:
+  explicit KeepingReporter(bool fail) : fail_(fail) {}
+  std::vector<std::string> written;  // per write: each test's name, '+' started, '=' ended
+
+ private:
+  std::expected<void, base::Error> write_report(const harness::internal::KeptRun& run) override {
+    std::string line(run.stopped_by);
+    for (const KeptTest& test : run.tests) {
+      line += " " + std::string(test.entry->name) + (test.started ? "+" : "") +
+              (test.result ? "=" : "");
+    }
+    written.push_back(line);
+    if (fail_) return std::unexpected(base::Error{"cannot write the kept report", "disk full", 28});
+    return {};
+  }
+  bool fail_;
+};
+
+// The cumulative base keeps each selected test and writes once, when the run ends; the reports
+// that stream hear of the end afterwards, so that their closing line says whether that write
+// failed. Neither reporter overrides the events it does not need.
+TEST(CumulativeReporter, WritesOnceAtTheEndBeforeTheStreamingReportsLastWord) {
+  for (const bool fail : {false, true}) {
+    harness::test::RecordingSink sink;
+    KeepingReporter kept(fail);
+    harness::internal::ConsoleReporter console(sink, harness::internal::ConsoleStyle{});
+    // The streaming report first, as the session orders them: the order of the reporters is not
+    // the order of their last writes.
+    harness::internal::Reporter* const all[] = {&console, &kept};
+    harness::internal::ReporterGroup group(all, sink);
+    harness::internal::RunStart start;
+    start.tests = 3;
+    start.selected = {&passing_entry, &failing_entry, &waiting_entry};
+    group.emit([&](harness::internal::Reporter& r) { r.run_started(start); });
+    group.emit([&](harness::internal::Reporter& r) { r.test_started(0, passing_entry); });
+    group.emit([&](harness::internal::Reporter& r) { r.test_ended(0, passing_entry, {}); });
+    group.emit([&](harness::internal::Reporter& r) { r.test_started(1, failing_entry); });
+    EXPECT_TRUE(kept.written.empty()) << fail;
+    harness::internal::RunSummary summary;
+    summary.complete = true;
+    summary.counts.passed = 1;
+    summary.stopped_by = "stopped";
+    group.finish(summary);
+    EXPECT_EQ(kept.written, std::vector<std::string>{"stopped a_passes+= b_fails+ e_waiting"})
+        << fail;
+    EXPECT_EQ(summary.report_failed, fail);
+    EXPECT_EQ(sink.out().ends_with(fail ? "result: FAILED | 1 passed, 0 failed, 0 ignored, 0 "
+                                          "measured, 0 filtered out | 0.00s\n"
+                                        : "result: ok | 1 passed, 0 failed, 0 ignored, 0 "
+                                          "measured, 0 filtered out | 0.00s\n"),
+              true)
+        << sink.out();
+    const auto errors = group.errors();
+    ASSERT_EQ(errors.size(), fail ? 1U : 0U);
+    if (fail) {
+      EXPECT_EQ(errors.front().message(), "cannot write the kept report: disk full");
+    }
+  }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "number.hpp"
+#include "text/number.hpp"
 
 namespace {
 

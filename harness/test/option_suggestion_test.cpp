@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "option_suggestion.hpp"
-#include "option_table.hpp"
+#include "options/option_suggestion.hpp"
+#include "options/option_table.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "sink.hpp"
+#include "system/sink.hpp"
 
 namespace harness::test {
 
@@ -102,6 +102,3 @@ class RecordingSink final : public harness::internal::Sink {
 
 }  // namespace harness::test
 
-// The name these helpers had before every test helper took its layer's namespace (testkit for
-// the shared ones): kept only until harness/test/session_test.cpp, the last file to use it, moves.
-namespace harness_test = harness::test;

@@ -8,7 +8,7 @@
 
 #include "harness/harness.hpp"
 #include "recording_sink.hpp"
-#include "session.hpp"
+#include "run/session.hpp"
 
 namespace registry_check_test {
 
@@ -35,7 +35,7 @@ struct RegistryRun {
 };
 
 RegistryRun run_registry(harness::Registry registry, std::vector<std::string> arguments = {}) {
-  harness_test::RecordingSink sink;
+  harness::test::RecordingSink sink;
   harness::internal::Environment environment;
   environment.processors = 2;
   arguments.insert(arguments.begin(), "/bin/prog");

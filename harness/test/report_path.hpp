@@ -18,6 +18,3 @@ inline std::string report_path(std::string_view path) {
 
 }  // namespace harness::test
 
-// The name these helpers had before every test helper took its layer's namespace (testkit for
-// the shared ones): kept only until harness/test/session_test.cpp, the last file to use it, moves.
-namespace harness_test = harness::test;

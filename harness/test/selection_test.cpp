@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "harness/options.hpp"
-#include "selection.hpp"
+#include "options/selection.hpp"
 
 namespace {
 

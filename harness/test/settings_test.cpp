@@ -4,7 +4,8 @@
 #include <set>
 #include <string_view>
 
-#include "settings.hpp"
+#include "options/setting_table.hpp"
+#include "options/settings.hpp"
 
 namespace {
 
@@ -326,6 +327,20 @@ TEST(SettingTable, RowsPointAtTheirOwnValues) {
   (environment.*harness::internal::setting_row(harness::internal::Setting::test_threads).value)
       .emplace("5");
   EXPECT_EQ(harness::internal::resolve_worker_count(Options{}, environment), 5U);
+}
+
+// The enum and the rows come from one list: each Setting finds its own row, by its place in the
+// enum, and no two rows name one variable.
+TEST(SettingTable, EverySettingFindsItsOwnRow) {
+  std::set<std::string_view> names;
+  for (const auto& row : harness::internal::setting_rows()) {
+    EXPECT_EQ(&harness::internal::setting_row(row.setting), &row) << row.name;
+    EXPECT_EQ(harness::internal::setting_name(row.setting), row.name);
+    EXPECT_TRUE(names.insert(row.name).second) << row.name;
+  }
+  EXPECT_EQ(harness::internal::setting_name(harness::internal::Setting::testbridge_test_only),
+            "TESTBRIDGE_TEST_ONLY");
+  EXPECT_EQ(names.size(), 10U);
 }
 
 }  // namespace

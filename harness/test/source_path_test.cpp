@@ -4,7 +4,8 @@
 
 #include <filesystem>
 
-#include "source_path.hpp"
+#include "execution/judgement.hpp"
+#include "system/platform.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "thread_name.hpp"
+#include "system/threads.hpp"
 
 namespace {
 

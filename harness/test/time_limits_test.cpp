@@ -7,8 +7,8 @@
 #include <string_view>
 #include <utility>
 
-#include "deadline_scope.hpp"
-#include "time_limits.hpp"
+#include "execution/deadline_scope.hpp"
+#include "options/time_limits.hpp"
 
 namespace {
 

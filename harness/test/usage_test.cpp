@@ -6,9 +6,9 @@
 #include <string_view>
 #include <utility>
 
-#include "option_table.hpp"
-#include "setting_table.hpp"
-#include "usage.hpp"
+#include "options/option_table.hpp"
+#include "options/setting_table.hpp"
+#include "options/usage.hpp"
 
 namespace {
 

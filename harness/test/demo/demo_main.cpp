@@ -14,7 +14,7 @@
 #include "harness/harness.hpp"
 #include "harness/notes.hpp"
 #include "harness/output.hpp"
-#include "thread_name.hpp"
+#include "system/threads.hpp"
 
 namespace {
 

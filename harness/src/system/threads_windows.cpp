@@ -1,0 +1,48 @@
+// Windows thread names through SetThreadDescription, which takes long names. The functions are
+// looked up at run time: Windows versions before 10 (1607) do not have them.
+#include <windows.h>
+
+#include <cstdint>
+
+#include "base/utf16.hpp"
+#include "system/threads.hpp"
+
+namespace harness::internal {
+namespace {
+
+using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+using GetDescription = HRESULT(WINAPI*)(HANDLE, PWSTR*);
+
+template <class Function>
+Function kernel_function(const char* name) {
+  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  if (kernel == nullptr) return nullptr;
+  // Going through a generic function pointer keeps the cast free of function-type warnings.
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(kernel, name)));
+}
+
+}  // namespace
+
+std::size_t thread_name_limit() { return SIZE_MAX; }
+
+void set_current_thread_name(std::string_view name) {
+  static const auto set_description = kernel_function<SetDescription>("SetThreadDescription");
+  const std::string full_name = shorten_thread_name(name, thread_name_limit());
+  if (set_description == nullptr || full_name.empty()) return;
+  const std::wstring wide = base::to_utf16(full_name);
+  set_description(GetCurrentThread(), wide.c_str());
+}
+
+std::optional<std::string> current_thread_name() {
+  static const auto get_description = kernel_function<GetDescription>("GetThreadDescription");
+  if (get_description == nullptr) return std::nullopt;
+  PWSTR description = nullptr;
+  if (FAILED(get_description(GetCurrentThread(), &description)) || description == nullptr) {
+    return std::nullopt;
+  }
+  std::string name = base::to_utf8(description);
+  LocalFree(description);
+  return name;
+}
+
+}  // namespace harness::internal
