@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/process/tool_result.hpp"
+#include "support/process/tool_run.hpp"
 #include "utf8_valid.hpp"
 
 namespace {

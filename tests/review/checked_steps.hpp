@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "support/process/tool_result.hpp"
+#include "support/process/tool_run.hpp"
 #include "support/steps/review_fixture.hpp"
 
 namespace review {

@@ -8,7 +8,7 @@
 #include "checked_steps.hpp"
 #include "harness/check.hpp"
 #include "review_test.hpp"
-#include "support/process/tool_result.hpp"  // CapturedText
+#include "support/process/tool_run.hpp"  // CapturedText
 
 namespace review {
 

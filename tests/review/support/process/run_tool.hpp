@@ -16,7 +16,7 @@
 #include <string>
 
 #include "base/error.hpp"
-#include "support/process/tool_result.hpp"
+#include "support/process/tool_run.hpp"
 
 namespace review {
 

@@ -1,5 +1,5 @@
 // stdout_text: the one decoding of a run's standard output that the checks read.
-#include "support/process/tool_result.hpp"
+#include "support/process/tool_run.hpp"
 
 #include <algorithm>
 #include <array>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/utf8.hpp"
-#include "support/process/tool_result.hpp"
+#include "support/process/tool_run.hpp"
 
 namespace review {
 namespace {
