@@ -76,9 +76,12 @@ void ReporterGroup::finish(RunSummary& summary) {
   }
 }
 
-bool ReporterGroup::interrupted() const {
-  const Turn turn(*this);
-  return interrupted_;
+std::optional<std::string> ReporterGroup::stop_cause() const {
+  if (interrupted_) return "interrupted";
+  for (const Reporter* reporter : reporters_) {
+    if (auto error = reporter->error()) return error->message();
+  }
+  return std::nullopt;
 }
 
 void ReporterGroup::interrupt(std::string_view cause, std::chrono::milliseconds patience) {

@@ -27,14 +27,17 @@ class ReporterGroup {
   ~ReporterGroup();
 
   // Gives the event to every reporter whose writes have not failed; once the run is over or
-  // interrupted, to none.
+  // interrupted, to none. Returns, found in the same turn, why no further test may start:
+  // "interrupted", or the error of the first report whose writes failed; nothing while neither.
   template <class Event>
-  void emit(const Event& event) {
+  std::optional<std::string> emit(const Event& event) {
     const Turn turn(*this);
-    if (!turn.held() || closed_) return;
-    for (Reporter* reporter : reporters_) {
-      if (!reporter->error()) event(*reporter);
+    if (!closed_) {
+      for (Reporter* reporter : reporters_) {
+        if (!reporter->error()) event(*reporter);
+      }
     }
+    return stop_cause();
   }
 
   // The error of each reporter whose writes failed, in the order of the reporters.
@@ -48,9 +51,11 @@ class ReporterGroup {
   // Ends the reports of the run as interrupted by `cause`, unless the run is over already.
   // Waits at most `patience` for an event that is being written to end.
   void interrupt(std::string_view cause, std::chrono::milliseconds patience);
-  bool interrupted() const;
 
  private:
+  // What emit returns; only while a turn is held.
+  std::optional<std::string> stop_cause() const;
+
   // The right to talk to the reporters, held while an event is being written. It is a flag
   // under a plain mutex rather than a timed mutex, so that the wait for it can be bounded with a
   // condition variable, which every thread checker understands.

@@ -54,14 +54,10 @@ class Scheduler {
 
   template <class Event>
   void emit(const Event& event) {
-    reporters_.emit(event);
     // After a failed write or an interruption no test starts: the run stops, and says why in
     // the reports still standing.
-    if (stopped_by_.empty()) {
-      const std::vector<base::Error> errors = reporters_.errors();
-      if (!errors.empty()) stopped_by_ = errors.front().message();
-      if (reporters_.interrupted()) stopped_by_ = "interrupted";
-    }
+    std::optional<std::string> stop = reporters_.emit(event);
+    if (stop && stopped_by_.empty()) stopped_by_ = std::move(*stop);
   }
 
   std::span<const TestEntry> entries_;
