@@ -21,18 +21,25 @@ const char* stream_name(Stream stream) {
 // SIGPIPE blocked in the calling thread while it lives, so that a write to a pipe without a reader
 // fails with EPIPE and the report can say so, instead of the signal ending the process before it
 // can. Only this thread's mask changes: the disposition, which started programs inherit, stays.
+// A thread that blocks SIGPIPE itself keeps its mask untouched, and only there can a SIGPIPE of
+// its own be pending already; so the common case costs one mask change each way and no more.
 class PipeSignalBlocked {
  public:
   PipeSignalBlocked() {
     sigemptyset(&pipe_);
     sigaddset(&pipe_, SIGPIPE);
-    sigset_t pending;
-    was_pending_ = ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
     ::pthread_sigmask(SIG_BLOCK, &pipe_, &previous_);
+    blocked_before_ = sigismember(&previous_, SIGPIPE) == 1;
+    if (blocked_before_) {
+      sigset_t pending;
+      was_pending_ = ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    }
   }
   PipeSignalBlocked(const PipeSignalBlocked&) = delete;
   PipeSignalBlocked& operator=(const PipeSignalBlocked&) = delete;
-  ~PipeSignalBlocked() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  ~PipeSignalBlocked() {
+    if (!blocked_before_) ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
 
   // Takes back the SIGPIPE that a failed write raised, so that unblocking does not deliver it.
   void discard_raised() {
@@ -45,6 +52,7 @@ class PipeSignalBlocked {
  private:
   sigset_t pipe_{};
   sigset_t previous_{};
+  bool blocked_before_ = false;
   bool was_pending_ = false;
 };
 
