@@ -3,11 +3,11 @@
 // Where there is no tree, the manifest says where each runfile is.
 #include "runfiles_path.hpp"
 
-#include <cstdlib>
 #include <fstream>
 #include <system_error>
 #include <vector>
 
+#include "base/environment.hpp"
 #include "base/escape.hpp"
 
 namespace review {
@@ -60,9 +60,7 @@ Lookup in_manifest(const fs::path& manifest, const std::string& key,
 }  // namespace
 
 std::optional<std::string> process_environment(std::string_view name) {
-  const char* value = std::getenv(std::string(name).c_str());
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
+  return base::environment_variable(std::string(name).c_str());
 }
 
 std::expected<fs::path, std::string> runfile_path(std::string_view runfile,
