@@ -2,23 +2,17 @@
 // third field of /proc/PID/stat.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "leftover_processes.hpp"
+#include "scratch_directory.hpp"
 
 namespace review::e2e {
 
 namespace {
 
-std::string contents(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 bool has_ended(const std::filesystem::path& process) {
-  const std::string stat = contents(process / "stat");
+  const std::string stat = testkit::read_file(process / "stat");
   const std::size_t name_end = stat.rfind(')');
   if (name_end == std::string::npos || name_end + 2 >= stat.size()) return true;
   const char state = stat[name_end + 2];
@@ -41,7 +35,7 @@ std::vector<pid_t> processes_carrying(std::string_view variable, std::string_vie
       continue;
     }
     // The variables one after another, each ended by a zero byte.
-    const std::string environment = '\0' + contents(it->path() / "environ");
+    const std::string environment = '\0' + testkit::read_file(it->path() / "environ");
     if (!environment.contains('\0' + entry) || has_ended(it->path())) continue;
     found.push_back(static_cast<pid_t>(std::stol(name)));
   }

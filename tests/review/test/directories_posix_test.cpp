@@ -79,8 +79,7 @@ TEST(MakeOwnDirectory, TakesAnExistingDirectoryOnlyWhenItIsThisUsersAlone) {
     }
     // Taken or not, the directory is as it was.
     EXPECT_EQ(mode_of(path), c.mode) << c.what;
-    std::ifstream planted(path / "mossgate.toml");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(planted), {}), "planted") << c.what;
+    EXPECT_EQ(testkit::read_file(path / "mossgate.toml"), "planted") << c.what;
   }
   if (skipped) GTEST_SKIP() << "only root can give a directory to another user";
 }
