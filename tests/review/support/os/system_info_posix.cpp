@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <optional>
+#include <string>
 
+#include "base/environment.hpp"
 #include "support/os/epoch_nanos.hpp"
 #include "support/os/system_info.hpp"
 #include "support/os/temp_directory_rule.hpp"
@@ -25,10 +27,10 @@ std::expected<U128, base::Error> clock_nanos_since_epoch() {
 U128 clock_step() { return 1; }
 
 std::expected<std::filesystem::path, base::Error> temp_directory() {
-  // getenv is safe here: nothing in this program changes the environment while tests run.
-  const char* tmpdir = std::getenv("TMPDIR");
+  // Safe from any thread: nothing in this program changes the environment while tests run.
+  const std::optional<std::string> tmpdir = base::environment_variable("TMPDIR");
   std::filesystem::path dir = posix_temp_directory(
-      tmpdir != nullptr ? std::optional<std::string_view>(tmpdir) : std::nullopt);
+      tmpdir ? std::optional<std::string_view>(*tmpdir) : std::nullopt);
   if (dir.is_relative()) {
     // A relative TMPDIR would make the scratch root depend on the working directory; anchor it.
     std::error_code error;
