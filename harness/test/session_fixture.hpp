@@ -233,10 +233,12 @@ class FailingStarter final : public ThreadStarter {
  public:
   FailingStarter(std::set<int> failing_calls, std::errc error)
       : failing_calls_(std::move(failing_calls)), error_(error) {}
-  std::expected<std::thread, std::error_code> start(std::function<void()> work) override {
+  std::expected<harness::internal::Thread, std::error_code> start(
+      std::function<void()> work) override {
     if (failing_calls_.contains(calls_++)) return std::unexpected(std::make_error_code(error_));
-    return std::thread(std::move(work));
+    return harness::internal::Thread(std::thread(std::move(work)));
   }
+  int calls() const { return calls_; }
 
  private:
   std::set<int> failing_calls_;

@@ -106,6 +106,21 @@ TEST_F(RunMain, RunsATestOnItsOwnThreadWhenThreadsAreTemporarilyExhausted) {
   EXPECT_EQ(std::count(body_threads.begin(), body_threads.end(), std::this_thread::get_id()), 2);
 }
 
+TEST_F(RunMain, TriesAgainOnceTheEndedTestsThreadsAreJoinedWhenThreadsAreTemporarilyExhausted) {
+  // One worker: the first test runs here; the third's start fails while the second's thread is
+  // still to be joined, and succeeds once it is.
+  FailingStarter starter({0, 2}, std::errc::resource_unavailable_try_again);
+  RunSetup setup;
+  setup.starter = &starter;
+  const RunResult result = run_with({"--test-threads", "1"}, three_passing, setup);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("result: ok | 3 passed, 0 failed"), std::string::npos)
+      << result.out;
+  EXPECT_EQ(starter.calls(), 4);
+  const std::lock_guard lock(record_mutex);
+  EXPECT_EQ(std::count(body_threads.begin(), body_threads.end(), std::this_thread::get_id()), 1);
+}
+
 TEST_F(RunMain, StopsWhenAThreadCannotBeStartedForAnotherReason) {
   FailingStarter starter({1}, std::errc::not_enough_memory);
   RunSetup setup;

@@ -3,6 +3,7 @@
 
 #include "harness/harness.hpp"
 #include "run/session.hpp"
+#include "system/console.hpp"
 #include "system/platform.hpp"
 
 namespace harness {
@@ -12,7 +13,11 @@ void run(std::span<const std::string> args, Registry registry, const ProgramInfo
   internal::open_missing_standard_streams();
   const internal::Environment environment = internal::read_environment();
   const internal::RunHooks hooks{internal::console_sink(), internal::system_thread_starter()};
-  const int status = internal::run_main(args, registry, environment, hooks, program);
+  int status = 0;
+  {
+    const internal::ConsoleWritesScope writes;
+    status = internal::run_main(args, registry, environment, hooks, program);
+  }
   if (status != 0) std::exit(status);
 }
 

@@ -6,7 +6,6 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "run/result_queue.hpp"
@@ -33,7 +32,7 @@ class Scheduler {
 
  private:
   struct Running {
-    std::thread thread;
+    Thread thread;
     Clock::time_point started;
     std::vector<std::chrono::milliseconds> notices;  // how long after the start, ascending
     std::size_t announced = 0;                       // how many of them have been made
@@ -51,6 +50,7 @@ class Scheduler {
   void start_next();
   FinishedTest wait_for_one();
   void record(FinishedTest finished);
+  void join_ended();
 
   template <class Event>
   void emit(const Event& event) {
@@ -69,6 +69,9 @@ class Scheduler {
 
   ResultQueue queue_;
   std::map<std::size_t, Running> running_;  // by selection index
+  // Threads whose test has ended, joined once the next tests have started: a thread's exit then
+  // overlaps the start of the next, where waiting for it first would put it in line.
+  std::vector<Thread> ended_threads_;
   Counts counts_;
   std::size_t next_ = 0;
   std::size_t ended_ = 0;
@@ -106,10 +109,17 @@ void Scheduler::start_next() {
   ResultQueue& queue = queue_;
   // The test's end is recorded on this thread, so its start is always reported first, and only
   // for a test that did start.
-  auto thread = starter_.start([&queue, &entry, selection_index, execution] {
+  const auto work = [&queue, &entry, selection_index, execution] {
     set_current_thread_name(entry.name);
     queue.push({selection_index, execute_test(entry, execution)});
-  });
+  };
+  auto thread = starter_.start(work);
+  if (!thread && thread.error() == std::errc::resource_unavailable_try_again &&
+      !ended_threads_.empty()) {
+    // What the ended threads still hold may be what is missing.
+    join_ended();
+    thread = starter_.start(work);
+  }
   if (thread) {
     emit([&](Reporter& reporter) { reporter.test_started(selection_index, entry); });
     running_.emplace(selection_index, Running{std::move(*thread), Clock::now(), notices_of(entry)});
@@ -143,6 +153,11 @@ FinishedTest Scheduler::wait_for_one() {
     }
   }
   return queue_.pop();
+}
+
+void Scheduler::join_ended() {
+  for (Thread& thread : ended_threads_) thread.join();
+  ended_threads_.clear();
 }
 
 void Scheduler::record(FinishedTest finished) {
@@ -180,12 +195,13 @@ RunSummary Scheduler::execute_all() {
            running_.size() < settings_.workers) {
       start_next();
     }
+    join_ended();
     // After a failed write or start no test starts, but those running are waited for, so that
     // no thread outlives the run.
     if (running_.empty()) break;
     FinishedTest finished = wait_for_one();
     const auto found = running_.find(finished.selection_index);
-    found->second.thread.join();
+    ended_threads_.push_back(std::move(found->second.thread));
     running_.erase(found);
     record(std::move(finished));
   }

@@ -6,6 +6,14 @@
 #include "system/console.hpp"
 
 namespace harness::internal {
+
+// Windows has no SIGPIPE: a write to a pipe without a reader fails by itself.
+struct ConsoleWritesScope::State {};
+
+ConsoleWritesScope::ConsoleWritesScope() = default;
+
+ConsoleWritesScope::~ConsoleWritesScope() = default;
+
 namespace {
 
 DWORD handle_id(Stream stream) {

@@ -1,31 +1,42 @@
-// The platform-free part of the worker threads: std::thread, with a failed start reported as an
-// error code so that the run can tell a temporary limit from other failures, and shortening a
-// name to the system's limit.
+// The platform-free part of the worker threads: a Thread over std::thread (which the harness's own
+// tests start), joining and destroying one, and shortening a name to the system's limit.
 #include "system/threads.hpp"
 
-#include <system_error>
+#include <exception>
+#include <utility>
 
 #include "base/utf8.hpp"
 
 namespace harness::internal {
 namespace {
 
-class SystemThreadStarter final : public ThreadStarter {
+class StandardThread final : public Thread::Running {
  public:
-  std::expected<std::thread, std::error_code> start(std::function<void()> work) override {
-    try {
-      return std::thread(std::move(work));
-    } catch (const std::system_error& error) {
-      return std::unexpected(error.code());
-    }
-  }
+  explicit StandardThread(std::thread thread) : thread_(std::move(thread)) {}
+  void join() override { thread_.join(); }
+
+ private:
+  std::thread thread_;
 };
 
 }  // namespace
 
-ThreadStarter& system_thread_starter() {
-  static SystemThreadStarter starter;
-  return starter;
+Thread::Thread(std::thread thread)
+    : running_(std::make_unique<StandardThread>(std::move(thread))) {}
+
+Thread& Thread::operator=(Thread&& other) noexcept {
+  if (joinable()) std::terminate();
+  running_ = std::move(other.running_);
+  return *this;
+}
+
+Thread::~Thread() {
+  if (joinable()) std::terminate();
+}
+
+void Thread::join() {
+  running_->join();
+  running_.reset();
 }
 
 std::string shorten_thread_name(std::string_view name, std::size_t limit) {

@@ -1,13 +1,14 @@
 // The worker threads of a run: how the scheduler makes them, passed in so that the harness's own
 // tests can make it fail, and their names as the operating system sees them. The full test name
 // stays in messages; the system gets a shortened one where it limits the length.
-// set_current_thread_name and current_thread_name have one implementation file per platform
-// (threads_posix.cpp, threads_windows.cpp).
+// system_thread_starter, set_current_thread_name and current_thread_name have one implementation
+// file per platform (threads_posix.cpp, threads_windows.cpp).
 #pragma once
 
 #include <cstddef>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,35 @@
 #include <thread>
 
 namespace harness::internal {
+
+// A started thread, to be joined before it is destroyed (as with std::thread, destroying one that
+// was not joined ends the process).
+class Thread {
+ public:
+  // How a starter's thread is joined.
+  class Running {
+   public:
+    Running() = default;
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    virtual ~Running() = default;
+    virtual void join() = 0;
+  };
+
+  Thread() = default;
+  explicit Thread(std::thread thread);
+  explicit Thread(std::unique_ptr<Running> running) : running_(std::move(running)) {}
+  Thread(Thread&&) noexcept = default;
+  Thread& operator=(Thread&& other) noexcept;
+  ~Thread();
+
+  bool joinable() const { return running_ != nullptr; }
+  // Waits for the thread's end.
+  void join();
+
+ private:
+  std::unique_ptr<Running> running_;
+};
 
 class ThreadStarter {
  public:
@@ -24,10 +54,12 @@ class ThreadStarter {
   virtual ~ThreadStarter() = default;
 
   // Runs the work on a new thread, or gives the system's reason why no thread could be made.
-  virtual std::expected<std::thread, std::error_code> start(std::function<void()> work) = 0;
+  virtual std::expected<Thread, std::error_code> start(std::function<void()> work) = 0;
 };
 
-// std::thread, with the std::system_error of a failed start turned into its error code.
+// The system's threads. A thread started from one on which a ConsoleWritesScope lives
+// (system/console.hpp) starts with the signal mask that its starter had before the scope, so that
+// the scope's change is the harness's own and no test sees it.
 ThreadStarter& system_thread_starter();
 
 // The longest name, in bytes, that the system keeps for a thread (no limit: SIZE_MAX).

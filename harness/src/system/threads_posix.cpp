@@ -1,11 +1,81 @@
-// POSIX thread names through pthread_setname_np; Linux keeps 15 bytes plus the terminating NUL.
+// POSIX threads through pthread_create, so that a thread can start with a signal mask other than
+// its starter's (pthread_attr_setsigmask_np), and their names through pthread_setname_np; Linux
+// keeps 15 bytes of a name plus the terminating NUL.
 #include <pthread.h>
+#include <signal.h>
 
 #include <array>
+#include <cerrno>
+#include <memory>
+#include <system_error>
 
+#include "system/signal_mask_posix.hpp"
 #include "system/threads.hpp"
 
 namespace harness::internal {
+namespace {
+
+class PosixThread final : public Thread::Running {
+ public:
+  explicit PosixThread(pthread_t thread) : thread_(thread) {}
+  void join() override { ::pthread_join(thread_, nullptr); }
+
+ private:
+  pthread_t thread_;
+};
+
+// As with std::thread, an exception that leaves the work ends the process.
+void* run_work(void* argument) noexcept {
+  const std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(argument));
+  (*work)();
+  return nullptr;
+}
+
+class Attributes {
+ public:
+  Attributes() : made_(::pthread_attr_init(&attributes_)) {}
+  Attributes(const Attributes&) = delete;
+  Attributes& operator=(const Attributes&) = delete;
+  ~Attributes() {
+    if (made_ == 0) ::pthread_attr_destroy(&attributes_);
+  }
+  int made() const { return made_; }
+  pthread_attr_t* get() { return &attributes_; }
+
+ private:
+  pthread_attr_t attributes_{};
+  int made_;
+};
+
+class SystemThreadStarter final : public ThreadStarter {
+ public:
+  std::expected<Thread, std::error_code> start(std::function<void()> work) override {
+    Attributes attributes;
+    if (attributes.made() != 0) {
+      return std::unexpected(std::error_code(attributes.made(), std::generic_category()));
+    }
+    if (const sigset_t* mask = mask_before_console_scope()) {
+      if (const int failed = ::pthread_attr_setsigmask_np(attributes.get(), mask); failed != 0) {
+        return std::unexpected(std::error_code(failed, std::generic_category()));
+      }
+    }
+    auto owned = std::make_unique<std::function<void()>>(std::move(work));
+    pthread_t thread{};
+    if (const int failed = ::pthread_create(&thread, attributes.get(), run_work, owned.get());
+        failed != 0) {
+      return std::unexpected(std::error_code(failed, std::generic_category()));
+    }
+    static_cast<void>(owned.release());  // the thread's now
+    return Thread(std::make_unique<PosixThread>(thread));
+  }
+};
+
+}  // namespace
+
+ThreadStarter& system_thread_starter() {
+  static SystemThreadStarter starter;
+  return starter;
+}
 
 std::size_t thread_name_limit() { return 15; }
 

@@ -1,8 +1,11 @@
-// Windows thread names through SetThreadDescription, which takes long names. The functions are
-// looked up at run time: Windows versions before 10 (1607) do not have them.
+// Windows threads: std::thread (Windows has no SIGPIPE, so a console write changes nothing that a
+// new thread could inherit), and their names through SetThreadDescription, which takes long names.
+// The naming functions are looked up at run time: Windows versions before 10 (1607) lack them.
 #include <windows.h>
 
 #include <cstdint>
+#include <system_error>
+#include <thread>
 
 #include "base/utf16.hpp"
 #include "system/threads.hpp"
@@ -21,7 +24,23 @@ Function kernel_function(const char* name) {
   return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(kernel, name)));
 }
 
+class SystemThreadStarter final : public ThreadStarter {
+ public:
+  std::expected<Thread, std::error_code> start(std::function<void()> work) override {
+    try {
+      return Thread(std::thread(std::move(work)));
+    } catch (const std::system_error& error) {
+      return std::unexpected(error.code());
+    }
+  }
+};
+
 }  // namespace
+
+ThreadStarter& system_thread_starter() {
+  static SystemThreadStarter starter;
+  return starter;
+}
 
 std::size_t thread_name_limit() { return SIZE_MAX; }
 
