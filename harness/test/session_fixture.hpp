@@ -238,12 +238,12 @@ class FailingStarter final : public ThreadStarter {
     if (failing_calls_.contains(calls_++)) return std::unexpected(std::make_error_code(error_));
     return harness::internal::Thread(std::thread(std::move(work)));
   }
-  int calls() const { return calls_; }
+  int calls() const { return calls_.load(); }
 
  private:
   std::set<int> failing_calls_;
   std::errc error_;
-  int calls_ = 0;
+  std::atomic<int> calls_{0};  // read by test bodies too
 };
 
 }  // namespace harness::test::session

@@ -121,6 +121,36 @@ TEST_F(RunMain, TriesAgainOnceTheEndedTestsThreadsAreJoinedWhenThreadsAreTempora
   EXPECT_EQ(std::count(body_threads.begin(), body_threads.end(), std::this_thread::get_id()), 1);
 }
 
+FailingStarter* counting_starter = nullptr;
+
+// Passes once the harness has started the next test's thread, which it does while this one runs.
+Outcome waits_for_the_next_thread() {
+  ++bodies_run;
+  for (int waited = 0; waited < 60'000; ++waited) {
+    if (counting_starter->calls() >= 2) return {};
+    std::this_thread::sleep_for(1ms);
+  }
+  harness::fail("the next test's thread was never started");
+}
+
+TEST_F(RunMain, AThreadStartedAheadRunsNothingWhenTheRunStopsBeforeItsTurn) {
+  static constexpr TestEntry first = row("first_waits", waits_for_the_next_thread);
+  static constexpr TestEntry second = row("second", counts_and_passes);
+  static constexpr const TestEntry* registry[] = {&first, &second};
+  FailingStarter starter({}, std::errc::not_enough_memory);
+  counting_starter = &starter;
+  RecordingSink sink;
+  sink.fail_writes_containing("test first_waits");
+  RunSetup setup;
+  setup.sink = &sink;
+  setup.starter = &starter;
+  const RunResult result = run_with({"--test-threads", "1"}, registry, setup);
+  counting_starter = nullptr;
+  EXPECT_EQ(result.status, 101) << result.err;
+  EXPECT_EQ(starter.calls(), 2);
+  EXPECT_EQ(bodies_run, 1) << "the second test's thread ran it after the run had stopped";
+}
+
 TEST_F(RunMain, StopsWhenAThreadCannotBeStartedForAnotherReason) {
   FailingStarter starter({1}, std::errc::not_enough_memory);
   RunSetup setup;

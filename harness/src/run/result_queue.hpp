@@ -29,6 +29,11 @@ class ResultQueue {
     ready_.notify_one();
   }
 
+  bool empty() {
+    const std::lock_guard lock(mutex_);
+    return finished_.empty();
+  }
+
   FinishedTest pop() {
     std::unique_lock lock(mutex_);
     ready_.wait(lock, [&] { return !finished_.empty(); });

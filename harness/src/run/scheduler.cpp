@@ -1,11 +1,21 @@
 // The scheduler: at most worker-count tests at once, each on a thread of its own, their ends
 // collected through one queue, every event passed to the reporters on the calling thread.
+// Starting a thread takes this thread longer than a short test takes to run; so while tests run
+// and none has ended, the next test's thread is started already and waits at a gate for its
+// test's turn, or for the run's end if that comes first, when it ends unused. One such thread is
+// enough: with one worker it is the whole gain, and with more every other start is still made
+// when a test ends, since a gate opened costs this thread more than a start made in its spare
+// time saves.
 #include "run/scheduler.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "run/result_queue.hpp"
@@ -15,6 +25,28 @@ namespace harness::internal {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Where a test's thread waits until its test may run.
+class StartGate {
+ public:
+  explicit StartGate(bool open) : state_(open ? run_test : waiting) {}
+
+  // Lets the thread go on: to run its test, or to end without.
+  void open(bool run) {
+    state_.store(run ? run_test : end_unused, std::memory_order_release);
+    state_.notify_one();
+  }
+
+  // Whether the test is to run, once the gate is open.
+  bool wait() {
+    state_.wait(waiting, std::memory_order_acquire);
+    return state_.load(std::memory_order_acquire) == run_test;
+  }
+
+ private:
+  enum : int { waiting, run_test, end_unused };
+  std::atomic<int> state_;
+};
 
 class Scheduler {
  public:
@@ -43,9 +75,19 @@ class Scheduler {
     }
   };
 
+  // A test's thread, started for it before its turn or at it.
+  struct Prepared {
+    std::size_t selection_index = 0;
+    std::expected<Thread, std::error_code> thread;
+    std::shared_ptr<StartGate> gate;
+  };
+
   const TestEntry& entry_of(std::size_t selection_index) const {
     return entries_[selection_.tests[selection_index].registry_index];
   }
+  Prepared prepare(std::size_t selection_index, bool run_at_once);
+  void prepare_ahead();
+  void end_prepared();
   std::vector<std::chrono::milliseconds> notices_of(const TestEntry& entry) const;
   void start_next();
   FinishedTest wait_for_one();
@@ -72,6 +114,8 @@ class Scheduler {
   // Threads whose test has ended, joined once the next tests have started: a thread's exit then
   // overlaps the start of the next, where waiting for it first would put it in line.
   std::vector<Thread> ended_threads_;
+  std::optional<Prepared> ahead_;  // the thread started ahead, of a test from next_ on
+  std::size_t prepare_from_ = 0;   // the first test not yet considered for preparing
   Counts counts_;
   std::size_t next_ = 0;
   std::size_t ended_ = 0;
@@ -93,6 +137,39 @@ std::vector<std::chrono::milliseconds> Scheduler::notices_of(const TestEntry& en
   return notices;
 }
 
+Scheduler::Prepared Scheduler::prepare(std::size_t selection_index, bool run_at_once) {
+  const TestEntry& entry = entry_of(selection_index);
+  const ExecutionSettings execution = settings_.execution;
+  ResultQueue& queue = queue_;
+  auto gate = std::make_shared<StartGate>(run_at_once);
+  // The test's end is recorded on this thread, so its start is always reported first, and only
+  // for a test that did start.
+  auto thread = starter_.start([&queue, &entry, selection_index, execution, gate] {
+    set_current_thread_name(entry.name);
+    if (gate->wait()) queue.push({selection_index, execute_test(entry, execution)});
+  });
+  return {selection_index, std::move(thread), std::move(gate)};
+}
+
+void Scheduler::prepare_ahead() {
+  prepare_from_ = std::max(prepare_from_, next_);
+  // Only while no test has ended: a test that has ended is recorded first, and its successor
+  // started, where a thread started ahead would put both in line behind it.
+  while (stopped_by_.empty() && !ahead_ && prepare_from_ < selection_.tests.size() &&
+         queue_.empty()) {
+    const std::size_t selection_index = prepare_from_++;
+    if (selection_.tests[selection_index].run) ahead_ = prepare(selection_index, false);
+  }
+}
+
+void Scheduler::end_prepared() {
+  if (ahead_ && ahead_->thread) {
+    ahead_->gate->open(false);
+    ahead_->thread->join();
+  }
+  ahead_.reset();
+}
+
 void Scheduler::start_next() {
   const std::size_t selection_index = next_++;
   const SelectedTest& test = selection_.tests[selection_index];
@@ -105,30 +182,28 @@ void Scheduler::start_next() {
     return;
   }
 
-  const ExecutionSettings execution = settings_.execution;
-  ResultQueue& queue = queue_;
-  // The test's end is recorded on this thread, so its start is always reported first, and only
-  // for a test that did start.
-  const auto work = [&queue, &entry, selection_index, execution] {
-    set_current_thread_name(entry.name);
-    queue.push({selection_index, execute_test(entry, execution)});
-  };
-  auto thread = starter_.start(work);
-  if (!thread && thread.error() == std::errc::resource_unavailable_try_again &&
-      !ended_threads_.empty()) {
-    // What the ended threads still hold may be what is missing.
+  const bool was_prepared = ahead_ && ahead_->selection_index == selection_index;
+  Prepared started = was_prepared ? std::move(*ahead_) : prepare(selection_index, true);
+  if (was_prepared) ahead_.reset();
+  if (!started.thread && started.thread.error() == std::errc::resource_unavailable_try_again &&
+      (was_prepared || !ended_threads_.empty())) {
+    // What the ended threads still hold may be what is missing, and a limit met before the
+    // test's turn may be gone at it.
     join_ended();
-    thread = starter_.start(work);
+    started = prepare(selection_index, true);
   }
-  if (thread) {
+  if (started.thread) {
     emit([&](Reporter& reporter) { reporter.test_started(selection_index, entry); });
-    running_.emplace(selection_index, Running{std::move(*thread), Clock::now(), notices_of(entry)});
-  } else if (thread.error() == std::errc::resource_unavailable_try_again) {
+    started.gate->open(true);
+    running_.emplace(selection_index,
+                     Running{std::move(*started.thread), Clock::now(), notices_of(entry)});
+  } else if (started.thread.error() == std::errc::resource_unavailable_try_again) {
     // A temporary limit on threads: the test runs here instead, and the next one tries again.
     emit([&](Reporter& reporter) { reporter.test_started(selection_index, entry); });
-    record({selection_index, execute_test(entry, execution)});
+    record({selection_index, execute_test(entry, settings_.execution)});
   } else {
-    const std::string reason = "failed to spawn thread to run test: " + thread.error().message();
+    const std::string reason =
+        "failed to spawn thread to run test: " + started.thread.error().message();
     write_error_line(sink_, reason);
     stopped_by_ = reason;
   }
@@ -195,6 +270,7 @@ RunSummary Scheduler::execute_all() {
            running_.size() < settings_.workers) {
       start_next();
     }
+    prepare_ahead();
     join_ended();
     // After a failed write or start no test starts, but those running are waited for, so that
     // no thread outlives the run.
@@ -205,6 +281,8 @@ RunSummary Scheduler::execute_all() {
     running_.erase(found);
     record(std::move(finished));
   }
+
+  end_prepared();
 
   RunSummary summary;
   summary.counts = counts_;
