@@ -1,6 +1,6 @@
-// A harness program of N trivial tests (at most 100,000) (N from the first argument, the rest passed on to the
-// harness), for timing what the harness itself costs per test: names t00000, t00001, ... in
-// ascending order, each body returning success at once.
+// A harness program of N trivial tests (N, at most 100,000, from the first argument; the rest is
+// passed on to the harness), for timing what the harness itself costs per test: names t00000,
+// t00001, ... in ascending order, each body returning success at once.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
   names.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
     std::string name = "t00000";
-    for (std::size_t digit = name.size() - 1, rest = i; rest > 0 && digit > 0; --digit, rest /= 10) {
+    for (std::size_t digit = name.size() - 1, rest = i; rest > 0 && digit > 0;
+         --digit, rest /= 10) {
       name[digit] = static_cast<char>('0' + rest % 10);
     }
     names.push_back(std::move(name));

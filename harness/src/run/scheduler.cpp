@@ -9,10 +9,12 @@
 #include "run/scheduler.hpp"
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <expected>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -29,23 +31,29 @@ using Clock = std::chrono::steady_clock;
 // Where a test's thread waits until its test may run.
 class StartGate {
  public:
-  explicit StartGate(bool open) : state_(open ? run_test : waiting) {}
+  explicit StartGate(bool open) : state_(open ? State::run_test : State::waiting) {}
 
   // Lets the thread go on: to run its test, or to end without.
   void open(bool run) {
-    state_.store(run ? run_test : end_unused, std::memory_order_release);
-    state_.notify_one();
+    {
+      const std::lock_guard lock(mutex_);
+      state_ = run ? State::run_test : State::end_unused;
+    }
+    opened_.notify_one();
   }
 
   // Whether the test is to run, once the gate is open.
   bool wait() {
-    state_.wait(waiting, std::memory_order_acquire);
-    return state_.load(std::memory_order_acquire) == run_test;
+    std::unique_lock lock(mutex_);
+    opened_.wait(lock, [&] { return state_ != State::waiting; });
+    return state_ == State::run_test;
   }
 
  private:
-  enum : int { waiting, run_test, end_unused };
-  std::atomic<int> state_;
+  enum class State : std::uint8_t { waiting, run_test, end_unused };
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  State state_;
 };
 
 class Scheduler {
