@@ -17,9 +17,10 @@ fi
 program="cmake ninja-build g++ libtomlplusplus-dev nlohmann-json3-dev"
 declare -A groups=(
   [program]="$program"
-  # The tests' (GoogleTest; pugixml reads the JUnit file back) and the benchmarks' libraries, and
-  # lld, which links the test executables faster (MG_USE_LLD).
-  [native]="$program lld googletest libgtest-dev libpugixml-dev libbenchmark-dev rapidjson-dev libsimdjson-dev"
+  # The tests' (GoogleTest; pugixml reads the JUnit file back) and the benchmarks' libraries
+  # (doctest only to measure the harness beside it), and lld, which links the test executables
+  # faster (MG_USE_LLD).
+  [native]="$program lld googletest libgtest-dev libpugixml-dev libbenchmark-dev rapidjson-dev libsimdjson-dev doctest-dev"
   [windows]="g++-mingw-w64-x86-64-posix wine64 wine"
   [fuzz]="clang-19 libclang-rt-19-dev"
   [bazel]="bazel-bootstrap bazel-rules-java g++ libtomlplusplus-dev nlohmann-json3-dev libpugixml-dev nginx-core"
