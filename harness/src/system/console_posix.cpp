@@ -64,6 +64,7 @@ class PipeSignalBlocked {
   PipeSignalBlocked() {
     const ConsoleWritesScope::State* scope = thread_scope;
     if (scope != nullptr && scope->blocked_by_scope) return;
+    // A scope that did not block SIGPIPE lives only where the thread had blocked it itself.
     bool blocked_before = scope != nullptr;
     if (!blocked_before) {
       const sigset_t pipe = pipe_signal_set();
