@@ -207,13 +207,14 @@ TEST(Judge, MakesTheWholeResultWithTheTimeAndTheNotes) {
   };
   for (const Case& c : cases) {
     harness::internal::TestRun run{"printed\n", {{"input", "x = 1"}}, c.duration, limit,
-                                   c.end_after, c.fail_slow};
+                                   c.end_after, c.fail_slow, {"told"}};
     const auto result = judge(entry_with(ExpectedFailure::none()), c.end, std::move(run));
     EXPECT_EQ(result.verdict, c.verdict) << c.what;
     EXPECT_EQ(result.failure_title, c.title) << c.what;
     EXPECT_EQ(result.report, c.report) << c.what;
     EXPECT_EQ(result.notes.size(), c.verdict == Verdict::failed ? 1U : 0U) << c.what;
     EXPECT_EQ(result.output, "printed\n") << c.what;
+    EXPECT_EQ(result.notices, std::vector<std::string>{"told"}) << c.what << ": kept whatever the verdict";
     EXPECT_EQ(result.duration, c.duration) << c.what;
     ASSERT_EQ(result.location.has_value(), c.located) << c.what;
     if (c.located) {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -279,10 +280,12 @@ TEST_P(InterruptedRun, EndsItsToolsSaysWhichTestsRanAndEndsByTheSignal) {
   EXPECT_EQ(read_file(out_file()), "running 2 tests\n");
   for (const pid_t tool : tools) {
     // The program has ended, so each tool is this test's child now; one that still runs is a
-    // tool the program left behind.
+    // tool the program left behind. A tool that the program reaped itself before it ended is no
+    // child of anyone's any more (ECHILD): it has ended.
     int tool_status = 0;
     const pid_t reaped = ::waitpid(tool, &tool_status, WNOHANG);
-    EXPECT_EQ(reaped, tool) << "tool " << tool << " outlived the program";
+    EXPECT_TRUE(reaped == tool || (reaped < 0 && errno == ECHILD))
+        << "tool " << tool << " outlived the program";
     if (reaped == tool) {
       EXPECT_TRUE(WIFSIGNALED(tool_status) && WTERMSIG(tool_status) == SIGTERM) << tool_status;
     } else if (reaped == 0) {

@@ -46,8 +46,11 @@ ToolRun run_program(const std::filesystem::path& program, const std::filesystem:
   // ended there.
   std::optional<RunDeadline> deadline;
   if (const auto at = harness::test_deadline()) deadline = RunDeadline{*at};
+  // A stop that the tool can go on after is told at once, so that whoever watches the run knows
+  // what it waits for.
+  const ToolStopped told = [](const ToolStop& stop) { harness::notice(stop_notice(stop)); };
   std::expected<ToolRun, base::Error> run =
-      try_run_tool(program, scratch_root, arguments, deadline);
+      try_run_tool(program, scratch_root, arguments, deadline, told);
   if (!run) {
     harness::add_failure_note(std::string(transcript_title),
                               start_transcript(native_command_style, start));
@@ -55,6 +58,10 @@ ToolRun run_program(const std::filesystem::path& program, const std::filesystem:
   }
   harness::add_failure_note(std::string(transcript_title),
                             run_transcript(native_command_style, start, *run));
+  if (run->left_running) harness::notice(left_running_line(*run->left_running));
+  // The run ended the tool for these; what it printed cannot be the tool's answer.
+  if (run->stop && run->stop->by_terminal) harness::fail(terminal_stop_failure(*run->stop), where);
+  if (run->signalled_program) harness::fail(signal_failure(*run->signalled_program), where);
   return std::move(*run);
 }
 

@@ -207,6 +207,7 @@ TestResult judge(const TestEntry& entry, BodyEnd end, TestRun run) {
   if (result.verdict == Verdict::failed) result.notes = std::move(run.notes);
   result.report = report_of(result.failure_message, result.notes);
   result.output = std::move(run.output);
+  result.notices = std::move(run.notices);
   return result;
 }
 

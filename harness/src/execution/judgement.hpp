@@ -43,6 +43,7 @@ struct TestRun {
   // Under --end-slow: the limit past which the test fails, however its body ended.
   std::optional<std::chrono::milliseconds> end_after{};
   bool fail_slow = false;  // a passing test slower than its critical limit fails
+  std::vector<std::string> notices;  // what the body told as it ran
 };
 
 // The test's result: its verdict, the label after it in the result line, the failure message

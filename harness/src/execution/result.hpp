@@ -37,6 +37,7 @@ struct TestResult {
   std::optional<CheckLocation> location;  // of the failed check, when a check ended the body
   std::string output;                     // what the test printed while capture was on
   std::vector<FailureNote> notes;         // kept only when the test failed
+  std::vector<std::string> notices;       // what the body told as it ran, whatever its outcome
   // What the test said about its end as the console and the JUnit file show it: the failure
   // message, then each note as a line "--- TITLE ---" and its text. Empty for a test that ended
   // as its row says it should.

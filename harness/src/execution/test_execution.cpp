@@ -23,7 +23,7 @@ TestResult execute_test(const TestEntry& entry, const ExecutionSettings& setting
   {
     std::optional<CaptureScope> capture;
     if (settings.capture) capture.emplace(run.output);
-    const NotesScope notes(run.notes);
+    const NotesScope notes(run.notes, run.notices);
     const DeadlineScope deadline(run.end_after
                                      ? std::optional(deadline_after(started, *run.end_after))
                                      : std::nullopt);

@@ -77,6 +77,11 @@ void ConsoleReporter::test_running_long(const TestEntry& entry,
   write(Stream::out, running_long_notice(entry.name, running_for));
 }
 
+void ConsoleReporter::test_notice(const TestEntry& entry, std::string_view text) {
+  end_quiet_line();
+  write(Stream::out, "test " + std::string(entry.name) + ": " + std::string(text) + "\n");
+}
+
 void ConsoleReporter::end_quiet_line() {
   if (quiet_column_ == 0) return;
   quiet_column_ = 0;

@@ -54,6 +54,7 @@ class ConsoleReporter final : public StreamingReporter {
   void test_ended(std::size_t selection_index, const TestEntry& entry,
                   const TestResult& result) override;
   void test_running_long(const TestEntry& entry, std::chrono::milliseconds running_for) override;
+  void test_notice(const TestEntry& entry, std::string_view text) override;
   void run_finished(const RunSummary& summary) override;
 
  private:

@@ -61,6 +61,15 @@ std::string_view event_of(Verdict verdict) {
   return "ignored";
 }
 
+std::string text_array(std::span<const std::string> texts) {
+  std::string array = "[";
+  for (const std::string& text : texts) {
+    if (array.size() > 1) array += ',';
+    array += json_string(text);
+  }
+  return array + "]";
+}
+
 std::string notes_array(std::span<const FailureNote> notes) {
   std::string text = "[";
   for (const FailureNote& note : notes) {
@@ -115,12 +124,17 @@ void JsonReporter::test_ended(std::size_t selection_index, const TestEntry& entr
   } else if (result.verdict == Verdict::passed && style_.show_output) {
     object.text("output", result.output);
   }
+  if (!result.notices.empty()) object.raw("notices", text_array(result.notices));
   write(Stream::out, object.line());
 }
 
 void JsonReporter::test_running_long(const TestEntry& entry,
                                      std::chrono::milliseconds running_for) {
   write(Stream::out, test_event("slow", entry.name).seconds("seconds", running_for).line());
+}
+
+void JsonReporter::test_notice(const TestEntry& entry, std::string_view text) {
+  write(Stream::out, test_event("notice", entry.name).text("text", text).line());
 }
 
 void JsonReporter::run_finished(const RunSummary& summary) {

@@ -30,6 +30,7 @@ class JsonReporter final : public StreamingReporter {
   void test_ended(std::size_t selection_index, const TestEntry& entry,
                   const TestResult& result) override;
   void test_running_long(const TestEntry& entry, std::chrono::milliseconds running_for) override;
+  void test_notice(const TestEntry& entry, std::string_view text) override;
   void run_finished(const RunSummary& summary) override;
   void run_interrupted(std::string_view cause) override;
 

@@ -44,6 +44,8 @@ class Reporter {
                           const TestResult& /*result*/) {}
   virtual void test_running_long(const TestEntry& /*entry*/,
                                  std::chrono::milliseconds /*running_for*/) {}
+  // What the running test told about itself (harness::notice), as it told it.
+  virtual void test_notice(const TestEntry& /*entry*/, std::string_view /*text*/) {}
   // The run is over, also one that stopped early: a report that keeps the results writes them
   // now, before run_finished, so that the last word of those that stream can say whether that
   // worked.

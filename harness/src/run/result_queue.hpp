@@ -1,5 +1,5 @@
 // The channel from the worker threads to the harness's thread: finished tests in the order in
-// which they finished.
+// which they finished, and the notices that running tests told, each before its test's end.
 #pragma once
 
 #include <chrono>
@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "execution/result.hpp"
 
@@ -19,12 +20,19 @@ struct FinishedTest {
   TestResult result;
 };
 
+struct TestNotice {
+  std::size_t selection_index = 0;
+  std::string text;
+};
+
+using QueueItem = std::variant<FinishedTest, TestNotice>;
+
 class ResultQueue {
  public:
-  void push(FinishedTest finished) {
+  void push(QueueItem item) {
     {
       const std::lock_guard lock(mutex_);
-      finished_.push_back(std::move(finished));
+      finished_.push_back(std::move(item));
     }
     ready_.notify_one();
   }
@@ -34,29 +42,29 @@ class ResultQueue {
     return finished_.empty();
   }
 
-  FinishedTest pop() {
+  QueueItem pop() {
     std::unique_lock lock(mutex_);
     ready_.wait(lock, [&] { return !finished_.empty(); });
     return take();
   }
 
-  // The next finished test, or nothing when none finished before the deadline.
-  std::optional<FinishedTest> pop_until(std::chrono::steady_clock::time_point deadline) {
+  // The next item, or nothing when none came before the deadline.
+  std::optional<QueueItem> pop_until(std::chrono::steady_clock::time_point deadline) {
     std::unique_lock lock(mutex_);
     if (!ready_.wait_until(lock, deadline, [&] { return !finished_.empty(); })) return std::nullopt;
     return take();
   }
 
  private:
-  FinishedTest take() {
-    FinishedTest finished = std::move(finished_.front());
+  QueueItem take() {
+    QueueItem finished = std::move(finished_.front());
     finished_.pop_front();
     return finished;
   }
 
   std::mutex mutex_;
   std::condition_variable ready_;
-  std::deque<FinishedTest> finished_;
+  std::deque<QueueItem> finished_;
 };
 
 }  // namespace harness::internal

@@ -20,6 +20,7 @@
 #include <system_error>
 #include <vector>
 
+#include "execution/notes_scope.hpp"
 #include "run/result_queue.hpp"
 #include "system/threads.hpp"
 
@@ -99,6 +100,8 @@ class Scheduler {
   std::vector<std::chrono::milliseconds> notices_of(const TestEntry& entry) const;
   void start_next();
   FinishedTest wait_for_one();
+  // The next item of the queue, or nothing once a slow test's notice has been told.
+  std::optional<QueueItem> next_item();
   void record(FinishedTest finished);
   void join_ended();
 
@@ -154,7 +157,14 @@ Scheduler::Prepared Scheduler::prepare(std::size_t selection_index, bool run_at_
   // for a test that did start.
   auto thread = starter_.start([&queue, &entry, selection_index, execution, gate] {
     set_current_thread_name(entry.name);
-    if (gate->wait()) queue.push({selection_index, execute_test(entry, execution)});
+    if (!gate->wait()) return;
+    // A notice goes through the queue, so that it is told on the harness's thread, and before
+    // the test's end.
+    const NoticeForward forward = [&queue, selection_index](const std::string& text) {
+      queue.push(TestNotice{selection_index, text});
+    };
+    const NoticeForwardScope notices(forward);
+    queue.push(FinishedTest{selection_index, execute_test(entry, execution)});
   });
   return {selection_index, std::move(thread), std::move(gate)};
 }
@@ -206,8 +216,13 @@ void Scheduler::start_next() {
     running_.emplace(selection_index,
                      Running{std::move(*started.thread), Clock::now(), notices_of(entry)});
   } else if (started.thread.error() == std::errc::resource_unavailable_try_again) {
-    // A temporary limit on threads: the test runs here instead, and the next one tries again.
+    // A temporary limit on threads: the test runs here instead, and the next one tries again. Its
+    // notices are told from here, where the reporters are.
     emit([&](Reporter& reporter) { reporter.test_started(selection_index, entry); });
+    const NoticeForward forward = [&](const std::string& text) {
+      emit([&](Reporter& reporter) { reporter.test_notice(entry, text); });
+    };
+    const NoticeForwardScope notices(forward);
     record({selection_index, execute_test(entry, settings_.execution)});
   } else {
     const std::string reason =
@@ -218,24 +233,33 @@ void Scheduler::start_next() {
 }
 
 FinishedTest Scheduler::wait_for_one() {
-  while (true) {
-    std::optional<Clock::time_point> deadline;
-    for (const auto& [selection_index, running] : running_) {
-      const auto due = running.next_notice();
-      if (due && (!deadline || *due < *deadline)) deadline = due;
-    }
-    if (!deadline) break;
-    if (auto finished = queue_.pop_until(*deadline)) return std::move(*finished);
-    const auto now = Clock::now();
-    for (auto& [selection_index, running] : running_) {
-      for (auto due = running.next_notice(); due && *due <= now; due = running.next_notice()) {
-        const std::chrono::milliseconds running_for = running.notices[running.announced++];
-        const TestEntry& entry = entry_of(selection_index);
-        emit([&](Reporter& reporter) { reporter.test_running_long(entry, running_for); });
-      }
+  for (;;) {
+    std::optional<QueueItem> item = next_item();
+    if (!item) continue;  // a notice of a slow test came due
+    if (auto* finished = std::get_if<FinishedTest>(&*item)) return std::move(*finished);
+    const auto& told = std::get<TestNotice>(*item);
+    const TestEntry& entry = entry_of(told.selection_index);
+    emit([&](Reporter& reporter) { reporter.test_notice(entry, told.text); });
+  }
+}
+
+std::optional<QueueItem> Scheduler::next_item() {
+  std::optional<Clock::time_point> deadline;
+  for (const auto& [selection_index, running] : running_) {
+    const auto due = running.next_notice();
+    if (due && (!deadline || *due < *deadline)) deadline = due;
+  }
+  if (!deadline) return queue_.pop();
+  if (auto item = queue_.pop_until(*deadline)) return item;
+  const auto now = Clock::now();
+  for (auto& [selection_index, running] : running_) {
+    for (auto due = running.next_notice(); due && *due <= now; due = running.next_notice()) {
+      const std::chrono::milliseconds running_for = running.notices[running.announced++];
+      const TestEntry& entry = entry_of(selection_index);
+      emit([&](Reporter& reporter) { reporter.test_running_long(entry, running_for); });
     }
   }
-  return queue_.pop();
+  return std::nullopt;
 }
 
 void Scheduler::join_ended() {

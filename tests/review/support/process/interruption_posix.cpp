@@ -1,8 +1,11 @@
-// POSIX: the signal handler only writes the signal's number to a pipe; a thread of its own reads
-// it and does the work, where nothing has to be async-signal-safe. Tools are asked to end with
-// SIGTERM and forced with SIGKILL, each to its whole process group; a tool counts as ended once
-// it can be waited for, which waitid tells without reaping it, so that its process id (its
-// group's too) cannot have been reused meanwhile, and nothing else runs in its group.
+// POSIX: the signal handler only writes the signal's number and its sender to a pipe; a thread of
+// its own reads them and does the work, where nothing has to be async-signal-safe. A signal that
+// a running tool's group sent (the sender's process group is the tool's) is no interruption: it is
+// kept for that tool, whose run ends it and fails, and the watch goes on. Otherwise tools are asked
+// to end with SIGTERM (and SIGCONT, for one that is stopped) and forced with SIGKILL, each to its
+// whole process group; a tool counts as ended once it has ended and nothing else runs in its
+// group. Until its run takes it off the record, its process id (its group's too) cannot have been
+// reused: unreaped, or reaped while its group still has members.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -17,8 +20,8 @@
 #include <thread>
 
 #include "base/eintr.hpp"
+#include "base/process_group.hpp"
 #include "support/process/interruption.hpp"
-#include "support/process/process_group.hpp"
 #include "support/process/running_tools.hpp"
 
 namespace review {
@@ -35,27 +38,57 @@ constexpr std::chrono::milliseconds interruption_grace{2000};
 std::atomic<int> wake_fd{-1};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-extern "C" void on_signal(int number) {
+// What the handler tells the watch: one write, shorter than a pipe's atomic size.
+struct Caught {
+  int number = 0;
+  pid_t sender = 0;  // 0 unless another process sent it with kill or sigqueue
+};
+
+extern "C" void on_signal(int number, siginfo_t* info, void* /*context*/) {
   const int saved = errno;
-  const auto byte = static_cast<unsigned char>(number);
+  Caught caught{number, 0};
+  if (info != nullptr && (info->si_code == SI_USER || info->si_code == SI_QUEUE)) {
+    caught.sender = info->si_pid;
+  }
   // A full pipe means an interruption is already on its way; nothing more to say.
-  [[maybe_unused]] const ssize_t ignored = ::write(wake_fd.load(std::memory_order_relaxed), &byte, 1);
+  [[maybe_unused]] const ssize_t ignored =
+      ::write(wake_fd.load(std::memory_order_relaxed), &caught, sizeof(caught));
   errno = saved;
 }
 
-void ask(ToolId tool) {
-  signal_tool_group(static_cast<pid_t>(tool), SIGTERM);
-  signal_tool_group(static_cast<pid_t>(tool), SIGCONT);
+void signal_tool(ToolId tool, int signal) {
+  const auto leader = static_cast<pid_t>(tool);
+  base::signal_group(leader, signal);
+  // A leader that moved to another group, while it is unreaped and so still its own.
+  siginfo_t info{};
+  if (::waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+      info.si_pid == 0 && ::getpgid(leader) != leader) {
+    ::kill(leader, signal);
+  }
 }
-void force(ToolId tool) { signal_tool_group(static_cast<pid_t>(tool), SIGKILL); }
+
+void ask(ToolId tool) {
+  signal_tool(tool, SIGTERM);
+  signal_tool(tool, SIGCONT);
+}
+void force(ToolId tool) { signal_tool(tool, SIGKILL); }
 bool ended(ToolId tool) {
   siginfo_t info{};
   const int got = ::waitid(P_PID, static_cast<id_t>(tool), &info, WEXITED | WNOHANG | WNOWAIT);
-  // No such child: already reaped, which tool_ended would have recorded first; count it ended.
-  if (got != 0) return errno == ECHILD;
-  return info.si_pid == static_cast<pid_t>(tool) && !tool_group_running(static_cast<pid_t>(tool));
+  // No such child: reaped by its run already, which leaves the record only once its group is
+  // empty.
+  if (got != 0 && errno != ECHILD) return false;
+  if (got == 0 && info.si_pid != static_cast<pid_t>(tool)) return false;
+  return !base::group_running(static_cast<pid_t>(tool));
 }
 constexpr ToolControl posix_control{&ask, &force, &ended};
+
+// Whether `sender` is the tool or of its process group. A sender that has ended by the time this
+// is asked can no longer be placed, and its signal counts as an interruption.
+bool from_tool(ToolId tool, std::int64_t sender) {
+  const auto pid = static_cast<pid_t>(sender);
+  return pid > 0 && (pid == static_cast<pid_t>(tool) || ::getpgid(pid) == static_cast<pid_t>(tool));
+}
 
 std::string_view signal_name(int number) {
   switch (number) {
@@ -94,11 +127,18 @@ void write_line(std::string_view line) {
 }
 
 void watch(int read_fd) {
-  unsigned char byte = 0;
-  if (base::retry_on_eintr([&] { return ::read(read_fd, &byte, 1); }) != 1) {
-    return;  // the pipe is gone: there is nothing left to watch
+  Caught caught;
+  for (;;) {
+    if (base::retry_on_eintr([&] { return ::read(read_fd, &caught, sizeof(caught)); }) !=
+        static_cast<ssize_t>(sizeof(caught))) {
+      return;  // the pipe is gone: there is nothing left to watch
+    }
+    if (caught.sender == 0 ||
+        !take_signal_from_tool(&from_tool, caught.sender, base::signal_name(caught.number))) {
+      break;
+    }
   }
-  const int number = byte;
+  const int number = caught.number;
   const std::vector<std::string_view> tests = end_running_tools(posix_control, interruption_grace);
   if (report_to != nullptr) report_to(signal_name(number));
   write_line(interruption_line(signal_name(number), tests));
@@ -119,9 +159,9 @@ void install() {
     struct sigaction previous {};
     if (::sigaction(number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
-    action.sa_handler = &on_signal;
+    action.sa_sigaction = &on_signal;
     sigfillset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
     ::sigaction(number, &action, nullptr);
   }
 }

@@ -15,6 +15,7 @@ struct Record {
   bool interrupted = false;
   std::vector<std::string_view> tests;
   std::vector<ToolId> tools;
+  std::vector<std::pair<ToolId, SignalFromTool>> signals;  // from the group of a recorded tool
 };
 
 // Never destroyed: an interruption may still use it while the process is ending.
@@ -64,8 +65,30 @@ void tool_ended(ToolId tool) {
   Record& r = record();
   std::unique_lock hold(r.lock);
   std::erase(r.tools, tool);
+  std::erase_if(r.signals, [&](const auto& kept) { return kept.first == tool; });
   r.tool_gone.notify_all();
   if (r.interrupted) wait_for_the_end(hold);
+}
+
+bool take_signal_from_tool(bool (*from_tool)(ToolId tool, std::int64_t sender),
+                           std::int64_t sender, std::string_view signal) {
+  Record& r = record();
+  const std::lock_guard hold(r.lock);
+  for (const ToolId tool : r.tools) {
+    if (!from_tool(tool, sender)) continue;
+    r.signals.emplace_back(tool, SignalFromTool{sender, std::string(signal)});
+    return true;
+  }
+  return false;
+}
+
+std::optional<SignalFromTool> signal_from_tool(ToolId tool) {
+  Record& r = record();
+  const std::lock_guard hold(r.lock);
+  for (const auto& [from, signal] : r.signals) {
+    if (from == tool) return signal;
+  }
+  return std::nullopt;
 }
 
 std::vector<std::string_view> end_running_tools(const ToolControl& control,

@@ -7,9 +7,12 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/process/tool_run.hpp"
 
 namespace review {
 
@@ -47,6 +50,14 @@ class ToolStart {
 // The tool has ended and is about to be reaped (its handle closed): from here on its id may be
 // reused, so an interruption must no longer touch it.
 void tool_ended(ToolId tool);
+
+// A signal that came to this program from `sender`: when `from_tool(tool, sender)` says that the
+// sender is of a recorded tool's group, the signal is kept for that tool, whose run then ends it
+// and fails, and true is returned; otherwise the signal is an interruption of the run.
+bool take_signal_from_tool(bool (*from_tool)(ToolId tool, std::int64_t sender),
+                           std::int64_t sender, std::string_view signal);
+// The signal kept for the tool, if its group sent one.
+std::optional<SignalFromTool> signal_from_tool(ToolId tool);
 
 // How long a forced end may take before whoever forced it (an interruption, or a run ending what
 // its tool left behind) goes on without it.

@@ -14,10 +14,12 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/error.hpp"
 #include "support/process/bytes.hpp"
 #include "support/process/running_tools.hpp"
+#include "support/process/tool_run.hpp"
 
 namespace review {
 
@@ -75,23 +77,35 @@ class ToolProcess {
   void close_output() noexcept;
 
   // Ending the tool before its time, as a deadline does, with what it started: asked first
-  // (POSIX: SIGTERM to its process group; Windows: its own job terminated), then forced (POSIX:
-  // SIGKILL to its group; Windows: the process terminated). Neither waits, and neither reaps it.
-  // Asking a tool that has ended already ends only what it left in its group or job: a signal to
-  // a process not yet reaped does nothing. Only before the tool is reaped.
+  // (POSIX: SIGTERM with SIGCONT to its process group, so that a stopped process takes it;
+  // Windows: its own job terminated), then forced (POSIX: SIGKILL to its group; Windows: the
+  // process terminated). Neither waits, and neither reaps it. Asking a tool that has ended already
+  // ends only what it left in its group or job.
   void ask_to_end() noexcept;
   void force_to_end() noexcept;
   // Whether the tool has ended, without waiting and without reaping it.
   bool has_ended() const;
-  // Whether anything that the tool started is still running where ending it reaches (POSIX: its
-  // process group; Windows: its job), the tool itself aside. Only before the tool is reaped.
-  bool group_running() const;
-
-  // Waits until the tool has ended without reaping it: until it is reaped its id cannot be
-  // reused. (Windows has no reaping; the handle keeps the id.)
-  std::expected<void, base::Error> await_end();
-  // Reaps the tool and tells how it ended.
+  // Waits until the tool has ended or `until` has passed (with none, for as long as it takes),
+  // without reaping it. True when it has ended.
+  bool await_end(std::optional<std::chrono::steady_clock::time_point> until = std::nullopt);
+  // Reaps the tool once it has ended and tells how it ended. What it started may still run in its
+  // group (Windows: its job), which stays reserved for it while anything runs there.
   std::expected<ExitStatus, base::Error> reap();
+
+  // A process of the tool's group that is stopped by a signal, the tool itself looked at first;
+  // none when none is (and always on Windows, where nothing stops a process so). Found without
+  // waiting: a look at the system's process table where it has one.
+  std::optional<ToolStop> stopped() const;
+  // Whether anything that the tool started still runs in its group (Windows: its job). Only after
+  // the tool is reaped.
+  bool others_running() const;
+  // What runs there, where the system can list it (POSIX: /proc; Windows: the job's ids).
+  std::optional<std::vector<ToolMember>> others() const;
+  // Ends what runs in the tool's group once the tool is reaped: asked, forced `grace` later (or at
+  // `force_by`, if that comes first), then waited for at most `limit`. True when something had to
+  // be forced.
+  bool end_others(std::chrono::milliseconds grace, std::chrono::milliseconds limit,
+                  std::optional<std::chrono::steady_clock::time_point> force_by);
 
  private:
   // What the platform holds, complete only in its file, which also says how it goes.

@@ -3,26 +3,32 @@
 // another thread starts at the same moment inherits none of them; the child gets its three
 // standard descriptors through dup2 in the spawn's file actions, and every other descriptor is
 // closed there, also those that this program's caller left open without close-on-exec. Both pipes
-// are waited on with poll; the end of a tool is awaited with waitid, which can leave it unreaped.
-// Each tool leads a process group of its own, made by the spawn itself before the tool runs, so
-// that there is no moment at which its group cannot be signalled. A deadline's end is SIGTERM,
-// then SIGKILL, to that whole group: what the tool started there ends with it.
+// are waited on with poll; the end of a tool is awaited through a pidfd (Linux 5.3 and later) that
+// poll reports readable when it ends, or with short looks where there is none, either way without
+// reaping it. Each tool leads a process group of its own, made by the spawn itself before the tool
+// runs, so that there is no moment at which its group cannot be signalled (base/process_group.hpp).
+// A deadline's end is SIGTERM with SIGCONT, then SIGKILL, to that whole group: what the tool
+// started there ends with it, also when it is stopped.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "base/eintr.hpp"
 #include "base/file_descriptor.hpp"
+#include "base/process_group.hpp"
 #include "base/spawn_setup.hpp"
-#include "support/process/process_group.hpp"
 #include "support/process/tool_process.hpp"
 #include "support/text/quoted_path.hpp"
 
@@ -127,10 +133,46 @@ int spawn(pid_t& child, std::vector<char*>& argv, const std::filesystem::path& w
   return failed;
 }
 
+// A descriptor that poll reports readable once `child` has ended; none where the system has no
+// pidfd. Taken while the child is unreaped, so it cannot name another process.
+base::FileDescriptor open_pidfd(pid_t child) {
+#ifdef SYS_pidfd_open
+  const long fd = ::syscall(SYS_pidfd_open, child, 0);
+  if (fd >= 0) return base::FileDescriptor(static_cast<int>(fd));
+#endif
+  static_cast<void>(child);
+  return base::FileDescriptor();
+}
+
+// How often the end of a tool is looked for where no pidfd tells it.
+constexpr std::chrono::milliseconds pidless_end_look{10};
+
+// The name of a process as the system keeps it, or empty.
+std::string process_name(pid_t pid) {
+  std::array<char, 64> path{};
+  std::snprintf(path.data(), path.size(), "/proc/%d/comm", static_cast<int>(pid));
+  const base::FileDescriptor file(::open(path.data(), O_RDONLY | O_CLOEXEC));
+  if (!file) return {};
+  std::array<char, 64> buffer{};
+  const ssize_t got =
+      base::retry_on_eintr([&] { return ::read(file.get(), buffer.data(), buffer.size()); });
+  if (got <= 0) return {};
+  std::string name(buffer.data(), static_cast<std::size_t>(got));
+  if (name.ends_with('\n')) name.pop_back();
+  return name;
+}
+
+ToolStop stop_of(pid_t pid, std::string name, int signal) {
+  return ToolStop{ToolMember{pid, std::move(name)}, base::signal_name(signal),
+                  base::is_terminal_stop_signal(signal)};
+}
+
 }  // namespace
 
 struct ToolProcess::Platform {
   pid_t child = -1;
+  bool reaped = false;
+  base::FileDescriptor pidfd;
   std::array<base::FileDescriptor, 2> pipes;  // our reading ends, by OutputStream
   std::array<pollfd, 2> polled{};             // a negative descriptor for a stream at its end
   std::array<Bytes*, 2> sinks{};
@@ -175,6 +217,7 @@ std::expected<ToolProcess, base::Error> ToolProcess::start(
   if (failed != 0) return std::unexpected(base::system_error(std::string(run_binary), failed));
   PlatformPtr platform(new Platform);
   platform->child = child;
+  platform->pidfd = open_pidfd(child);
   platform->pipes = {std::move(out->read), std::move(err->read)};
   return ToolProcess(std::move(platform));
 }
@@ -234,20 +277,29 @@ void ToolProcess::close_output() noexcept {
   p.open = 0;
 }
 
-// The tool is not reaped before run_tool takes it off the record, so its process id, which is
-// also its group's id, is still its own: a signal cannot reach another process or group that took
-// the number over. A member of the group that is stopped (a background job that touched the
-// terminal) takes SIGTERM only once it is continued.
-void ToolProcess::ask_to_end() noexcept {
-  signal_tool_group(platform_->child, SIGTERM);
-  signal_tool_group(platform_->child, SIGCONT);
+// Until the tool is reaped its process id, which is also its group's id, is its own; once it is,
+// the group's id stays reserved for as long as anything runs in the group, and nothing else is
+// signalled. A tool that moved itself to another group is signalled by its own id while unreaped.
+namespace {
+
+void signal_tool(pid_t child, bool reaped, int signal) noexcept {
+  base::signal_group(child, signal);
+  if (!reaped && ::getpgid(child) != child) ::kill(child, signal);
 }
 
-void ToolProcess::force_to_end() noexcept { signal_tool_group(platform_->child, SIGKILL); }
+}  // namespace
 
-bool ToolProcess::group_running() const { return tool_group_running(platform_->child); }
+void ToolProcess::ask_to_end() noexcept {
+  signal_tool(platform_->child, platform_->reaped, SIGTERM);
+  signal_tool(platform_->child, platform_->reaped, SIGCONT);
+}
+
+void ToolProcess::force_to_end() noexcept {
+  signal_tool(platform_->child, platform_->reaped, SIGKILL);
+}
 
 bool ToolProcess::has_ended() const {
+  if (platform_->reaped) return true;
   siginfo_t info{};
   const int got = base::retry_on_eintr([&] {
     return ::waitid(P_PID, static_cast<id_t>(platform_->child), &info,
@@ -258,12 +310,26 @@ bool ToolProcess::has_ended() const {
   return info.si_pid == platform_->child;
 }
 
-std::expected<void, base::Error> ToolProcess::await_end() {
-  siginfo_t info{};
-  base::retry_on_eintr([&] {
-    return ::waitid(P_PID, static_cast<id_t>(platform_->child), &info, WEXITED | WNOWAIT);
-  });
-  return {};
+bool ToolProcess::await_end(std::optional<std::chrono::steady_clock::time_point> until) {
+  Platform& p = *platform_;
+  while (!has_ended()) {
+    if (!until && !p.pidfd) {
+      siginfo_t info{};
+      base::retry_on_eintr([&] {
+        return ::waitid(P_PID, static_cast<id_t>(p.child), &info, WEXITED | WNOWAIT);
+      });
+      continue;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (until && now >= *until) return false;
+    if (p.pidfd) {
+      pollfd ended{p.pidfd.get(), POLLIN, 0};
+      base::retry_on_eintr([&] { return ::poll(&ended, 1, poll_timeout(until)); });
+    } else {
+      std::this_thread::sleep_until(std::min(*until, now + pidless_end_look));
+    }
+  }
+  return true;
 }
 
 std::expected<ExitStatus, base::Error> ToolProcess::reap() {
@@ -271,6 +337,8 @@ std::expected<ExitStatus, base::Error> ToolProcess::reap() {
   if (base::retry_on_eintr([&] { return ::waitpid(platform_->child, &status, 0); }) < 0) {
     return std::unexpected(base::last_system_error(std::string(run_binary)));
   }
+  platform_->reaped = true;
+  platform_->pidfd.reset();
   ExitStatus ended;
   if (WIFEXITED(status)) {
     ended.exit_code = WEXITSTATUS(status);
@@ -278,6 +346,45 @@ std::expected<ExitStatus, base::Error> ToolProcess::reap() {
     ended.termination_signal = WTERMSIG(status);
   }
   return ended;
+}
+
+std::optional<ToolStop> ToolProcess::stopped() const {
+  const Platform& p = *platform_;
+  if (!p.reaped) {
+    siginfo_t info{};
+    const int got = base::retry_on_eintr([&] {
+      return ::waitid(P_PID, static_cast<id_t>(p.child), &info, WSTOPPED | WNOHANG | WNOWAIT);
+    });
+    if (got == 0 && info.si_pid == p.child && info.si_code == CLD_STOPPED) {
+      return stop_of(p.child, process_name(p.child), info.si_status);
+    }
+  }
+  const std::optional<std::vector<base::ProcessFacts>> members = base::group_members(p.child);
+  if (!members) return std::nullopt;
+  for (const base::ProcessFacts& member : *members) {
+    if (member.state == 'T' && member.stop_signal != 0) {
+      return stop_of(member.pid, member.name, member.stop_signal);
+    }
+  }
+  return std::nullopt;
+}
+
+bool ToolProcess::others_running() const { return base::group_running(platform_->child); }
+
+std::optional<std::vector<ToolMember>> ToolProcess::others() const {
+  const std::optional<std::vector<base::ProcessFacts>> members =
+      base::group_members(platform_->child);
+  if (!members) return std::nullopt;
+  std::vector<ToolMember> others;
+  for (const base::ProcessFacts& member : *members) {
+    if (member.pid != platform_->child) others.push_back({member.pid, member.name});
+  }
+  return others;
+}
+
+bool ToolProcess::end_others(std::chrono::milliseconds grace, std::chrono::milliseconds limit,
+                             std::optional<std::chrono::steady_clock::time_point> force_by) {
+  return base::end_gracefully(platform_->child, grace, limit, force_by).forced;
 }
 
 }  // namespace review

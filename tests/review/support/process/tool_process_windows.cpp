@@ -349,23 +349,68 @@ bool ToolProcess::has_ended() const {
   return WaitForSingleObject(platform_->process.get(), 0) == WAIT_OBJECT_0;
 }
 
-bool ToolProcess::group_running() const {
-  const Platform& p = *platform_;
-  if (!p.job) return false;
+namespace {
+
+// How many processes of `job` are running, or nothing where the system does not say.
+std::optional<DWORD> active_processes(HANDLE job) {
   JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
-  if (!QueryInformationJobObject(p.job.get(), JobObjectBasicAccountingInformation, &accounting,
+  if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
                                  sizeof(accounting), nullptr)) {
-    return false;
+    return std::nullopt;
   }
-  const DWORD tool = has_ended() ? 0 : 1;
-  return accounting.ActiveProcesses > tool;
+  return accounting.ActiveProcesses;
 }
 
-std::expected<void, base::Error> ToolProcess::await_end() {
-  if (WaitForSingleObject(platform_->process.get(), INFINITE) == WAIT_FAILED) {
-    return std::unexpected(base::last_system_error(std::string(run_binary)));
+}  // namespace
+
+bool ToolProcess::await_end(std::optional<std::chrono::steady_clock::time_point> until) {
+  return WaitForSingleObject(platform_->process.get(), wait_timeout(until)) == WAIT_OBJECT_0;
+}
+
+std::optional<ToolStop> ToolProcess::stopped() const { return std::nullopt; }
+
+bool ToolProcess::others_running() const {
+  const Platform& p = *platform_;
+  if (!p.job) return false;
+  const std::optional<DWORD> active = active_processes(p.job.get());
+  const DWORD tool = has_ended() ? 0 : 1;
+  return active && *active > tool;
+}
+
+std::optional<std::vector<ToolMember>> ToolProcess::others() const {
+  const Platform& p = *platform_;
+  if (!p.job) return std::vector<ToolMember>{};
+  // Room for the ids of the processes that ran when the job was asked; more may have started.
+  constexpr DWORD room = 256;
+  std::vector<unsigned char> buffer(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) +
+                                    room * sizeof(ULONG_PTR));
+  auto* list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
+  if (!QueryInformationJobObject(p.job.get(), JobObjectBasicProcessIdList, list,
+                                 static_cast<DWORD>(buffer.size()), nullptr) &&
+      GetLastError() != ERROR_MORE_DATA) {
+    return std::nullopt;
   }
-  return {};
+  const DWORD tool = GetProcessId(p.process.get());
+  std::vector<ToolMember> others;
+  for (DWORD i = 0; i < list->NumberOfProcessIdsInList; ++i) {
+    const auto id = static_cast<std::int64_t>(list->ProcessIdList[i]);
+    if (id != tool) others.push_back({id, {}});
+  }
+  return others;
+}
+
+// The job is terminated at once: a console program takes no request to end, so there is nothing
+// to ask first, and nothing counts as forced.
+bool ToolProcess::end_others(std::chrono::milliseconds /*grace*/, std::chrono::milliseconds limit,
+                             std::optional<std::chrono::steady_clock::time_point> /*force_by*/) {
+  const Platform& p = *platform_;
+  if (!p.job) return false;
+  TerminateJobObject(p.job.get(), ended_at_deadline_code);
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  while (others_running() && std::chrono::steady_clock::now() < give_up) {
+    Sleep(10);
+  }
+  return false;
 }
 
 std::expected<ExitStatus, base::Error> ToolProcess::reap() {

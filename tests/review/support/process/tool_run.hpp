@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "support/process/bytes.hpp"
 
@@ -15,6 +17,38 @@ namespace review {
 enum class DeadlineStop : std::uint8_t {
   tool_ended,        // the tool was still running, and was ended
   output_left_open,  // the tool had ended, but a process that it started held its output open
+};
+
+// A process of the tool's group (POSIX) as the run saw it: its id and the name the system gives it.
+struct ToolMember {
+  std::int64_t pid = 0;
+  std::string name;  // empty where the system does not tell
+};
+
+// A process of the tool's group found stopped by a signal (POSIX): the tool itself or one that it
+// started.
+struct ToolStop {
+  ToolMember process;
+  std::string signal;  // "SIGSTOP", "SIGTSTP", "SIGTTIN" or "SIGTTOU"
+  // Stopped for touching the terminal from the background (SIGTTIN, SIGTTOU): the tool's group is
+  // never the terminal's foreground group, so it could never go on, and the run ended it.
+  bool by_terminal = false;
+};
+
+// A signal that the tool, or a process that it started, sent to this program (POSIX): the run
+// ended the tool for it instead of taking it as an interruption.
+struct SignalFromTool {
+  std::int64_t sender = 0;
+  std::string signal;  // "SIGTERM", ...
+};
+
+// What the tool left running in its group (Windows: its job) once it had ended, which the run then
+// ended.
+struct LeftRunning {
+  // What was left, where the system lists it (POSIX: from /proc; Windows: ids only); none where
+  // it cannot.
+  std::optional<std::vector<ToolMember>> processes;
+  bool forced = false;  // something did not end when asked, and was killed after the grace
 };
 
 // The byte strings are not called stdout and stderr because those are macros of <cstdio>, which
@@ -30,6 +64,13 @@ struct ToolRun {
   // Set when the run met its deadline before the tool and its output had ended: the streams then
   // hold what had arrived by then.
   std::optional<DeadlineStop> stopped_at_deadline;
+  // The first stop of a process of the tool's group that the run saw, if one stopped; for a stop
+  // by the terminal, the one for which the run ended the tool.
+  std::optional<ToolStop> stop;
+  // Set when the run ended the tool because it signalled this program.
+  std::optional<SignalFromTool> signalled_program;
+  // Set when the tool had ended and something that it started still ran in its group.
+  std::optional<LeftRunning> left_running;
 };
 
 // Captured bytes as text that the checks read. Output that is valid UTF-8 is the text as it

@@ -129,7 +129,67 @@ std::string deadline_line(const ToolRun& run) {
   return {};
 }
 
+std::string process_text(const ToolMember& process) {
+  std::string text = "process " + std::to_string(process.pid);
+  if (!process.name.empty()) text += " (" + shown(process.name) + ")";
+  return text;
+}
+
+// What the tool's group did besides writing and ending, each a line of its own.
+std::string group_lines(const ToolRun& run) {
+  std::string out;
+  if (run.stop && !run.stop->by_terminal) {
+    out += "the tool's " + process_text(run.stop->process) + " was stopped by " +
+           run.stop->signal + "\n";
+  }
+  if (run.stop && run.stop->by_terminal) out += terminal_stop_failure(*run.stop) + "\n";
+  if (run.signalled_program) out += signal_failure(*run.signalled_program) + "\n";
+  if (run.left_running) out += left_running_line(*run.left_running) + "\n";
+  return out;
+}
+
 }  // namespace
+
+std::string stop_notice(const ToolStop& stop) {
+  return "its tool's " + process_text(stop.process) + " is stopped by " + stop.signal +
+         "; the test waits until it is continued (kill -CONT " + std::to_string(stop.process.pid) +
+         ") or ended";
+}
+
+std::string terminal_stop_failure(const ToolStop& stop) {
+  const std::string_view did = stop.signal == "SIGTTIN"
+                                   ? "for reading the terminal"
+                                   : "for setting the terminal's modes or writing to it";
+  return "the tool was ended: its " + process_text(stop.process) + " was stopped by " +
+         stop.signal + " " + std::string(did) +
+         " from the background, where it can never go on; the tool needs a terminal, and the "
+         "review program gives its tools none: keep the tool off the terminal (no pager, no "
+         "prompt, no /dev/tty)";
+}
+
+std::string signal_failure(const SignalFromTool& signal) {
+  return "the tool sent " + signal.signal + " to the review program (from process " +
+         std::to_string(signal.sender) +
+         "): a signal from the tool under test fails its test case instead of interrupting the "
+         "run, and the tool was ended";
+}
+
+std::string left_running_line(const LeftRunning& left) {
+  std::string line = "the tool left ";
+  if (left.processes && !left.processes->empty()) {
+    const std::size_t count = left.processes->size();
+    line += std::to_string(count) + (count == 1 ? " process" : " processes") + " running (";
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) line += ", ";
+      line += process_text((*left.processes)[i]);
+    }
+    line += ")";
+  } else {
+    line += "processes running";
+  }
+  return line + (left.forced ? "; they did not end when asked and were killed after the grace"
+                             : "; they were ended");
+}
 
 std::string start_transcript(CommandStyle style, const ToolCommand& start) {
   return "command line: " + command_line(style, start) +
@@ -140,6 +200,7 @@ std::string run_transcript(CommandStyle style, const ToolCommand& start, const T
   std::string out = start_transcript(style, start);
   out += exit_line(run);
   out += deadline_line(run);
+  out += group_lines(run);
   append_stream(out, "standard output", run.stdout_bytes.view());
   append_stream(out, "standard error", run.stderr_bytes.view());
   return out;

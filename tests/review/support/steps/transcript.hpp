@@ -47,4 +47,14 @@ std::string start_transcript(CommandStyle style, const ToolCommand& start);
 // line after "| ", long ones cut in the middle.
 std::string run_transcript(CommandStyle style, const ToolCommand& start, const ToolRun& run);
 
+// What the run says of a stop, of a signal from the tool and of what the tool left running, each
+// one line without its line feed, the process names from outside with their controls escaped:
+// the notice of a stop that the run waits out, the failure of a stop by the terminal and of a
+// signal from the tool (which ended the tool), and what the tool left, for its notice and its
+// transcript.
+std::string stop_notice(const ToolStop& stop);
+std::string terminal_stop_failure(const ToolStop& stop);
+std::string signal_failure(const SignalFromTool& signal);
+std::string left_running_line(const LeftRunning& left);
+
 }  // namespace review
