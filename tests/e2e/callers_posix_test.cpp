@@ -1,12 +1,15 @@
 // The review program started the ways that shells, CI agents and containers start test runs: with
 // SIGCHLD ignored, with a descriptor left open, with standard descriptors closed, with the
 // interrupting signals ignored, and cancelled by a signal while its tools run, also tools that
-// are wrapper scripts with children of their own. The
+// are wrapper scripts with children of their own; at a terminal, where its tools may touch it;
+// without /proc; and with tools that stop or signal the program. The
 // program is started with fork and exec, so that the child can take on what such a caller leaves
 // it before it becomes the program.
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -46,7 +49,16 @@ struct Caller {
   // The program leads a process group of its own, as a shell's job does: a signal to this test's
   // group does not reach it, nor one to its group this test.
   bool own_group = false;
+  // The program leads a session of its own whose controlling terminal is this one (a pseudo-
+  // terminal's path), as it is when a user runs it at a terminal.
+  const char* terminal = nullptr;
+  // The program sees an empty /proc, as in a chroot or a minimal container (a mount namespace of
+  // its own, with /proc covered).
+  bool without_proc = false;
 };
+
+// What start's child ends with when it could not give the program the namespace it asked for.
+constexpr int no_mount_namespace = 100 + 9;
 
 class Callers : public ReviewProgram {
  protected:
@@ -86,6 +98,17 @@ class Callers : public ReviewProgram {
       for (const int number : {SIGINT, SIGTERM, SIGHUP}) ::signal(number, SIG_DFL);
       for (const int number : caller.ignores) ::signal(number, SIG_IGN);
       if (caller.own_group && ::setpgid(0, 0) != 0) return 6;
+      if (caller.terminal != nullptr) {
+        // The first terminal that a session leader opens becomes its controlling terminal.
+        if (::setsid() < 0) return 7;
+        if (::open(caller.terminal, O_RDWR | O_CLOEXEC) < 0) return 8;
+      }
+      if (caller.without_proc &&
+          (::unshare(CLONE_NEWNS) != 0 ||
+           ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+           ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)) {
+        return no_mount_namespace - 100;
+      }
       ::signal(SIGCHLD, caller.ignores_sigchld ? SIG_IGN : SIG_DFL);
       sigset_t none;
       sigemptyset(&none);
@@ -103,6 +126,19 @@ class Callers : public ReviewProgram {
     }
     if (child == 0) ::_exit(100 + child_side());
     return child;
+  }
+
+  // Waits until the program's standard output shows `text`, or the program has ended without.
+  bool output_shows(pid_t program, std::string_view text) const {
+    for (;;) {
+      if (read_file(out_file()).contains(text)) return true;
+      siginfo_t info{};
+      if (::waitid(P_PID, static_cast<id_t>(program), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+          info.si_pid == program) {
+        return read_file(out_file()).contains(text);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
 
   static int wait_status(pid_t child) {
@@ -150,6 +186,8 @@ class Callers : public ReviewProgram {
     for (const pid_t leftover : left_running()) ::kill(leftover, SIGKILL);
     unset_environment("MG_WRAPPER_STARTED");
     unset_environment("MG_WRAPPER_MODE");
+    unset_environment("MG_WRAPPER_TOOL");
+    unset_environment("TEST_TIME_LIMITS");
     unset_environment(std::string(wrapper_marker));
     ReviewProgram::TearDown();
   }
@@ -414,6 +452,137 @@ TEST_F(Callers, AsProcessOneSigtermStillEndsTheRun) {
   const int status = wait_status(program);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << "status " << status;
   EXPECT_EQ(read_file(err_file()), interruption_line("SIGTERM"));
+}
+
+// At a terminal the program's tools run in process groups of their own, never the terminal's
+// foreground group: a tool that sets the terminal's modes or reads it is stopped by the system for
+// it (SIGTTOU, SIGTTIN) and could never go on. It is ended at once, and its test case fails saying
+// so; the run ends and leaves nothing running. The end-after limit is only a net far beyond the
+// run: were the stop not seen, the run would end there and fail on the message.
+struct TerminalUse {
+  const char* mode;
+  const char* signal;
+};
+
+void PrintTo(const TerminalUse& use, std::ostream* out) { *out << use.mode; }
+
+class ToolAtTerminal : public Callers, public ::testing::WithParamInterface<TerminalUse> {};
+
+TEST_P(ToolAtTerminal, IsEndedAndItsTestCaseSaysItNeedsTheTerminal) {
+  const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0) << std::strerror(errno);
+  ASSERT_EQ(::grantpt(terminal), 0);
+  ASSERT_EQ(::unlockpt(terminal), 0);
+  const std::string terminal_path = ::ptsname(terminal);
+  set_wrapper_tool(GetParam().mode);
+  set_environment("TEST_TIME_LIMITS", "integration=0:0:600000");
+  const pid_t program = start(review_against_wrapper_tool(),
+                              Caller{.args = {"--end-slow"}, .terminal = terminal_path.c_str()});
+  ASSERT_GT(program, 0);
+  const int status = wait_status(program);
+  ::close(terminal);
+
+  const std::string report = read_file(out_file());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 101) << "status " << status << "\n"
+                                                               << report;
+  EXPECT_EQ(count_of(report, "the tool was ended: its wrapper_tool.sh (process "), 2u) << report;
+  EXPECT_EQ(count_of(report, " was stopped by " + std::string(GetParam().signal) + " for "), 2u)
+      << report;
+  EXPECT_EQ(count_of(report, "the tool needs a terminal, and the review program gives its tools "
+                             "none: keep the tool off the terminal"),
+            2u)
+      << report;
+  EXPECT_EQ(count_of(report, "past the end-after limit"), 0u) << report;
+  EXPECT_TRUE(report.contains("\nresult: FAILED | 0 passed, 2 failed, ")) << report;
+  EXPECT_EQ(left_running(), std::vector<pid_t>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Uses, ToolAtTerminal,
+                         ::testing::Values(TerminalUse{"set-terminal", "SIGTTOU"},
+                                           TerminalUse{"read-terminal", "SIGTTIN"}),
+                         [](const auto& case_info) {
+                           std::string name = case_info.param.mode;
+                           std::erase(name, '-');
+                           return name;
+                         });
+
+// A tool that stops itself (SIGSTOP) may be continued: the run says so once, at once, as it tells
+// of a slow test, and waits. Continued, the tool goes on, and its test case ends as its output
+// says; its transcript tells of the stop.
+TEST_F(Callers, AStoppedToolIsToldOnceAndWaitedForUntilItIsContinued) {
+  set_wrapper_tool("stop");
+  const pid_t program =
+      start(review_against_wrapper_tool(),
+            Caller{.args = {"--exact", std::string(text_test_name)}, .own_group = true});
+  ASSERT_GT(program, 0);
+  const std::vector<pid_t> tools = started_tools(1);
+  ASSERT_EQ(tools.size(), 1u) << "the tool did not start";
+  const std::string notice = "test " + std::string(text_test_name) +
+                             ": its tool's wrapper_tool.sh (process " + std::to_string(tools[0]) +
+                             ") is stopped by SIGSTOP; the test waits until it is continued";
+  ASSERT_TRUE(output_shows(program, notice)) << read_file(out_file());
+  ASSERT_EQ(::kill(tools[0], SIGCONT), 0);
+  const int status = wait_status(program);
+
+  const std::string report = read_file(out_file());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 101) << "status " << status << "\n"
+                                                               << report;
+  EXPECT_EQ(count_of(report, notice), 1u) << report;
+  EXPECT_TRUE(report.contains("exit code: 0\nthe tool's wrapper_tool.sh (process " +
+                              std::to_string(tools[0]) + ") was stopped by SIGSTOP\n"))
+      << report;
+  EXPECT_TRUE(report.contains("| wrapper stop\n| continued\n")) << report;
+}
+
+// A signal that the tool sends to the program is no interruption: the tool is ended, its test
+// case fails naming the signal, and the run goes on to its end. One test at a time, since two
+// signals of one kind that come at once are one to the system.
+TEST_F(Callers, AToolThatSignalsTheProgramFailsItsTestCaseAndTheRunGoesOn) {
+  set_wrapper_tool("signal-program");
+  const pid_t program = start(review_against_wrapper_tool(),
+                              Caller{.args = {"--test-threads", "1"}, .own_group = true});
+  ASSERT_GT(program, 0);
+  const int status = wait_status(program);
+
+  const std::string report = read_file(out_file());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 101) << "status " << status << "\n"
+                                                               << report;
+  EXPECT_EQ(read_file(err_file()), "");
+  EXPECT_EQ(count_of(report, "the tool sent SIGTERM to the review program (from process "), 4u)
+      << "the failure and the transcript of each test case\n"
+      << report;
+  EXPECT_TRUE(report.contains("\nresult: FAILED | 0 passed, 2 failed, ")) << report;
+  EXPECT_EQ(left_running(), std::vector<pid_t>{});
+}
+
+// Without /proc nothing tells what runs in a tool's group but whether the group has members at
+// all, which an unreaped tool would count among them: the tool is reaped first, so a passing run
+// says nothing of leftovers, and what a tool did leave is still ended and told.
+TEST_F(Callers, WithoutProcARunFindsWhatAToolLeftAndNothingElse) {
+  const pid_t passing = start(review_program(), Caller{.args = {"--json"}, .without_proc = true});
+  ASSERT_GT(passing, 0);
+  const int passing_status = wait_status(passing);
+  if (WIFEXITED(passing_status) && WEXITSTATUS(passing_status) == no_mount_namespace) {
+    GTEST_SKIP() << "no mount namespace with its own /proc can be made here (needs root)";
+  }
+  const std::string events = read_file(out_file());
+  EXPECT_TRUE(WIFEXITED(passing_status) && WEXITSTATUS(passing_status) == 0)
+      << "status " << passing_status << "\n" << events;
+  EXPECT_FALSE(events.contains("\"notice")) << events;
+
+  set_wrapper_tool("pass-and-leave");
+  set_environment("MG_WRAPPER_TOOL", built_mossgate().native());
+  const pid_t leaving =
+      start(review_against_wrapper_tool(), Caller{.args = {"--json"}, .without_proc = true});
+  ASSERT_GT(leaving, 0);
+  const int leaving_status = wait_status(leaving);
+  const std::string told = read_file(out_file());
+  EXPECT_TRUE(WIFEXITED(leaving_status) && WEXITSTATUS(leaving_status) == 0)
+      << "status " << leaving_status << "\n" << told;
+  EXPECT_EQ(count_of(told, "\"event\":\"notice\""), 2u) << told;
+  EXPECT_EQ(count_of(told, "\"the tool left processes running; they were ended\""), 4u)
+      << "each test's notice and its end\n" << told;
+  EXPECT_EQ(left_running(), std::vector<pid_t>{});
 }
 
 }  // namespace

@@ -130,20 +130,21 @@ std::string deadline_line(const ToolRun& run) {
 }
 
 std::string process_text(const ToolMember& process) {
-  std::string text = "process " + std::to_string(process.pid);
-  if (!process.name.empty()) text += " (" + shown(process.name) + ")";
-  return text;
+  const std::string id = "process " + std::to_string(process.pid);
+  return process.name.empty() ? id : shown(process.name) + " (" + id + ")";
 }
 
 // What the tool's group did besides writing and ending, each a line of its own.
 std::string group_lines(const ToolRun& run) {
   std::string out;
-  if (run.stop && !run.stop->by_terminal) {
+  if (run.stop) {
     out += "the tool's " + process_text(run.stop->process) + " was stopped by " +
-           run.stop->signal + "\n";
+           run.stop->signal + (run.stop->by_terminal ? ", and the tool was ended\n" : "\n");
   }
-  if (run.stop && run.stop->by_terminal) out += terminal_stop_failure(*run.stop) + "\n";
-  if (run.signalled_program) out += signal_failure(*run.signalled_program) + "\n";
+  if (run.signalled_program) {
+    out += "the tool sent " + run.signalled_program->signal + " to the review program (from process " +
+           std::to_string(run.signalled_program->sender) + "), and was ended\n";
+  }
   if (run.left_running) out += left_running_line(*run.left_running) + "\n";
   return out;
 }
@@ -178,12 +179,15 @@ std::string left_running_line(const LeftRunning& left) {
   std::string line = "the tool left ";
   if (left.processes && !left.processes->empty()) {
     const std::size_t count = left.processes->size();
-    line += std::to_string(count) + (count == 1 ? " process" : " processes") + " running (";
+    line += std::to_string(count) + (count == 1 ? " process" : " processes") + " running: ";
     for (std::size_t i = 0; i < count; ++i) {
       if (i > 0) line += ", ";
       line += process_text((*left.processes)[i]);
     }
-    line += ")";
+    if (count == 1) {
+      return line + (left.forced ? "; it did not end when asked and was killed after the grace"
+                                 : "; it was ended");
+    }
   } else {
     line += "processes running";
   }
