@@ -36,6 +36,7 @@ case "$MG_WRAPPER_MODE" in
   signal-program) sleep 900 & started; kill -TERM "$PPID"; wait ;;
   pass-and-leave) sleep 900 >/dev/null 2>&1 & started; exec "$MG_WRAPPER_TOOL" "$@" ;;
   pass-and-leave-stubborn)
-    (trap '' TERM; exec sleep 900) >/dev/null 2>&1 & started; exec "$MG_WRAPPER_TOOL" "$@" ;;
+    # Ignored before the child is made, so that it ignores SIGTERM from its first moment.
+    trap '' TERM; sleep 900 >/dev/null 2>&1 & trap - TERM; started; exec "$MG_WRAPPER_TOOL" "$@" ;;
   *) echo "unknown mode" >&2; exit 100 ;;
 esac

@@ -172,7 +172,10 @@ TEST_F(MisbehavingTool, AChildHoldingThePipesDoesNotHoldTheRunPastItsDeadline) {
 // What a tool leaves running once it has ended and its output is closed is ended before the run
 // returns, with or without a deadline: a child on the null device that the tool left behind as it
 // exited, one that ignores the request to end (forced after the grace), and one of a tool that
-// closed its streams and ran on until its deadline.
+// closed its streams and ran on until its deadline. What a tool that ended left is told: how many
+// (where the system lists them) and whether it had to be forced. (The stubborn child may be asked
+// before it has set itself to ignore the request, so whether it was forced is not fixed here; a
+// child that ignores it from its start: the end-to-end tests.)
 TEST_F(MisbehavingTool, NothingThatTheToolStartedOutlivesTheRun) {
   constexpr auto grace = std::chrono::milliseconds(200);
   // Long enough after the run that a child still running by then writes its marker while the
@@ -183,9 +186,11 @@ TEST_F(MisbehavingTool, NothingThatTheToolStartedOutlivesTheRun) {
     Args args;  // before the linger time and the marker
     std::optional<DeadlineStop> stop;
     const char* stdout_bytes;
-  } cases[] = {{"detach", {"detach", "linger"}, std::nullopt, "parent\n"},
-               {"detach-stubborn", {"detach", "linger-stubborn"}, std::nullopt, "parent\n"},
-               {"close-and-run", {"close-and-run"}, DeadlineStop::tool_ended, ""}};
+    std::optional<bool> forced;  // whether what it left had to be forced
+  } cases[] = {{"detach", {"detach", "linger"}, std::nullopt, "parent\n", false},
+               {"detach-stubborn", {"detach", "linger-stubborn"}, std::nullopt, "parent\n",
+                std::nullopt},
+               {"close-and-run", {"close-and-run"}, DeadlineStop::tool_ended, "", std::nullopt}};
   std::vector<std::thread> runs;
   for (const auto& c : cases) runs.emplace_back([&] {
     const std::filesystem::path marker = temp.path() / (std::string(c.name) + "-child-done");
@@ -203,6 +208,12 @@ TEST_F(MisbehavingTool, NothingThatTheToolStartedOutlivesTheRun) {
     EXPECT_EQ(got->stdout_bytes.view(), c.stdout_bytes) << c.name;
     if (!c.stop) {
       EXPECT_EQ(got->exit_code, std::optional<std::int32_t>(0)) << c.name;
+      ASSERT_TRUE(got->left_running.has_value()) << c.name << ": what it left is told";
+      ASSERT_TRUE(got->left_running->processes.has_value()) << c.name;
+      EXPECT_EQ(got->left_running->processes->size(), 1u) << c.name;
+      if (c.forced) {
+        EXPECT_EQ(got->left_running->forced, *c.forced) << c.name;
+      }
     }
     EXPECT_FALSE(appears_by(marker, started + std::chrono::milliseconds(linger_ms + 1000)))
         << c.name << ": the child outlived the run";

@@ -45,6 +45,10 @@ TEST_F(RunTool, ReturnsTheExitCode) {
     EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(code));
     EXPECT_TRUE(got.stdout_bytes.empty());
     EXPECT_TRUE(got.stderr_bytes.empty());
+    // A tool that starts nothing leaves nothing, stops for nothing and signals no one.
+    EXPECT_FALSE(got.left_running.has_value());
+    EXPECT_FALSE(got.stop.has_value());
+    EXPECT_FALSE(got.signalled_program.has_value());
   }
 }
 
