@@ -14,6 +14,7 @@
 
 #include "base/eintr.hpp"
 #include "base/file_descriptor.hpp"
+#include "base/process_group.hpp"
 #include "base/spawn_setup.hpp"
 #include "child_process.hpp"
 
@@ -72,7 +73,8 @@ std::vector<char*> pointers(std::vector<std::string>& texts) {
 
 struct Child::State {
   pid_t pid = -1;
-  bool done = false;  // waited for or detached
+  bool own_group = false;  // it leads a process group, which ends with it
+  bool done = false;       // waited for or detached
   base::FileDescriptor out;
   base::FileDescriptor err;
 };
@@ -166,6 +168,7 @@ std::expected<Child, base::Error> start_child(const ChildRequest& request) {
       error != 0) {
     return std::unexpected(base::system_error("start " + request.program, error));
   }
+  state->own_group = request.own_group;
   return Child(std::move(state));
 }
 
@@ -175,6 +178,8 @@ Child& Child::operator=(Child&&) noexcept = default;
 
 Child::~Child() {
   if (state_ == nullptr || state_->done) return;
+  // Its group's number stays its own while it is unreaped, so the group is killed with it.
+  if (state_->own_group) base::signal_group(state_->pid, SIGKILL);
   ::kill(state_->pid, SIGKILL);
   int status = 0;
   base::retry_on_eintr([&] { return ::waitpid(state_->pid, &status, 0); });

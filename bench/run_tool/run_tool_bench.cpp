@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/eintr.hpp"
 #include "support/process/run_tool.hpp"
 
 extern char** environ;
@@ -88,10 +89,10 @@ pid_t spawn(const char* program, const std::vector<std::string>& args, int in, i
   return pid;
 }
 
+// Only EINTR is worth another wait: any other failure (a start that failed, ECHILD) is final.
 bool wait_ok(pid_t pid) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
+  if (pid < 0 || base::retry_on_eintr([&] { return ::waitpid(pid, &status, 0); }) < 0) return false;
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
