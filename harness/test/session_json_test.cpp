@@ -113,6 +113,42 @@ TEST_F(RunMain, JsonShowsOutputNotesAndTheRunningLongNotice) {
   EXPECT_EQ(result.status, 101);
 }
 
+// --- Notices ------------------------------------------------------------------------------------
+
+Outcome tells_then_fails() {
+  harness::notice("first");
+  harness::notice("second \"quoted\"");
+  harness::fail("the check failed");
+}
+
+// A notice is told at once, before its test's end, whatever the outcome, on the console and in
+// the JSON stream, whose end event keeps them too; also for a test that runs on the harness's own
+// thread because no thread could be started for it.
+TEST_F(RunMain, NoticesAreToldBeforeTheTestsEndOnEveryReport) {
+  static constexpr TestEntry telling = row("telling", tells_then_fails);
+  static constexpr const TestEntry* registry[] = {&telling};
+  const std::string console_notices = "test telling: first\ntest telling: second \"quoted\"\n";
+  for (const bool own_thread : {true, false}) {
+    FailingStarter starter(own_thread ? std::set<int>{} : std::set<int>{0},
+                           std::errc::resource_unavailable_try_again);
+    RunSetup setup;
+    setup.starter = &starter;
+    const RunResult console = run_with({}, registry, setup);
+    EXPECT_EQ(console.status, 101);
+    const auto told = console.out.find(console_notices);
+    ASSERT_NE(told, std::string::npos) << console.out;
+    EXPECT_LT(told, console.out.find("test telling ... FAILED\n")) << console.out;
+  }
+  const RunResult json = run_with({"--json"}, registry);
+  const auto events = events_of(json_lines(json.out), "telling");
+  ASSERT_EQ(events.size(), 4U) << json.out;
+  EXPECT_EQ(events[1], testkit::Value::parse(R"({"type":"test","event":"notice",
+                                                 "name":"telling","text":"first"})"));
+  EXPECT_EQ(events[2]["text"], "second \"quoted\"");
+  EXPECT_EQ(events[3]["event"], "failed");
+  EXPECT_EQ(events[3]["notices"], testkit::Value::parse(R"(["first","second \"quoted\""])"));
+}
+
 TEST_F(RunMain, JsonWithoutCaptureKeepsTestOutputOutOfTheStream) {
   const RunResult result = run_with({"--json", "--nocapture", "passes_first", "zeta"}, mixed);
   EXPECT_EQ(result.status, 101);
