@@ -39,15 +39,14 @@ if(EXISTS "${bin}/review${SUFFIX}")
   string(APPEND problems "installed under a generic name that another package may own: ${bin}/review${SUFFIX}\n")
 endif()
 # The tool under test as the program's --help names it: the stand-in installed beside it, in the
-# form the program uses at run time (under Wine a Z: path), quoted as the program quotes a path
-# (a backslash doubled).
+# form the program uses at run time (under Wine a Z: path, its lines ending in "\r\n").
 set(stand_in "${prefix}/libexec/mossgate-review/mossgate${SUFFIX}")
 if(EMULATOR)
-  string(REPLACE "/" "\\\\" stand_in "Z:${stand_in}")
+  string(REPLACE "/" "\\" stand_in "Z:${stand_in}")
 endif()
 execute_process(COMMAND ${EMULATOR} "${REVIEW}" --help
   RESULT_VARIABLE help_status OUTPUT_VARIABLE help ERROR_VARIABLE help_errors)
-string(REPLACE "\r\n" "\n" help "${help}")
+string(REPLACE "\r" "" help "${help}")
 string(FIND "${help}" "The tool under test, as this build of the program names it:\n  '${stand_in}'\n" at)
 if(NOT help_status EQUAL 0 OR at EQUAL -1)
   string(APPEND problems "the program does not name the installed stand-in '${stand_in}' as its tool "
