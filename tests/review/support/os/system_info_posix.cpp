@@ -45,7 +45,9 @@ std::expected<std::filesystem::path, base::Error> temp_directory() {
 std::expected<std::filesystem::path, base::Error> own_executable_path() {
   std::error_code error;
   std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return std::unexpected(base::system_error("find the program's own file", error.value()));
+  if (error) {
+    return std::unexpected(base::system_error("find the program's own file", error.value()));
+  }
   return path;
 }
 
