@@ -86,6 +86,36 @@ TEST_F(RunMain, WritesTheProgramsWarningsBeforeAnythingElse) {
   EXPECT_TRUE(passing.out.starts_with("running 1 test\n")) << passing.out;
 }
 
+// A program's refusal ends the run before any test is listed or runs, with no report and no
+// protocol file; the command line's own errors and --help come first.
+TEST_F(RunMain, TheProgramsRefusalEndsTheRunBeforeAnyTestOrFile) {
+  const ScratchDirectory dir;
+  const std::string report = (dir.path() / "report.xml").string();
+  RunSetup setup;
+  setup.program.warnings = {"warning: first"};
+  setup.program.refusal = "error: not this tool";
+  setup.environment.test_premature_exit_file = (dir.path() / "premature").string();
+  setup.environment.test_shard_status_file = (dir.path() / "status").string();
+  const std::vector<std::string> refused_lines[] = {
+      {}, {"passes_first"}, {"--list"}, {"--json", "--junit", report}, {"--exact", "zeta_fails"}};
+  for (const auto& arguments : refused_lines) {
+    reset_state();
+    const RunResult result = run_with(arguments, mixed, setup);
+    EXPECT_EQ(result.status, 101) << arguments.size();
+    EXPECT_EQ(result.err, "warning: first\nerror: not this tool\n") << arguments.size();
+    EXPECT_EQ(result.out, "") << "no test ran or was listed";
+    EXPECT_EQ(bodies_run, 0);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{}) << "no report or protocol file";
+  }
+  const RunResult help = run_with({"--help"}, mixed, setup);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Usage: ")) << help.out;
+  const RunResult wrong = run_with({"--no-such-option"}, mixed, setup);
+  EXPECT_EQ(wrong.status, 101);
+  EXPECT_TRUE(wrong.err.starts_with("warning: first\nerror: ")) << wrong.err;
+  EXPECT_FALSE(wrong.err.contains("not this tool")) << wrong.err;
+}
+
 TEST_F(RunMain, AJunitReportThatCannotBeWrittenIsAnErrorAfterTheConsoleReport) {
   const ScratchDirectory dir;
   planted_directory = dir.path() / "report.xml";

@@ -1,6 +1,8 @@
-"""The README check: every shell block of README.md runs as written after the README's main
-command (scripts/run.sh), a block that shows a file of the tree shows it as it is, the two CI
-recipes parse and their steps run here in order, at the commit of this project that each pins
+"""The README check: every shell block of README.md and of the documents it points to for
+reference (DOCUMENTS) runs as written, in that order, after the README's main command
+(scripts/run.sh), a block that shows a file of the tree shows it as it is, the README stays a
+front door of at most README_LINES lines, the two CI recipes (in docs/ci.md) parse and their
+steps run here in order, at the commit of this project that each pins
 (checked out in a scratch worktree), scripts/run.sh names and switches the tool
 under test, the recipes' cache is reused only where the sources are unchanged, and the `program`
 package group holds what the program's build uses.
@@ -25,6 +27,10 @@ from checks import Checks  # noqa: E402
 from shell import base_environment  # noqa: E402
 
 MAIN_COMMAND = "scripts/run.sh\n"
+# The README, then the documents whose commands and shown files it checks, in the order they run.
+DOCUMENTS = ("README.md", "docs/failures.md", "docs/ci.md", "docs/install.md", "docs/harness.md",
+             "docs/development.md")
+README_LINES = 150
 
 
 def main():
@@ -36,14 +42,21 @@ def main():
     env = base_environment(scratch / "tmp")
     checks = Checks()
 
-    blocks = markdown.fenced_blocks((root / "README.md").read_text())
+    readme = (root / "README.md").read_text()
+    checks.expect(readme.count("\n") <= README_LINES, f"README.md is at most {README_LINES} lines",
+                  f"it has {readme.count(chr(10))}; the reference belongs in docs/")
+    blocks = [block for document in DOCUMENTS
+              for block in markdown.fenced_blocks((root / document).read_text(), document)]
     shell = readme_blocks.shell_blocks(blocks)
     if not checks.expect(shell and shell[0].text == MAIN_COMMAND,
                          "the README's first shell block is its main command, scripts/run.sh",
                          f"first shell block: {shell[0].text if shell else None!r}"):
         return checks.summary()
     readme_blocks.check_shown_files(checks, blocks, root, recipes.LABELS)
-    skipped = readme_blocks.run_shell_blocks(checks, blocks, root, env)
+    # The commands install into "$HOME/.local" as a user's would: here a home of the check's own.
+    home = scratch / "home"
+    home.mkdir()
+    skipped = readme_blocks.run_shell_blocks(checks, blocks, root, dict(env, HOME=str(home)))
     checks.note(f"{len(shell) - skipped} of {len(shell)} shell blocks run, {skipped} marked as not run")
 
     run_script.check_run_script(checks, root, scratch, env)

@@ -1,4 +1,5 @@
-"""The fenced code blocks of a Markdown text, each with the text line just before it."""
+"""The fenced code blocks of a Markdown text, each with the text line just before it and the file
+it is in."""
 
 import re
 from dataclasses import dataclass
@@ -12,12 +13,14 @@ class Block:
     text: str  # the block's lines, without the fence's indentation, each ending with "\n"
     line: int  # the line number of the opening fence
     label: str  # the last non-empty line above the fence, stripped
+    file: str = "README.md"  # the document, relative to the tree's root
 
-    def where(self):
-        return f"README.md:{self.line}"
+    def where(self, offset=0):
+        """file:line of the opening fence, or of the block's line `offset` (1 for its first)."""
+        return f"{self.file}:{self.line + offset}"
 
 
-def fenced_blocks(markdown):
+def fenced_blocks(markdown, file="README.md"):
     blocks = []
     lines = markdown.split("\n")
     label = ""
@@ -40,9 +43,9 @@ def fenced_blocks(markdown):
             body.append(lines[j][indent:] if lines[j][:indent].strip() == "" else lines[j])
             j += 1
         if j == len(lines):
-            raise ValueError(f"README.md:{i + 1}: a code block that never closes")
+            raise ValueError(f"{file}:{i + 1}: a code block that never closes")
         info = opening["info"].strip().split(" ")[0] if opening["info"].strip() else ""
-        blocks.append(Block(info, "".join(f"{b}\n" for b in body), i + 1, label))
+        blocks.append(Block(info, "".join(f"{b}\n" for b in body), i + 1, label, file))
         label = ""
         i = j + 1
     return blocks

@@ -1,5 +1,6 @@
-"""The README's own shell blocks, run in order from the source tree as a user pastes them, and its
-code blocks that show a file of the tree, held to that file."""
+"""The shell blocks of the README and of its reference documents in docs/, run in order from the
+source tree as a user pastes them, and their code blocks that show a file of the tree, held to
+that file."""
 
 import re
 
@@ -33,7 +34,8 @@ def not_run_reason(block):
 
 
 def run_shell_blocks(checks, blocks, root, env):
-    """Runs every shell block that is not marked, in README order; returns how many were skipped."""
+    """Runs every shell block that is not marked, in the documents' order; returns how many were
+    skipped."""
     skipped = 0
     for block in shell_blocks(blocks):
         why = not_run_reason(block)

@@ -1,4 +1,4 @@
-"""The README's CI recipes: a GitHub Actions workflow and a GitLab CI job, each parsed as YAML and
+"""The CI recipes (docs/ci.md): a GitHub Actions workflow and a GitLab CI job, each parsed as YAML and
 its shell steps run here in order, in a workspace of their own, with the runner's part (the
 checkouts, the cache, the uploads) played by this check. This project is checked out at the
 commit that each recipe pins (see pinned.py), and the user's project is a workspace that holds
@@ -38,7 +38,7 @@ CONDITIONS = {
 
 @dataclass
 class Recipe:
-    block: object  # the README's code block
+    block: object  # the document's code block
     document: dict  # its YAML
     pin: str  # the commit of this project that it takes, or "" when it names none
 
@@ -47,9 +47,9 @@ def recipes(checks, blocks):
     """The GitHub workflow and the GitLab file, parsed, each with the commit it pins ("" when none)."""
     github = [b for b in blocks if b.info == "yaml" and GITHUB_LABEL in b.label]
     gitlab = [b for b in blocks if b.info == "yaml" and GITLAB_LABEL in b.label]
-    checks.expect(len(github) == 1, "the README shows one GitHub Actions workflow",
+    checks.expect(len(github) == 1, "the documents show one GitHub Actions workflow",
                   f"found {len(github)} yaml blocks labelled with a path under {GITHUB_LABEL}")
-    checks.expect(len(gitlab) == 1, "the README shows one GitLab CI file",
+    checks.expect(len(gitlab) == 1, "the documents show one GitLab CI file",
                   f"found {len(gitlab)} yaml blocks labelled {GITLAB_LABEL}")
     found = []
     for blocks_of_kind, what, pin_of in ((github, "GitHub Actions workflow", github_pin),
@@ -175,7 +175,7 @@ def pinned_actions(checks, block):
         match = PINNED_USES.match(line)
         if not match:
             continue
-        where = f"README.md:{block.line + 1 + n}"
+        where = block.where(1 + n)
         checks.expect(FULL_SHA.match(match["ref"]) and (match["comment"] or "").startswith("# v"),
                       f"{where}: {match['action']} is pinned by a full commit, its release in a comment",
                       line.strip())

@@ -1,5 +1,6 @@
 """scripts/run.sh and the tool under test: it names the tool before the report, tests the tool
-that MOSSGATE_EXECUTABLE names, returns to the stand-in without it, and refuses a relative path."""
+that MOSSGATE_EXECUTABLE names, returns to the stand-in without it, and refuses a relative path;
+the built program refuses a run whose MOSSGATE_EXECUTABLE names another tool than its own."""
 
 from shell import run_bash
 
@@ -46,3 +47,10 @@ def check_run_script(checks, root, scratch, env):
                   and "result: ok" in ran.stdout,
                   "a plain scripts/run.sh tests the stand-in again",
                   f"exit status {ran.status}; {tool_line(ran)!r}\n{ran.tail()}")
+
+    ran = run_bash(f"MOSSGATE_EXECUTABLE={fake} build/release/bin/review", root, env)
+    checks.expect(ran.status == 101 and ran.stdout == ""
+                  and ran.stderr.startswith(f"error: MOSSGATE_EXECUTABLE names '{fake}', but this "
+                                            f"program tests the tool it was built with, '{stand_in}'"),
+                  "the built program refuses a MOSSGATE_EXECUTABLE that names another tool, before any test runs",
+                  f"exit status {ran.status}\n{ran.tail()}")

@@ -1,6 +1,7 @@
 // The tool under test named where a user and a CI server look: a MOSSGATE_EXECUTABLE that names
-// another tool than the build's is warned of on standard error and changes nothing else, and the
-// JSON stream and the JUnit report name the tool that the run tested.
+// another tool than the build's (or a path that cannot be shown to be it) refuses the run before
+// any test runs; one that names the build's tool, or is empty, changes nothing; and the JSON
+// stream and the JUnit report name the tool that the run tested.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,27 +25,42 @@ class ToolVariable {
   static constexpr const char* name = "MOSSGATE_EXECUTABLE";
 };
 
-TEST_F(ReviewProgram, WarnsOfAnotherToolInTheEnvironmentAndStillTestsItsOwn) {
+// Another file, a missing one, and one below a regular file (whose look-up fails): each refuses
+// the run with status 101 and one error line, before the tool runs, a scratch root is made or
+// the report is written.
+TEST_F(ReviewProgram, RefusesToRunWhenTheEnvironmentNamesAnotherTool) {
   set_fake_tool(good_prompt, 0);
-  const ToolVariable other(path_to_utf8(missing_tool()));
-  const ToolRun got = run_only(review_against_fake_tool(), text_test_name);
-  const std::string errors(got.stderr_bytes.view());
-  EXPECT_EQ(errors, "warning: MOSSGATE_EXECUTABLE names " + quoted_path(missing_tool()) +
-                        ", but this program tests the tool it was built with, " +
-                        quoted_path(fake_tool()) +
-                        "; to test the other tool, configure the build with MOSSGATE_EXECUTABLE "
-                        "set to its path and build again\n");
-  EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(0)) << got.stdout_bytes.view();
-  EXPECT_TRUE(contains(got, " 1 passed, 0 failed,")) << got.stdout_bytes.view();
-  EXPECT_FALSE(fake_tool_arguments().empty()) << "the build's own tool ran";
+  write(dir / "other-tool", "another tool");
+  const std::filesystem::path report = dir / "report.xml";
+  for (const std::filesystem::path& other :
+       {dir / "other-tool", missing_tool(), dir / "other-tool" / "mossgate"}) {
+    const ToolVariable named(path_to_utf8(other));
+    const ToolRun got = run(review_against_fake_tool(), {"--junit", path_to_utf8(report)});
+    EXPECT_EQ(got.stderr_bytes.view(),
+              "error: MOSSGATE_EXECUTABLE names " + quoted_path(other) +
+                  ", but this program tests the tool it was built with, " +
+                  quoted_path(fake_tool()) +
+                  "; to test the other tool, configure the build with MOSSGATE_EXECUTABLE "
+                  "set to its path and build again\n")
+        << other;
+    EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(101)) << other;
+    EXPECT_EQ(got.stdout_bytes.view(), "") << other;
+    EXPECT_EQ(fake_tool_arguments(), "") << "the tool did not run: " << path_to_utf8(other);
+    EXPECT_TRUE(scratch_roots().empty()) << other;
+    EXPECT_FALSE(std::filesystem::exists(report)) << other;
+  }
 }
 
-TEST_F(ReviewProgram, SaysNothingOfAVariableThatNamesItsOwnTool) {
+TEST_F(ReviewProgram, AVariableThatNamesItsOwnToolOrIsEmptyChangesNothing) {
   set_fake_tool(good_prompt, 0);
-  const ToolVariable same(path_to_utf8(fake_tool()));
-  const ToolRun got = run_only(review_against_fake_tool(), text_test_name);
-  EXPECT_EQ(got.stderr_bytes.view(), "");
-  EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(0)) << got.stdout_bytes.view();
+  for (const std::string& value : {path_to_utf8(fake_tool()), std::string()}) {
+    const ToolVariable same(value);
+    const ToolRun got = run_only(review_against_fake_tool(), text_test_name);
+    EXPECT_EQ(got.stderr_bytes.view(), "") << value;
+    EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(0)) << got.stdout_bytes.view();
+    EXPECT_TRUE(contains(got, " 1 passed, 0 failed,")) << got.stdout_bytes.view();
+  }
+  EXPECT_FALSE(fake_tool_arguments().empty()) << "the build's own tool ran";
 }
 
 TEST_F(ReviewProgram, TheReportsNameTheToolUnderTest) {

@@ -1,8 +1,9 @@
 # Fails unless the installation that REVIEW (the installed review program) belongs to has the
-# layout that the package promises: the program in bin/, the libraries under the project's name,
-# the headers below include/mossgate-review/, the stand-in tool (installed by its component)
-# below libexec/mossgate-review/, the license beside the package's documents and named by the
-# package config (LICENSE_ID), and nothing with a name that another package may own.
+# layout that the package promises: the program in bin/ as mossgate-review, the libraries under
+# the project's name, the headers below include/mossgate-review/, the stand-in tool (installed
+# with the program) below libexec/mossgate-review/ and named by the program's --help (run through
+# EMULATOR when set) as the tool it tests, the license beside the package's documents and named
+# by the package config (LICENSE_ID), and nothing with a name that another package may own.
 cmake_minimum_required(VERSION 3.25)
 cmake_path(GET REVIEW PARENT_PATH bin)
 cmake_path(GET bin PARENT_PATH prefix)
@@ -30,11 +31,32 @@ endforeach()
 if(NOT INCLUDES STREQUAL "${prefix}/include/mossgate-review")
   string(APPEND problems "the package's include directory is '${INCLUDES}', not '${prefix}/include/mossgate-review'\n")
 endif()
+cmake_path(GET REVIEW FILENAME program_name)
+if(NOT program_name STREQUAL "mossgate-review${SUFFIX}")
+  string(APPEND problems "the program is installed as ${program_name}, not mossgate-review${SUFFIX}\n")
+endif()
+if(EXISTS "${bin}/review${SUFFIX}")
+  string(APPEND problems "installed under a generic name that another package may own: ${bin}/review${SUFFIX}\n")
+endif()
+# The tool under test as the program's --help names it: the stand-in installed beside it, in the
+# form the program uses at run time (under Wine a Z: path, its lines ending in "\r\n").
+set(stand_in "${prefix}/libexec/mossgate-review/mossgate${SUFFIX}")
+if(EMULATOR)
+  string(REPLACE "/" "\\" stand_in "Z:${stand_in}")
+endif()
+execute_process(COMMAND ${EMULATOR} "${REVIEW}" --help
+  RESULT_VARIABLE help_status OUTPUT_VARIABLE help ERROR_VARIABLE help_errors)
+string(REPLACE "\r" "" help "${help}")
+string(FIND "${help}" "The tool under test, as this build of the program names it:\n  '${stand_in}'\n" at)
+if(NOT help_status EQUAL 0 OR at EQUAL -1)
+  string(APPEND problems "the program does not name the installed stand-in '${stand_in}' as its tool "
+                         "(status ${help_status}):\n${help}${help_errors}\n")
+endif()
 if(EXISTS "${bin}/mossgate${SUFFIX}")
   string(APPEND problems "the stand-in tool shadows a real mossgate on PATH: ${bin}/mossgate${SUFFIX}\n")
 endif()
 if(NOT EXISTS "${prefix}/libexec/mossgate-review/mossgate${SUFFIX}")
-  string(APPEND problems "missing (the stand-in component): ${prefix}/libexec/mossgate-review/mossgate${SUFFIX}\n")
+  string(APPEND problems "missing (installed with the program): ${prefix}/libexec/mossgate-review/mossgate${SUFFIX}\n")
 endif()
 set(license "${prefix}/share/doc/mossgate-review/LICENSE")
 if(NOT EXISTS "${license}")

@@ -1,9 +1,7 @@
 // The review test program's process entry: the command line, unchanged, and the registry go to
 // the harness, which runs and reports the test cases and ends the process on a failure. --help
 // adds the tool under test and where the scratch roots stay; the reports name the tool, and a
-// MOSSGATE_EXECUTABLE that names another one is warned of before anything runs.
-#include <utility>
-
+// MOSSGATE_EXECUTABLE that names another one refuses the run before any test runs.
 #include "base/environment.hpp"
 #include "harness/harness.hpp"
 #include "help_epilogue.hpp"
@@ -20,10 +18,8 @@ int main(int argc, char** argv) {
   // each test case says why when it needs the tool.
   if (tool) {
     program.properties.push_back(review::tool_property(*tool));
-    if (auto warning = review::other_tool_warning(
-            *tool, base::environment_variable(std::string(review::tool_variable).c_str()))) {
-      program.warnings.push_back(std::move(*warning));
-    }
+    program.refusal = review::other_tool_refusal(
+        *tool, base::environment_variable(std::string(review::tool_variable).c_str()));
   }
   harness::run(argc, argv, review::registry, program);
   return 0;

@@ -2,10 +2,10 @@
 #                  [PROPERTIES <name> <value>...])
 #
 # Registers each test case of <target>, a program built on the harness (the review program, or a
-# program of another project that links harness::harness), as a CTest test of its own, named
-# <prefix><test case name> and running the program with --exact <test case name>. The test cases
-# are read from the program's --list when CTest runs, whenever the program is newer than the last
-# reading, so a new registry row needs no change here. In a cross build the listing and the tests
+# program of another project that links mossgate-review::harness), as a CTest test of its own,
+# named <prefix><test case name> and running the program with --exact <test case name>. The test
+# cases are read from the program's --list when CTest runs, whenever the program is newer than the
+# last reading, so a new registry row needs no change here. In a cross build the listing and the tests
 # run under CMAKE_CROSSCOMPILING_EMULATOR. Rows the program marks as ignored are registered as
 # disabled tests, and so is a placeholder <target>_NOT_BUILT while the program is not built.
 # PROPERTIES are set on every test. The mossgate-review package installs this file beside its

@@ -7,12 +7,12 @@
 
 namespace review {
 
-std::optional<std::string> other_tool_warning(std::string_view built,
+std::optional<std::string> other_tool_refusal(std::string_view built,
                                               const std::optional<std::string>& named) {
   if (!named || named->empty() || *named == built) return std::nullopt;
   // A path that cannot be looked up is no file of the build's either.
   if (base::same_file(*named, std::string(built)).value_or(false)) return std::nullopt;
-  return "warning: " + std::string(tool_variable) + " names " +
+  return "error: " + std::string(tool_variable) + " names " +
          quoted_path(path_from_utf8(*named)) +
          ", but this program tests the tool it was built with, " +
          quoted_path(path_from_utf8(built)) + "; to test the other tool, configure the build with " +

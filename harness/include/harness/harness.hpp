@@ -73,6 +73,10 @@ struct ProgramInfo {
   // Lines for standard error ("warning: ..."), written first, before the command line is read,
   // as the harness writes its own error lines.
   std::vector<std::string> warnings{};
+  // A line for standard error ("error: ...") that refuses the run: when set, the run ends with
+  // status 101 before any test is listed or runs, and no report or protocol file is written. The
+  // command line is still read first, so that its own errors and --help are answered.
+  std::optional<std::string> refusal{};
 };
 
 // Runs the registry as the command line says. Returns only when no selected test failed, or after

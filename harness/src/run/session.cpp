@@ -139,6 +139,7 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
   auto parsed = parse_command_line(args);
   if (!parsed) return refused(sink, parsed.error().message);
   if (parsed->help) return write_usage(sink, *parsed, environment, program.help_epilogue);
+  if (program.refusal) return refused(sink, *program.refusal);
   const bool junit_by_option = parsed->junit.has_value();
   const auto completed = with_environment(std::move(*parsed), environment);
   if (!completed) return refused(sink, completed.error());

@@ -1,9 +1,12 @@
-// The warning of a MOSSGATE_EXECUTABLE that names another tool than the build's, and the run's
-// property that names the tool.
+// The refusal of a MOSSGATE_EXECUTABLE that names another tool than the build's (or a path that
+// cannot be shown to be the build's tool), and the run's property that names the tool.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "scratch_directory.hpp"
 #include "support/text/path_text.hpp"
@@ -15,7 +18,7 @@ namespace {
 
 using testkit::ScratchDirectory;
 
-TEST(OtherToolWarning, SaysNothingWhenTheVariableNamesTheBuildsTool) {
+TEST(OtherToolRefusal, SaysNothingWhenTheVariableNamesTheBuildsTool) {
   const ScratchDirectory dir;
   dir.write("bin/mossgate", "the tool");
   const std::string built = dir.file("bin/mossgate");
@@ -23,18 +26,27 @@ TEST(OtherToolWarning, SaysNothingWhenTheVariableNamesTheBuildsTool) {
   const std::string respelled = (dir.path() / "bin" / "." / "mossgate").string();
   const std::optional<std::string> quiet[] = {std::nullopt, std::string(), built, respelled};
   for (const auto& named : quiet) {
-    EXPECT_EQ(other_tool_warning(built, named), std::nullopt) << named.value_or("(unset)");
+    EXPECT_EQ(other_tool_refusal(built, named), std::nullopt) << named.value_or("(unset)");
   }
 }
 
-TEST(OtherToolWarning, NamesBothToolsAndHowToTestTheOther) {
+// Another file, a missing one, and paths whose look-up fails (below a regular file, a loop of
+// links): none can be shown to be the build's tool, so each refuses the run.
+TEST(OtherToolRefusal, NamesBothToolsAndHowToTestTheOther) {
   const ScratchDirectory dir;
   dir.write("bin/mossgate", "the tool");
   dir.write("other/mossgate", "another tool");
   const std::string built = dir.file("bin/mossgate");
-  for (const std::string& other : {dir.file("other/mossgate"), dir.file("missing/mossgate")}) {
-    EXPECT_EQ(other_tool_warning(built, other),
-              "warning: MOSSGATE_EXECUTABLE names " + quoted_path(path_from_utf8(other)) +
+  std::vector<std::string> others = {dir.file("other/mossgate"), dir.file("missing/mossgate"),
+                                     dir.file("bin/mossgate") + "/mossgate"};
+  // Windows lets only some users make symbolic links; where it refuses, the loop is left out.
+  std::error_code made;
+  std::filesystem::create_symlink(dir.path() / "loop-b", dir.path() / "loop-a", made);
+  if (!made) std::filesystem::create_symlink(dir.path() / "loop-a", dir.path() / "loop-b", made);
+  if (!made) others.push_back((dir.path() / "loop-a").string());
+  for (const std::string& other : others) {
+    EXPECT_EQ(other_tool_refusal(built, other),
+              "error: MOSSGATE_EXECUTABLE names " + quoted_path(path_from_utf8(other)) +
                   ", but this program tests the tool it was built with, " +
                   quoted_path(path_from_utf8(built)) +
                   "; to test the other tool, configure the build with MOSSGATE_EXECUTABLE set to "

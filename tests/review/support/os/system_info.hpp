@@ -1,5 +1,5 @@
-// Operating-system facts that a scratch root is made from: process id, wall clock, temporary
-// directory. One implementation file per platform.
+// Operating-system facts that a scratch root is made from (process id, wall clock, temporary
+// directory), and where the running program's own file is. One implementation file per platform.
 #pragma once
 
 #include <cstdint>
@@ -21,5 +21,10 @@ U128 clock_step();
 
 // The system's temporary directory, as an absolute path.
 std::expected<std::filesystem::path, base::Error> temp_directory();
+
+// The absolute path of the running program's executable file, as the system started it (on
+// Linux /proc/self/exe, which follows the links it was started through; on Windows the module's
+// file name).
+std::expected<std::filesystem::path, base::Error> own_executable_path();
 
 }  // namespace review

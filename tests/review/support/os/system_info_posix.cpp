@@ -1,10 +1,11 @@
-// POSIX: getpid, clock_gettime(CLOCK_REALTIME) and the TMPDIR rule.
+// POSIX: getpid, clock_gettime(CLOCK_REALTIME), the TMPDIR rule and Linux's /proc/self/exe.
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "base/environment.hpp"
 #include "support/os/epoch_nanos.hpp"
@@ -39,6 +40,15 @@ std::expected<std::filesystem::path, base::Error> temp_directory() {
       return std::unexpected(base::system_error("find the temporary directory", error.value()));
   }
   return dir;
+}
+
+std::expected<std::filesystem::path, base::Error> own_executable_path() {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) {
+    return std::unexpected(base::system_error("find the program's own file", error.value()));
+  }
+  return path;
 }
 
 }  // namespace review

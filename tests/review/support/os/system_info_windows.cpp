@@ -1,5 +1,6 @@
 // Windows: GetCurrentProcessId, GetSystemTimePreciseAsFileTime and GetTempPath2W where the system
-// has it (looked up by name, since older systems and Wine lack it), else GetTempPathW.
+// has it (looked up by name, since older systems and Wine lack it), else GetTempPathW;
+// GetModuleFileNameW for the program's own file.
 #include <windows.h>
 
 #include <string>
@@ -48,6 +49,21 @@ std::expected<std::filesystem::path, base::Error> temp_directory() {
     }
     // Too small: length is the size needed, terminating null included.
     buffer.assign(length, L'\0');
+  }
+}
+
+std::expected<std::filesystem::path, base::Error> own_executable_path() {
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return std::unexpected(base::last_system_error("find the program's own file"));
+    // A name that fills the buffer may have been cut short: try again with a larger one.
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      return std::filesystem::path(buffer);
+    }
+    buffer.assign(buffer.size() * 2, L'\0');
   }
 }
 
