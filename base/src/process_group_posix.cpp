@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -116,6 +117,15 @@ bool group_running(pid_t group) {
 
 void signal_group(pid_t group, int signal) noexcept {
   if (group > 0) ::kill(-group, signal);
+}
+
+void signal_led_group(pid_t leader, int signal) noexcept {
+  signal_group(leader, signal);
+  siginfo_t info{};
+  if (::waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+      info.si_pid == 0 && ::getpgid(leader) != leader) {
+    ::kill(leader, signal);
+  }
 }
 
 EndedGroup end_gracefully(pid_t group, std::chrono::milliseconds grace,

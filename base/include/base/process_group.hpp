@@ -44,6 +44,11 @@ bool group_running(pid_t group);
 // Sends `signal` to every process of `group`.
 void signal_group(pid_t group, int signal) noexcept;
 
+// Sends `signal` to the group that the caller's child `leader` leads, and to the leader itself
+// where it has moved to another group and has not yet ended: until it is reaped its number is its
+// own, and once it is, the group's number stays reserved while the group has members.
+void signal_led_group(pid_t leader, int signal) noexcept;
+
 // Asks every process of `group` to end (SIGTERM, with SIGCONT so that a stopped one takes it),
 // forces what is still running `grace` later (SIGKILL) and waits until nothing runs there, at most
 // `limit` after the force: a process stuck in the system may never end. `force_by`, where given,

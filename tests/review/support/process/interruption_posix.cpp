@@ -56,22 +56,11 @@ extern "C" void on_signal(int number, siginfo_t* info, void* /*context*/) {
   errno = saved;
 }
 
-void signal_tool(ToolId tool, int signal) {
-  const auto leader = static_cast<pid_t>(tool);
-  base::signal_group(leader, signal);
-  // A leader that moved to another group, while it is unreaped and so still its own.
-  siginfo_t info{};
-  if (::waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-      info.si_pid == 0 && ::getpgid(leader) != leader) {
-    ::kill(leader, signal);
-  }
-}
-
 void ask(ToolId tool) {
-  signal_tool(tool, SIGTERM);
-  signal_tool(tool, SIGCONT);
+  base::signal_led_group(static_cast<pid_t>(tool), SIGTERM);
+  base::signal_led_group(static_cast<pid_t>(tool), SIGCONT);
 }
-void force(ToolId tool) { signal_tool(tool, SIGKILL); }
+void force(ToolId tool) { base::signal_led_group(static_cast<pid_t>(tool), SIGKILL); }
 bool ended(ToolId tool) {
   siginfo_t info{};
   const int got = ::waitid(P_PID, static_cast<id_t>(tool), &info, WEXITED | WNOHANG | WNOWAIT);

@@ -279,24 +279,13 @@ void ToolProcess::close_output() noexcept {
 
 // Until the tool is reaped its process id, which is also its group's id, is its own; once it is,
 // the group's id stays reserved for as long as anything runs in the group, and nothing else is
-// signalled. A tool that moved itself to another group is signalled by its own id while unreaped.
-namespace {
-
-void signal_tool(pid_t child, bool reaped, int signal) noexcept {
-  base::signal_group(child, signal);
-  if (!reaped && ::getpgid(child) != child) ::kill(child, signal);
-}
-
-}  // namespace
-
+// signalled. A tool that moved itself to another group is signalled by its own id while it runs.
 void ToolProcess::ask_to_end() noexcept {
-  signal_tool(platform_->child, platform_->reaped, SIGTERM);
-  signal_tool(platform_->child, platform_->reaped, SIGCONT);
+  base::signal_led_group(platform_->child, SIGTERM);
+  base::signal_led_group(platform_->child, SIGCONT);
 }
 
-void ToolProcess::force_to_end() noexcept {
-  signal_tool(platform_->child, platform_->reaped, SIGKILL);
-}
+void ToolProcess::force_to_end() noexcept { base::signal_led_group(platform_->child, SIGKILL); }
 
 bool ToolProcess::has_ended() const {
   if (platform_->reaped) return true;
