@@ -559,6 +559,9 @@ TEST_F(Callers, AToolThatSignalsTheProgramFailsItsTestCaseAndTheRunGoesOn) {
 // all, which an unreaped tool would count among them: the tool is reaped first, so a passing run
 // says nothing of leftovers, and what a tool did leave is still ended and told.
 TEST_F(Callers, WithoutProcARunFindsWhatAToolLeftAndNothingElse) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the leak checker in the built programs and tools reads /proc";
+#endif
   const pid_t passing = start(review_program(), Caller{.args = {"--json"}, .without_proc = true});
   ASSERT_GT(passing, 0);
   const int passing_status = wait_status(passing);
