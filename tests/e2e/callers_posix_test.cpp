@@ -128,6 +128,23 @@ class Callers : public ReviewProgram {
     return child;
   }
 
+  // Runs the program against the wrapper in `mode`, in a group of its own with `threads` test
+  // threads, to its end, which its failing test cases must not change: status 101 and nothing on
+  // standard error. Gives back its report.
+  std::string run_failing_wrapper(const char* mode, const char* threads) {
+    set_wrapper_tool(mode);
+    const pid_t program = start(review_against_wrapper_tool(),
+                                Caller{.args = {"--test-threads", threads}, .own_group = true});
+    EXPECT_GT(program, 0);
+    if (program <= 0) return {};
+    const int status = wait_status(program);
+    const std::string report = read_file(out_file());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 101) << "status " << status << "\n"
+                                                                 << report;
+    EXPECT_EQ(read_file(err_file()), "");
+    return report;
+  }
+
   // Waits until the program's standard output shows `text`, or the program has ended without.
   bool output_shows(pid_t program, std::string_view text) const {
     for (;;) {
@@ -390,16 +407,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, InterruptedWrapper,
 // by SIGTERM and its test case fails with its transcript; the program is not interrupted and
 // reports both test cases.
 TEST_F(Callers, AToolThatEndsItsOwnGroupFailsItsTestCaseAndTheRunGoesOn) {
-  set_wrapper_tool("kill-group");
-  const pid_t program =
-      start(review_against_wrapper_tool(), Caller{.args = {"--test-threads", "2"}, .own_group = true});
-  ASSERT_GT(program, 0);
-  const int status = wait_status(program);
-
-  const std::string report = read_file(out_file());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 101) << "status " << status << "\n"
-                                                               << report;
-  EXPECT_EQ(read_file(err_file()), "");
+  const std::string report = run_failing_wrapper("kill-group", "2");
   EXPECT_TRUE(report.contains("test " + std::string(text_test_name) + " ... FAILED\n")) << report;
   EXPECT_TRUE(report.contains("test " + std::string(json_test_name) + " ... FAILED\n")) << report;
   EXPECT_EQ(count_of(report, "--- tool transcript ---\n"), 2u) << report;
@@ -538,16 +546,7 @@ TEST_F(Callers, AStoppedToolIsToldOnceAndWaitedForUntilItIsContinued) {
 // case fails naming the signal, and the run goes on to its end. One test at a time, since two
 // signals of one kind that come at once are one to the system.
 TEST_F(Callers, AToolThatSignalsTheProgramFailsItsTestCaseAndTheRunGoesOn) {
-  set_wrapper_tool("signal-program");
-  const pid_t program = start(review_against_wrapper_tool(),
-                              Caller{.args = {"--test-threads", "1"}, .own_group = true});
-  ASSERT_GT(program, 0);
-  const int status = wait_status(program);
-
-  const std::string report = read_file(out_file());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 101) << "status " << status << "\n"
-                                                               << report;
-  EXPECT_EQ(read_file(err_file()), "");
+  const std::string report = run_failing_wrapper("signal-program", "1");
   EXPECT_EQ(count_of(report, "the tool sent SIGTERM to the review program (from process "), 4u)
       << "the failure and the transcript of each test case\n"
       << report;

@@ -204,6 +204,8 @@ std::expected<ToolRun, base::Error> try_run_tool(const std::filesystem::path& pr
     tool->await_end();
     std::expected<ExitStatus, base::Error> status = tool->reap();
     end_what_it_left(*tool, run, grace, deadline);
+    // A signal that what the tool left sent after the tool's end fails the test case all the same.
+    if (!run.signalled_program) run.signalled_program = signal_from_tool(tool->id());
     tool_ended(tool->id());
     return status;
   };
