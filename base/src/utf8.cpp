@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "utf8_wide.hpp"
+
 namespace base {
 namespace {
 
@@ -126,6 +128,9 @@ std::size_t utf8_sequence_length(std::string_view bytes) {
 
 std::size_t utf8_valid_prefix(std::string_view bytes) {
   std::size_t i = 0;
+  // Up to here the byte-wise check goes on before the wide one is tried again: after the wide
+  // check met an ill-formed sequence in a block, the byte-wise one finds where it begins.
+  std::size_t bytewise_to = 0;
   for (;;) {
     i = ascii_end(bytes, i);
     if (i == bytes.size()) return i;
@@ -134,6 +139,16 @@ std::size_t utf8_valid_prefix(std::string_view bytes) {
       if (!whole_sequence_at(bytes.data() + i, rule)) return i;
     } else if (rule.length == 0 || good_prefix(bytes, i, rule) != rule.length) {
       return i;
+    }
+    // Text beyond ASCII goes on at a byte a cycle here, so a long stretch of it is left to the
+    // wide check, which begins at this well-formed sequence.
+    if (i >= bytewise_to && bytes.size() - i >= detail::utf8_wide_block) {
+      const detail::WideRun run = detail::utf8_wide_run(bytes, i);
+      bytewise_to = run.checked_to;
+      if (run.valid_to > i) {
+        i = run.valid_to;
+        continue;
+      }
     }
     i += rule.length;
   }
