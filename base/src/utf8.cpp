@@ -101,6 +101,8 @@ std::size_t ascii_end(std::string_view bytes, std::size_t i) {
   return i;
 }
 
+bool is_continuation(std::uint8_t byte) { return (byte & 0xC0U) == 0x80U; }
+
 // Ill-formed wherever it stands: a continuation byte (no lead before it can make it well-formed
 // once the decoding stands at it), C0, C1 and F5 to FF.
 bool is_never_well_formed(std::uint8_t byte) { return lead_rules[byte].length == 0; }
@@ -159,6 +161,16 @@ std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
   std::size_t cut = max_bytes;
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0U) == 0x80U) --cut;
   return text.substr(0, cut);
+}
+
+std::size_t utf8_lossy_cut(std::string_view bytes, std::size_t at) {
+  if (at >= bytes.size()) return bytes.size();
+  // Before a byte that continues no sequence; or, in a run of continuation bytes, after three of
+  // them, since no sequence that began before those three can take in a fourth.
+  for (std::size_t back = 0; back <= 3 && back <= at; ++back) {
+    if (at == back || !is_continuation(byte_at(bytes, at - back))) return at - back;
+  }
+  return at;
 }
 
 bool starts_with_c1_control(std::string_view bytes) {

@@ -2,6 +2,7 @@
 // that substitutes each maximal ill-formed subpart with one U+FFFD.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <string>
@@ -186,6 +187,26 @@ TEST(Utf8ValidPrefix, WideCheckAgreesAtEveryOffset) {
     }
     ASSERT_EQ(utf8_valid_prefix(bytes), valid_prefix_by_sequences(bytes))
         << ::testing::PrintToString(bytes);
+  }
+}
+
+// A decoding made piece by piece, cut where utf8_lossy_cut says, is the decoding of the whole:
+// wherever the cut is asked for, in a character, in a sequence cut short, in a long run of
+// continuation bytes.
+TEST(Utf8LossyCut, DecodingOfThePiecesIsTheWhole) {
+  const std::string_view texts[] = {
+      "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z"sv, "\x80\x80\x80\x80\x80\x80\x80\x80\x80"sv,
+      "\xF0\x9F\x98\xE2\x82\xC3\xFF\xF0\x9F\x98\x80\x80\x80\x80\x80\xED\xA0\x80"sv,
+      "\xE0\xA0\x80\xF4\x8F\xBF\xBF\xF4\x90\x80\x80\xC0\xAF"sv};
+  for (const std::string_view text : texts) {
+    const std::string whole = decode_utf8_lossy(text);
+    for (std::size_t at = 0; at <= text.size() + 1; ++at) {
+      const std::size_t cut = utf8_lossy_cut(text, at);
+      ASSERT_LE(cut, std::min(at, text.size()));
+      ASSERT_LE(std::min(at, text.size()) - cut, 3U);
+      EXPECT_EQ(decode_utf8_lossy(text.substr(0, cut)) + decode_utf8_lossy(text.substr(cut)), whole)
+          << ::testing::PrintToString(std::string(text)) << " cut for " << at << " at " << cut;
+    }
   }
 }
 

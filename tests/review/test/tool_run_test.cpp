@@ -2,6 +2,7 @@
 // subpart one U+FFFD; the decoding's own table is base's test).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -89,6 +90,80 @@ TEST(StdoutText, ValidPrefixInPiecesIsTheWholePassOne) {
       }
     }
   }
+}
+
+// `pattern` repeated to `size` bytes, the copies made in doubling runs (the tests below build
+// tens of megabytes of it).
+std::string repeated(std::string_view pattern, std::size_t size) {
+  std::string text(pattern);
+  text.reserve(size);
+  while (text.size() < size) text.append(text, 0, std::min(text.size(), size - text.size()));
+  text.resize(size);
+  return text;
+}
+
+// `count` bytes that are ill-formed wherever they stand (continuation bytes, C0, C1, F5 to FF), in
+// turn.
+std::string never_well_formed(std::size_t count) {
+  std::string pattern;
+  for (int b = 0x80; b <= 0xC1; ++b) pattern += static_cast<char>(b);
+  for (int b = 0xF5; b <= 0xFF; ++b) pattern += static_cast<char>(b);
+  return repeated(pattern, count);
+}
+
+std::string replacements(std::size_t count) { return repeated("\xEF\xBF\xBD", 3 * count); }
+
+// Output made only of bytes that are never well-formed decodes to three times its size, one
+// U+FFFD per byte: in one pass at 1 MiB, in pieces from 16 MiB on, from a run kept or given up,
+// alone or after valid text.
+TEST(StdoutText, NeverWellFormedBytesBecomeOneReplacementEach) {
+  for (const std::size_t size : {std::size_t{1} << 20, (std::size_t{16} << 20) + 5}) {
+    const std::string bytes = never_well_formed(size);
+    const std::string expected = replacements(size);
+    const ToolRun run = run_printing(bytes);
+    const CapturedText kept = stdout_text(run);
+    ASSERT_EQ(kept.size(), expected.size()) << size;
+    EXPECT_TRUE(kept == expected) << size;
+    const CapturedText given = stdout_text(run_printing(bytes));
+    EXPECT_TRUE(given == expected) << size;
+    const CapturedText after_text = stdout_text(run_printing("ok \xE2\x80\x94 " + bytes));
+    EXPECT_TRUE(after_text == "ok \xE2\x80\x94 " + expected) << size;
+    // The search over the decoding as it is made sees the same text: the replacements, and what
+    // follows them, found; what is not in it, not.
+    const ToolRun ended = run_printing(bytes + "the end");
+    const std::string_view parts[] = {"\xEF\xBF\xBD\xEF\xBF\xBD"sv, "\xEF\xBF\xBDthe end"sv, "\x80"sv,
+                                      "\xBDx"sv};
+    EXPECT_EQ(stdout_contains_each(ended, parts), (std::vector<bool>{true, true, false, false}))
+        << size;
+  }
+}
+
+// The search over the decoding finds what searching the whole decoding finds: parts in the valid
+// text before the first ill-formed byte, across its end, with a U+FFFD in them, across the cut
+// between two windows wherever it falls, at the very end, and parts that are not there at all.
+TEST(StdoutText, SearchOverTheDecodingFindsWhatTheWholeDecodingHolds) {
+  const std::string_view parts[] = {"head"sv, "d\xEF\xBF\xBDx"sv, "MARK\xEF\xBF\xBD\xC3\xA9" "ER"sv,
+                                    "tail!"sv, "absent"sv, "\xFF"sv, ""sv};
+  std::string filler;
+  while (filler.size() < 3 * stdout_search_window) filler += "ab\xC3\xA9\xFF\xE2\x82 \x80\x80\x80\x80\x80 ";
+  for (std::size_t window = 1; window <= 2; ++window) {
+    for (std::size_t at = window * stdout_search_window - 12; at <= window * stdout_search_window + 12;
+         ++at) {
+      std::string bytes = "head\xFFx " + filler;
+      bytes.replace(at, 9, "MARK\xFF\xC3\xA9" "ER");
+      bytes += "tail!";
+      const std::string whole = base::decode_utf8_lossy(bytes);
+      std::vector<bool> expected;
+      for (const std::string_view part : parts) expected.push_back(whole.contains(part));
+      ASSERT_TRUE(expected[2]) << at;
+      ASSERT_EQ(stdout_contains_each(run_printing(bytes), parts), expected) << "marker at " << at;
+    }
+  }
+  // Valid output is searched as it stands.
+  const std::string_view valid_parts[] = {"REQ-A-001 \xE2\x80\x94"sv, "missing"sv};
+  EXPECT_EQ(stdout_contains_each(run_printing("REQ-A-001 \xE2\x80\x94 Authenticate"), valid_parts),
+            (std::vector<bool>{true, false}));
+  EXPECT_EQ(stdout_contains_each(ToolRun{}, valid_parts), (std::vector<bool>{false, false}));
 }
 
 }  // namespace

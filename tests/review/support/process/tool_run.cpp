@@ -39,7 +39,61 @@ CapturedText decoded(std::string_view bytes, std::size_t valid) {
   return CapturedText(std::move(text));
 }
 
+// A search for several parts over text that comes in consecutive pieces: each piece is searched
+// together with the end of the text before it, long enough to hold a part that began there.
+class PartsSearch {
+ public:
+  explicit PartsSearch(std::span<const std::string_view> parts)
+      : parts_(parts), found_(parts.size(), false) {
+    for (const std::string_view part : parts) overlap_ = std::max(overlap_, part.size());
+    if (overlap_ > 0) --overlap_;
+  }
+
+  // Searches `text`, which follows the text searched so far, on its own.
+  void search(std::string_view text) {
+    for (std::size_t k = 0; k < parts_.size(); ++k) {
+      if (!found_[k] && text.contains(parts_[k])) found_[k] = true;
+    }
+  }
+  bool all_found() const { return std::find(found_.begin(), found_.end(), false) == found_.end(); }
+  std::size_t overlap() const { return overlap_; }
+  std::vector<bool> found() && { return std::move(found_); }
+
+ private:
+  std::span<const std::string_view> parts_;
+  std::vector<bool> found_;
+  std::size_t overlap_ = 0;  // the longest part but one byte
+};
+
+// Searches the decoding of `rest`, which follows `before` (searched already), a window at a time:
+// each window is decoded after the last bytes of the text before it, and the two searched as one.
+void search_decoded(PartsSearch& search, std::string_view before, std::string_view rest) {
+  const std::size_t overlap = search.overlap();
+  std::vector<char> window(overlap + base::utf8_lossy_room(stdout_search_window + 3));
+  std::size_t kept = std::min(overlap, before.size());
+  std::memcpy(window.data(), before.data() + before.size() - kept, kept);
+  while (!rest.empty() && !search.all_found()) {
+    const std::size_t cut =
+        rest.size() <= stdout_search_window ? rest.size() : base::utf8_lossy_cut(rest, stdout_search_window);
+    const std::size_t made = base::decode_utf8_lossy_to(rest.substr(0, cut), window.data() + kept);
+    search.search(std::string_view(window.data(), kept + made));
+    rest.remove_prefix(cut);
+    const std::size_t next_kept = std::min(overlap, kept + made);
+    std::memmove(window.data(), window.data() + kept + made - next_kept, next_kept);
+    kept = next_kept;
+  }
+}
+
 }  // namespace
+
+std::vector<bool> stdout_contains_each(const ToolRun& run, std::span<const std::string_view> parts) {
+  const std::string_view bytes = run.stdout_bytes.view();
+  const std::size_t valid = valid_prefix(bytes);
+  PartsSearch search(parts);
+  search.search(bytes.substr(0, valid));
+  if (valid < bytes.size()) search_decoded(search, bytes.substr(0, valid), bytes.substr(valid));
+  return std::move(search).found();
+}
 
 std::size_t utf8_valid_prefix_in_pieces(std::string_view bytes, unsigned pieces) {
   pieces = std::clamp(pieces, 1U, most_pieces);

@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "support/process/bytes.hpp"
 
@@ -64,6 +66,16 @@ class CapturedText {
 // form shares valid output with `run`; the second takes it over.
 CapturedText stdout_text(const ToolRun& run);
 CapturedText stdout_text(ToolRun&& run);
+
+// Whether the standard output, decoded as stdout_text decodes it, contains each of `parts` (the
+// answers in their order). Valid output is searched as it stands; output with ill-formed bytes is
+// decoded once, a window at a time, each window searched for the parts not yet found as it is
+// made, so that its decoding (up to three times the output) never exists whole.
+std::vector<bool> stdout_contains_each(const ToolRun& run, std::span<const std::string_view> parts);
+
+// The most output that one window of stdout_contains_each's decoding takes in (its decoding, up to
+// three times as long, stays in the processor's caches); given here for its tests.
+inline constexpr std::size_t stdout_search_window = std::size_t{64} << 10;
 
 // How many of the bytes, from the first, are well-formed UTF-8 (base::utf8_valid_prefix), found
 // with the bytes cut into `pieces` at character boundaries, each checked on a thread of its own.
