@@ -159,6 +159,25 @@ TEST(StdoutText, SearchOverTheDecodingFindsWhatTheWholeDecodingHolds) {
       ASSERT_EQ(stdout_contains_each(run_printing(bytes), parts), expected) << "marker at " << at;
     }
   }
+  // Made in pieces at once, the search finds the same, wherever a part falls against the cuts
+  // between the pieces.
+  const std::string short_filler = filler.substr(0, 3000);
+  for (unsigned pieces = 2; pieces <= 4; ++pieces) {
+    for (unsigned k = 1; k < pieces; ++k) {
+      // The bytes from the first ill-formed one on (after "head") are cut into the pieces.
+      const std::size_t cut = 4 + (7 + short_filler.size() + 5 - 4) / pieces * k;
+      for (std::size_t at = cut - 12; at <= cut + 12; ++at) {
+        std::string bytes = "head\xFFx " + short_filler;
+        bytes.replace(at, 9, "MARK\xFF\xC3\xA9" "ER");
+        bytes += "tail!";
+        const std::string whole = base::decode_utf8_lossy(bytes);
+        std::vector<bool> expected;
+        for (const std::string_view part : parts) expected.push_back(whole.contains(part));
+        ASSERT_EQ(decoding_contains_each(bytes, parts, pieces), expected)
+            << "marker at " << at << " in " << pieces;
+      }
+    }
+  }
   // Valid output is searched as it stands.
   const std::string_view valid_parts[] = {"REQ-A-001 \xE2\x80\x94"sv, "missing"sv};
   EXPECT_EQ(stdout_contains_each(run_printing("REQ-A-001 \xE2\x80\x94 Authenticate"), valid_parts),

@@ -16,16 +16,35 @@ namespace review {
 
 namespace {
 
-// Output from this size on is checked in pieces, on as many threads as there are processors up to
-// four: text dense with characters beyond ASCII is checked at little more than a byte a cycle, a
-// fifth of a second for 256 MiB on one thread, which reading the output does not take.
+// Output from this size on is checked, and the decoding of its ill-formed part searched, in
+// pieces, on as many threads as there are processors up to four: where the processor has no wide
+// check, text dense with characters beyond ASCII is checked at little more than a byte a cycle (a
+// fifth of a second for 256 MiB on one thread), and the decoding goes at about two.
 constexpr std::size_t pieces_from = std::size_t{16} << 20;
 constexpr unsigned most_pieces = 4;
 
+// Runs work(k) for each k below `count`, each on a thread of its own but the first, which this one
+// runs; a thread that cannot be had is replaced by this one doing that work itself.
+template <class Work>
+void on_threads(unsigned count, const Work& work) {
+  std::vector<std::jthread> threads;
+  for (unsigned k = 1; k < count; ++k) {
+    try {
+      threads.emplace_back(work, k);
+    } catch (const std::system_error&) {
+      work(k);
+    }
+  }
+  work(0);
+}
+
+unsigned pieces_for(std::size_t size) {
+  return size < pieces_from ? 1U : std::clamp(std::thread::hardware_concurrency(), 1U, most_pieces);
+}
+
 std::size_t valid_prefix(std::string_view bytes) {
-  if (bytes.size() < pieces_from) return base::utf8_valid_prefix(bytes);
-  return utf8_valid_prefix_in_pieces(bytes,
-                                     std::clamp(std::thread::hardware_concurrency(), 1U, most_pieces));
+  const unsigned pieces = pieces_for(bytes.size());
+  return pieces == 1 ? base::utf8_valid_prefix(bytes) : utf8_valid_prefix_in_pieces(bytes, pieces);
 }
 
 // The decoding of output whose first `valid` bytes are well-formed and the next one is not, in
@@ -88,11 +107,40 @@ void search_decoded(PartsSearch& search, std::string_view before, std::string_vi
 
 std::vector<bool> stdout_contains_each(const ToolRun& run, std::span<const std::string_view> parts) {
   const std::string_view bytes = run.stdout_bytes.view();
+  return decoding_contains_each(bytes, parts, pieces_for(bytes.size()));
+}
+
+std::vector<bool> decoding_contains_each(std::string_view bytes,
+                                         std::span<const std::string_view> parts, unsigned pieces) {
   const std::size_t valid = valid_prefix(bytes);
-  PartsSearch search(parts);
-  search.search(bytes.substr(0, valid));
-  if (valid < bytes.size()) search_decoded(search, bytes.substr(0, valid), bytes.substr(valid));
-  return std::move(search).found();
+  const std::string_view before = bytes.substr(0, valid);
+  const std::string_view rest = bytes.substr(valid);
+  PartsSearch whole(parts);
+  whole.search(before);
+  if (rest.empty()) return std::move(whole).found();
+  // A long decoding is made and searched in pieces at once. A piece's search begins a little
+  // before its cut, so that it sees a part that began in the piece before: the last `overlap`
+  // bytes of a decoding come from at most as many bytes of input, since none becomes less than
+  // itself. What the pieces find together is what the whole holds.
+  pieces = std::clamp(pieces, 1U, most_pieces);
+  std::array<std::size_t, most_pieces + 1> cuts{};
+  for (unsigned k = 1; k < pieces; ++k) {
+    cuts[k] = std::max(cuts[k - 1], base::utf8_lossy_cut(rest, rest.size() / pieces * k));
+  }
+  cuts[pieces] = rest.size();
+  std::vector<PartsSearch> searches(pieces, whole);
+  on_threads(pieces, [&](unsigned k) {
+    const std::size_t lead_in = std::min(cuts[k], searches[k].overlap());
+    const std::size_t from = base::utf8_lossy_cut(rest, cuts[k] - lead_in);
+    search_decoded(searches[k], from == 0 ? before : std::string_view(),
+                   rest.substr(from, cuts[k + 1] - from));
+  });
+  std::vector<bool> found = std::move(whole).found();
+  for (PartsSearch& search : searches) {
+    const std::vector<bool> piece = std::move(search).found();
+    for (std::size_t k = 0; k < found.size(); ++k) found[k] = found[k] || piece[k];
+  }
+  return found;
 }
 
 std::size_t utf8_valid_prefix_in_pieces(std::string_view bytes, unsigned pieces) {
@@ -105,20 +153,9 @@ std::size_t utf8_valid_prefix_in_pieces(std::string_view bytes, unsigned pieces)
   }
   cuts[pieces] = bytes.size();
   std::array<std::size_t, most_pieces> valid{};
-  const auto check = [&](unsigned k) {
+  on_threads(pieces, [&](unsigned k) {
     valid[k] = base::utf8_valid_prefix(bytes.substr(cuts[k], cuts[k + 1] - cuts[k]));
-  };
-  {
-    std::vector<std::jthread> threads;
-    for (unsigned k = 1; k < pieces; ++k) {
-      try {
-        threads.emplace_back(check, k);
-      } catch (const std::system_error&) {
-        check(k);  // no thread to be had: this one checks the piece itself
-      }
-    }
-    check(0);
-  }
+  });
   for (unsigned k = 0; k < pieces; ++k) {
     if (valid[k] < cuts[k + 1] - cuts[k]) return cuts[k] + valid[k];
   }

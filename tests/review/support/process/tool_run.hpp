@@ -73,6 +73,12 @@ CapturedText stdout_text(ToolRun&& run);
 // made, so that its decoding (up to three times the output) never exists whole.
 std::vector<bool> stdout_contains_each(const ToolRun& run, std::span<const std::string_view> parts);
 
+// The same over any bytes, with the decoding of their ill-formed part made in `pieces` (1 to 4)
+// at once, each on a thread of its own; stdout_contains_each makes it in pieces from 16 MiB on.
+// Given here for its tests.
+std::vector<bool> decoding_contains_each(std::string_view bytes,
+                                         std::span<const std::string_view> parts, unsigned pieces);
+
 // The most output that one window of stdout_contains_each's decoding takes in (its decoding, up to
 // three times as long, stays in the processor's caches); given here for its tests.
 inline constexpr std::size_t stdout_search_window = std::size_t{64} << 10;
