@@ -102,9 +102,10 @@ struct Frame {
 
 class Parser {
  public:
-  Parser(std::string_view text, detail::Arena& arena)
-      : text_(text), p_(text.data()), end_(text.data() + text.size()), arena_(arena),
-        pool_(text.size()) {
+  // `writable`: the text's own bytes when it is parsed in place, else null.
+  Parser(std::string_view text, char* writable, detail::Arena& arena)
+      : text_(text), p_(text.data()), end_(text.data() + text.size()), writable_(writable),
+        arena_(arena), pool_(text.size()) {
     // Room for the usual nesting and for an object of a few dozen members, so that a small text
     // does not grow these step by step.
     frames_.reserve(16);
@@ -112,7 +113,10 @@ class Parser {
   }
 
   bool run(Node& root);
-  ParseError error() const noexcept { return detail::error_at(code_, text_, offset_); }
+  ParseError error() {
+    if (in_text_) decoded_spans_.push_back(span_of(decoded_begin_, decoded_end_));
+    return detail::error_at(code_, text_, offset_, decoded_spans_);
+  }
 
  private:
   bool fail(ErrorCode code, const char* at) noexcept {
@@ -121,6 +125,12 @@ class Parser {
     return false;
   }
   bool fail_at_end(ErrorCode code) noexcept { return fail(code, end_); }
+
+  // The place in the text's own bytes of `at`, a place in the text (parsing in place only).
+  char* writable_at(const char* at) const noexcept { return writable_ + (at - text_.data()); }
+  detail::TextSpan span_of(const char* begin, const char* end) const noexcept {
+    return {static_cast<std::size_t>(begin - writable_), static_cast<std::size_t>(end - writable_)};
+  }
 
   void skip_whitespace() noexcept {
     while (p_ != end_ && is_whitespace(*p_)) ++p_;
@@ -142,6 +152,7 @@ class Parser {
   std::string_view text_;
   const char* p_;
   const char* end_;
+  char* writable_;
   detail::Arena& arena_;
   // Elements of the open arrays and members of the open objects, innermost last.
   detail::ChunkedStack<Node> elements_;
@@ -157,6 +168,14 @@ class Parser {
   char* decoded_limit_ = nullptr;
   char* room_ = nullptr;  // where the placed string's room begins, its length's room first
   bool placed_ = false;   // whether the last string read is in the arena already
+  // Parsing in place, a string too long for the scratch buffer stays in the text: as it stands
+  // when it has no escapes, else decoded over its own bytes (from its first byte on; the decoding
+  // never overtakes the reading, since no escape is shorter than what it stands for).
+  const char* string_begin_ = nullptr;  // the first byte of the string being read
+  bool in_text_ = false;                // whether its decoding is being made in the text
+  bool referred_ = false;               // whether the last string read stays in the text
+  // The decoded strings' bytes in the text, which the position of a failure does not count.
+  std::vector<detail::TextSpan> decoded_spans_;
   detail::StringPool pool_;
   ErrorCode code_ = ErrorCode::expected_value;
   std::size_t offset_ = 0;
@@ -193,7 +212,9 @@ bool Parser::run(Node& root) {
       case '"': {
         std::string_view s;
         if (!string(s)) return false;
-        value = Builder::string(placed_ ? detail::store_placed_string(s) : pool_.string(s, arena_));
+        value = Builder::string(placed_     ? detail::store_placed_string(s)
+                                : referred_ ? detail::store_referred_string(s, arena_)
+                                            : pool_.string(s, arena_));
         break;
       }
       case 't':
@@ -315,7 +336,7 @@ bool Parser::member_name() {
   std::string_view name;
   if (!string(name)) return false;
   const std::string_view& stored =
-      placed_ ? *arena_.create<std::string_view>(name) : pool_.name(name, arena_);
+      placed_ || referred_ ? *arena_.create<std::string_view>(name) : pool_.name(name, arena_);
   skip_whitespace();
   if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_object);
   if (*p_ != ':') return fail(ErrorCode::expected_colon, p_);
@@ -330,11 +351,14 @@ bool Parser::member_name() {
 bool Parser::string(std::string_view& out) {
   ++p_;
   placed_ = false;
+  referred_ = false;
   const char* run = p_;
+  string_begin_ = run;
   p_ = find_run_end(p_, end_);
   if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_string);
   if (*p_ == '"') {
     out = std::string_view(run, static_cast<std::size_t>(p_ - run));
+    referred_ = writable_ != nullptr && out.size() > scratch_capacity;
     ++p_;
     return true;
   }
@@ -345,6 +369,11 @@ bool Parser::string(std::string_view& out) {
       ++p_;
       out = std::string_view(decoded_begin_, static_cast<std::size_t>(decoded_end_ - decoded_begin_));
       if (placed_) arena_.take_room(static_cast<std::size_t>(decoded_end_ - room_));
+      if (in_text_) {
+        decoded_spans_.push_back(span_of(decoded_begin_, decoded_end_));
+        in_text_ = false;
+        referred_ = true;
+      }
       return true;
     }
     if (*p_ != '\\') return fail(ErrorCode::control_character_while_parsing_string, p_);
@@ -372,6 +401,17 @@ void Parser::start_decoded() {
 void Parser::make_room(std::size_t size, const char* from) {
   if (static_cast<std::size_t>(decoded_limit_ - decoded_end_) >= size) return;
   const auto have = static_cast<std::size_t>(decoded_end_ - decoded_begin_);
+  if (writable_ != nullptr) {
+    // What is decoded so far is no longer than the input it came from, so it fits before `from`,
+    // and each later run or escape is written no further than where it is read.
+    char* const begin = writable_at(string_begin_);
+    std::memmove(begin, decoded_begin_, have);
+    decoded_begin_ = begin;
+    decoded_end_ = begin + have;
+    decoded_limit_ = writable_at(end_);
+    in_text_ = true;
+    return;
+  }
   const std::size_t most = have + static_cast<std::size_t>(end_ - from);
   const std::size_t prefix = detail::length_prefix_size(most);
   room_ = arena_.room(prefix + most);
@@ -385,7 +425,7 @@ void Parser::make_room(std::size_t size, const char* from) {
 void Parser::append_decoded(const char* run, const char* run_end) {
   const auto size = static_cast<std::size_t>(run_end - run);
   make_room(size, run);
-  std::memcpy(decoded_end_, run, size);
+  std::memmove(decoded_end_, run, size);  // in place, the two may overlap
   decoded_end_ += size;
 }
 
@@ -523,14 +563,16 @@ bool Parser::number(Node& out) {
 
 }  // namespace
 
-std::expected<Value, ParseError> parse(std::string_view text) {
+namespace {
+
+std::expected<Value, ParseError> parse_text(std::string_view text, char* writable) {
   Node root;
   std::unique_ptr<detail::Document> document;
   {
     // A tree takes about as much memory as its text, in its two regions together: each region's
     // first block is half the text, and a region that needs more doubles from there.
     auto owner = std::make_unique<detail::Document>(std::max<std::size_t>(text.size() / 2, 256));
-    Parser parser(text, owner->arena);
+    Parser parser(text, writable, owner->arena);
     if (!parser.run(root)) return std::unexpected(parser.error());
     document = std::move(owner);
   }
@@ -546,6 +588,14 @@ std::expected<Value, ParseError> parse(std::string_view text) {
       break;
   }
   return Builder::value(root);
+}
+
+}  // namespace
+
+std::expected<Value, ParseError> parse(std::string_view text) { return parse_text(text, nullptr); }
+
+std::expected<Value, ParseError> parse_in_place(std::span<char> text) {
+  return parse_text(std::string_view(text.data(), text.size()), text.data());
 }
 
 }  // namespace json

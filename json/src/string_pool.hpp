@@ -53,7 +53,23 @@ inline const char* store_placed_string(std::string_view s) noexcept {
   return stored;
 }
 
+// A string that stays in the text that a tree was parsed from in place (parse_in_place): stored
+// as a mark that no length begins with (80 00, a length of 0 written long) and the view itself.
+inline constexpr char referred_mark[2] = {'\x80', '\x00'};
+
+inline const char* store_referred_string(std::string_view s, Arena& arena) {
+  char* const stored = arena.bytes(sizeof referred_mark + sizeof s);
+  std::memcpy(stored, referred_mark, sizeof referred_mark);
+  std::memcpy(stored + sizeof referred_mark, &s, sizeof s);
+  return stored;
+}
+
 inline std::string_view stored_string(const char* stored) noexcept {
+  if (stored[0] == referred_mark[0] && stored[1] == referred_mark[1]) {
+    std::string_view referred;
+    std::memcpy(&referred, stored + sizeof referred_mark, sizeof referred);
+    return referred;
+  }
   std::size_t size = 0;
   unsigned shift = 0;
   auto byte = static_cast<unsigned char>(*stored++);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,6 +50,33 @@ TEST(StdoutText, ValidOutputIsSharedNotCopied) {
   }();
   EXPECT_EQ(owned, valid);
   EXPECT_EQ(owned.data(), captured);
+}
+
+// A reader that works in place changes the text's own bytes: those it holds already (taken over
+// from a run, or decoded), or else a copy of the run's, which stays as it was.
+TEST(StdoutText, WritableTextIsTheTextsOwn) {
+  const std::string_view valid = "{\"agentPrompt\":\"Tag placement review\"}";
+  ToolRun given = run_printing(valid);
+  const char* const captured = given.stdout_bytes.data();
+  CapturedText owned = stdout_text(std::move(given));
+  const std::span<char> owned_bytes = owned.writable();
+  EXPECT_EQ(owned_bytes.data(), captured);
+  EXPECT_EQ(std::string_view(owned_bytes.data(), owned_bytes.size()), valid);
+
+  const ToolRun kept = run_printing(valid);
+  CapturedText shared = stdout_text(kept);
+  const std::span<char> copied = shared.writable();
+  ASSERT_EQ(copied.size(), valid.size());
+  EXPECT_NE(copied.data(), kept.stdout_bytes.data());
+  copied[0] = '#';
+  EXPECT_EQ(kept.stdout_bytes.view(), valid);
+  EXPECT_EQ(shared.view().data(), copied.data());
+  EXPECT_EQ(shared.view().substr(1), valid.substr(1));
+
+  CapturedText decoded = stdout_text(run_printing("a\xFF"));
+  const char* const decoded_data = decoded.data();
+  EXPECT_EQ(decoded.writable().data(), decoded_data);
+  EXPECT_TRUE(CapturedText().writable().empty());
 }
 
 // Output with ill-formed bytes is decoded into the text's own memory, from a run kept or given up

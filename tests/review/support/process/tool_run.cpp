@@ -162,6 +162,14 @@ std::size_t utf8_valid_prefix_in_pieces(std::string_view bytes, unsigned pieces)
   return bytes.size();
 }
 
+std::span<char> CapturedText::writable() {
+  if (owned_.data() != text_.data() || owned_.size() != text_.size()) {
+    owned_ = Bytes(text_);
+    text_ = owned_.view();
+  }
+  return {owned_.data(), owned_.size()};
+}
+
 CapturedText stdout_text(const ToolRun& run) {
   const std::string_view bytes = run.stdout_bytes.view();
   const std::size_t valid = valid_prefix(bytes);

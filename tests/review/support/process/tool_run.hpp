@@ -53,6 +53,10 @@ class CapturedText {
   bool empty() const noexcept { return text_.empty(); }
   bool contains(std::string_view part) const noexcept { return text_.contains(part); }
 
+  // The text's bytes, to be changed by a reader that works in place (json::parse_in_place). A
+  // text that is a view of a run's bytes copies them into memory of its own first.
+  std::span<char> writable();
+
   friend bool operator==(const CapturedText& a, std::string_view b) noexcept {
     return a.text_ == b;
   }
