@@ -90,7 +90,7 @@ void search_decoded(PartsSearch& search, std::string_view before, std::string_vi
   const std::size_t overlap = search.overlap();
   std::vector<char> window(overlap + base::utf8_lossy_room(stdout_search_window + 3));
   std::size_t kept = std::min(overlap, before.size());
-  std::memcpy(window.data(), before.data() + before.size() - kept, kept);
+  if (kept > 0) std::memcpy(window.data(), before.data() + before.size() - kept, kept);
   while (!rest.empty() && !search.all_found()) {
     const std::size_t cut =
         rest.size() <= stdout_search_window ? rest.size() : base::utf8_lossy_cut(rest, stdout_search_window);
