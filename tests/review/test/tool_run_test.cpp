@@ -159,8 +159,8 @@ TEST(StdoutText, NeverWellFormedBytesBecomeOneReplacementEach) {
     // The search over the decoding as it is made sees the same text: the replacements, and what
     // follows them, found; what is not in it, not.
     const ToolRun ended = run_printing(bytes + "the end");
-    const std::string_view parts[] = {"\xEF\xBF\xBD\xEF\xBF\xBD"sv, "\xEF\xBF\xBDthe end"sv, "\x80"sv,
-                                      "\xBDx"sv};
+    const std::string_view parts[] = {"\xEF\xBF\xBD\xEF\xBF\xBD"sv, "\xEF\xBF\xBDthe end"sv,
+                                      "\x80"sv, "\xBDx"sv};
     EXPECT_EQ(stdout_contains_each(ended, parts), (std::vector<bool>{true, true, false, false}))
         << size;
   }
@@ -173,10 +173,12 @@ TEST(StdoutText, SearchOverTheDecodingFindsWhatTheWholeDecodingHolds) {
   const std::string_view parts[] = {"head"sv, "d\xEF\xBF\xBDx"sv, "MARK\xEF\xBF\xBD\xC3\xA9" "ER"sv,
                                     "tail!"sv, "absent"sv, "\xFF"sv, ""sv};
   std::string filler;
-  while (filler.size() < 3 * stdout_search_window) filler += "ab\xC3\xA9\xFF\xE2\x82 \x80\x80\x80\x80\x80 ";
+  while (filler.size() < 3 * stdout_search_window) {
+    filler += "ab\xC3\xA9\xFF\xE2\x82 \x80\x80\x80\x80\x80 ";
+  }
   for (std::size_t window = 1; window <= 2; ++window) {
-    for (std::size_t at = window * stdout_search_window - 12; at <= window * stdout_search_window + 12;
-         ++at) {
+    const std::size_t cut = window * stdout_search_window;
+    for (std::size_t at = cut - 12; at <= cut + 12; ++at) {
       std::string bytes = "head\xFFx " + filler;
       bytes.replace(at, 9, "MARK\xFF\xC3\xA9" "ER");
       bytes += "tail!";

@@ -1,4 +1,5 @@
-// stdout_text: the one decoding of a run's standard output that the checks read.
+// stdout_text and stdout_contains_each: the one decoding of a run's standard output that the
+// checks read, whole or searched as it is made.
 #include "support/process/tool_run.hpp"
 
 #include <algorithm>
@@ -92,8 +93,9 @@ void search_decoded(PartsSearch& search, std::string_view before, std::string_vi
   std::size_t kept = std::min(overlap, before.size());
   if (kept > 0) std::memcpy(window.data(), before.data() + before.size() - kept, kept);
   while (!rest.empty() && !search.all_found()) {
-    const std::size_t cut =
-        rest.size() <= stdout_search_window ? rest.size() : base::utf8_lossy_cut(rest, stdout_search_window);
+    const std::size_t cut = rest.size() <= stdout_search_window
+                                ? rest.size()
+                                : base::utf8_lossy_cut(rest, stdout_search_window);
     const std::size_t made = base::decode_utf8_lossy_to(rest.substr(0, cut), window.data() + kept);
     search.search(std::string_view(window.data(), kept + made));
     rest.remove_prefix(cut);
@@ -105,7 +107,8 @@ void search_decoded(PartsSearch& search, std::string_view before, std::string_vi
 
 }  // namespace
 
-std::vector<bool> stdout_contains_each(const ToolRun& run, std::span<const std::string_view> parts) {
+std::vector<bool> stdout_contains_each(const ToolRun& run,
+                                       std::span<const std::string_view> parts) {
   const std::string_view bytes = run.stdout_bytes.view();
   return decoding_contains_each(bytes, parts, pieces_for(bytes.size()));
 }

@@ -75,7 +75,8 @@ CapturedText stdout_text(ToolRun&& run);
 // answers in their order). Valid output is searched as it stands; output with ill-formed bytes is
 // decoded once, a window at a time, each window searched for the parts not yet found as it is
 // made, so that its decoding (up to three times the output) never exists whole.
-std::vector<bool> stdout_contains_each(const ToolRun& run, std::span<const std::string_view> parts);
+std::vector<bool> stdout_contains_each(const ToolRun& run,
+                                       std::span<const std::string_view> parts);
 
 // The same over any bytes, with the decoding of their ill-formed part made in `pieces` (1 to 4)
 // at once, each on a thread of its own; stdout_contains_each makes it in pieces from 16 MiB on.
