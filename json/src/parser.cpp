@@ -100,6 +100,9 @@ struct Frame {
   std::size_t start;  // where the container's contents begin on its stack
 };
 
+// InPlace: whether the text is parsed in place (parse_in_place), its own bytes at `writable`.
+// Each form is a build of its own, so that parse pays nothing for what parsing in place needs.
+template <bool InPlace>
 class Parser {
  public:
   // `writable`: the text's own bytes when it is parsed in place, else null.
@@ -114,7 +117,7 @@ class Parser {
 
   bool run(Node& root);
   ParseError error() {
-    if (in_text_) decoded_spans_.push_back(span_of(decoded_begin_, decoded_end_));
+    if (InPlace && in_text_) decoded_spans_.push_back(span_of(decoded_begin_, decoded_end_));
     return detail::error_at(code_, text_, offset_, decoded_spans_);
   }
 
@@ -181,7 +184,8 @@ class Parser {
   std::size_t offset_ = 0;
 };
 
-bool Parser::run(Node& root) {
+template <bool InPlace>
+bool Parser<InPlace>::run(Node& root) {
   Node value;
   for (;;) {
     // A value begins here.
@@ -212,9 +216,9 @@ bool Parser::run(Node& root) {
       case '"': {
         std::string_view s;
         if (!string(s)) return false;
-        value = Builder::string(placed_     ? detail::store_placed_string(s)
-                                : referred_ ? detail::store_referred_string(s, arena_)
-                                            : pool_.string(s, arena_));
+        value = Builder::string(placed_                 ? detail::store_placed_string(s)
+                                : InPlace && referred_ ? detail::store_referred_string(s, arena_)
+                                                       : pool_.string(s, arena_));
         break;
       }
       case 't':
@@ -276,14 +280,16 @@ bool Parser::run(Node& root) {
   }
 }
 
-bool Parser::open(bool object) {
+template <bool InPlace>
+bool Parser<InPlace>::open(bool object) {
   if (frames_.size() == max_depth) return fail(ErrorCode::recursion_limit_exceeded, p_);
   frames_.push_back(Frame{object, object ? members_.size() : elements_.size()});
   ++p_;
   return true;
 }
 
-Node Parser::close_array() {
+template <bool InPlace>
+Node Parser<InPlace>::close_array() {
   const std::size_t start = frames_.back().start;
   frames_.pop_back();
   // Sized exactly: the tree keeps no spare capacity.
@@ -296,7 +302,8 @@ Node Parser::close_array() {
   return Builder::array(Builder::array_header(arena_, elements, count));
 }
 
-Node Parser::close_object() {
+template <bool InPlace>
+Node Parser<InPlace>::close_object() {
   const auto start = members_.begin() + static_cast<std::ptrdiff_t>(frames_.back().start);
   const auto end = members_.end();
   frames_.pop_back();
@@ -331,12 +338,14 @@ Node Parser::close_object() {
 }
 
 // At the first byte of a member name, after "{" or ",": the name and its colon.
-bool Parser::member_name() {
+template <bool InPlace>
+bool Parser<InPlace>::member_name() {
   if (*p_ != '"') return fail(ErrorCode::key_must_be_a_string, p_);
   std::string_view name;
   if (!string(name)) return false;
   const std::string_view& stored =
-      placed_ || referred_ ? *arena_.create<std::string_view>(name) : pool_.name(name, arena_);
+      placed_ || (InPlace && referred_) ? *arena_.create<std::string_view>(name)
+                                        : pool_.name(name, arena_);
   skip_whitespace();
   if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_object);
   if (*p_ != ':') return fail(ErrorCode::expected_colon, p_);
@@ -348,17 +357,20 @@ bool Parser::member_name() {
 // At the opening quote. `out` is the string's text: a view into the input when the string has
 // no escapes, else its decoding, in scratch_ (valid until the next string) or, when placed_ says
 // so, in the arena with room for its stored length before it.
-bool Parser::string(std::string_view& out) {
+template <bool InPlace>
+bool Parser<InPlace>::string(std::string_view& out) {
   ++p_;
   placed_ = false;
-  referred_ = false;
   const char* run = p_;
-  string_begin_ = run;
+  if constexpr (InPlace) {
+    referred_ = false;
+    string_begin_ = run;
+  }
   p_ = find_run_end(p_, end_);
   if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_string);
   if (*p_ == '"') {
     out = std::string_view(run, static_cast<std::size_t>(p_ - run));
-    referred_ = writable_ != nullptr && out.size() > scratch_capacity;
+    if constexpr (InPlace) referred_ = out.size() > scratch_capacity;
     ++p_;
     return true;
   }
@@ -369,7 +381,7 @@ bool Parser::string(std::string_view& out) {
       ++p_;
       out = std::string_view(decoded_begin_, static_cast<std::size_t>(decoded_end_ - decoded_begin_));
       if (placed_) arena_.take_room(static_cast<std::size_t>(decoded_end_ - room_));
-      if (in_text_) {
+      if (InPlace && in_text_) {
         decoded_spans_.push_back(span_of(decoded_begin_, decoded_end_));
         in_text_ = false;
         referred_ = true;
@@ -385,7 +397,8 @@ bool Parser::string(std::string_view& out) {
   }
 }
 
-void Parser::start_decoded() {
+template <bool InPlace>
+void Parser<InPlace>::start_decoded() {
   if (!scratch_) {
     // No decoding is longer than the text, so a short text needs no more scratch than its size.
     scratch_size_ = std::min(text_.size(), scratch_capacity);
@@ -398,10 +411,11 @@ void Parser::start_decoded() {
 // Room for `size` more decoded bytes, whose input begins at `from`. Once the scratch buffer is
 // too small the string moves to room in the arena for the most that it can decode to: what it
 // has so far and one byte for each byte of input left.
-void Parser::make_room(std::size_t size, const char* from) {
+template <bool InPlace>
+void Parser<InPlace>::make_room(std::size_t size, const char* from) {
   if (static_cast<std::size_t>(decoded_limit_ - decoded_end_) >= size) return;
   const auto have = static_cast<std::size_t>(decoded_end_ - decoded_begin_);
-  if (writable_ != nullptr) {
+  if constexpr (InPlace) {
     // What is decoded so far is no longer than the input it came from, so it fits before `from`,
     // and each later run or escape is written no further than where it is read.
     char* const begin = writable_at(string_begin_);
@@ -422,15 +436,21 @@ void Parser::make_room(std::size_t size, const char* from) {
   placed_ = true;
 }
 
-void Parser::append_decoded(const char* run, const char* run_end) {
+template <bool InPlace>
+void Parser<InPlace>::append_decoded(const char* run, const char* run_end) {
   const auto size = static_cast<std::size_t>(run_end - run);
   make_room(size, run);
-  std::memmove(decoded_end_, run, size);  // in place, the two may overlap
+  if constexpr (InPlace) {
+    std::memmove(decoded_end_, run, size);  // the two may overlap
+  } else {
+    std::memcpy(decoded_end_, run, size);
+  }
   decoded_end_ += size;
 }
 
 // At a backslash inside a string: decodes one escape after the decoded text.
-bool Parser::escape() {
+template <bool InPlace>
+bool Parser<InPlace>::escape() {
   // An escape decodes to at most four bytes, and to no more than it takes of the input.
   make_room(std::min<std::size_t>(4, static_cast<std::size_t>(end_ - p_)), p_);
   ++p_;
@@ -477,7 +497,8 @@ bool Parser::escape() {
   return true;
 }
 
-bool Parser::hex4(std::uint32_t& code) {
+template <bool InPlace>
+bool Parser<InPlace>::hex4(std::uint32_t& code) {
   for (int i = 0; i < 4; ++i) {
     if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_string);
     const int digit = hex_value(*p_);
@@ -489,7 +510,8 @@ bool Parser::hex4(std::uint32_t& code) {
 }
 
 // At the first letter of true, false or null, which the caller has matched.
-bool Parser::literal(std::string_view word) {
+template <bool InPlace>
+bool Parser<InPlace>::literal(std::string_view word) {
   ++p_;
   for (const char expected : word.substr(1)) {
     if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_value);
@@ -501,7 +523,8 @@ bool Parser::literal(std::string_view word) {
 
 // At a minus sign or a digit. Integers keep their exact value when it fits; everything else is
 // the correctly rounded double of the whole token.
-bool Parser::number(Node& out) {
+template <bool InPlace>
+bool Parser<InPlace>::number(Node& out) {
   const char* const start = p_;
   const bool negative = *p_ == '-';
   if (negative) {
@@ -565,6 +588,7 @@ bool Parser::number(Node& out) {
 
 namespace {
 
+template <bool InPlace>
 std::expected<Value, ParseError> parse_text(std::string_view text, char* writable) {
   Node root;
   std::unique_ptr<detail::Document> document;
@@ -572,7 +596,7 @@ std::expected<Value, ParseError> parse_text(std::string_view text, char* writabl
     // A tree takes about as much memory as its text, in its two regions together: each region's
     // first block is half the text, and a region that needs more doubles from there.
     auto owner = std::make_unique<detail::Document>(std::max<std::size_t>(text.size() / 2, 256));
-    Parser parser(text, writable, owner->arena);
+    Parser<InPlace> parser(text, writable, owner->arena);
     if (!parser.run(root)) return std::unexpected(parser.error());
     document = std::move(owner);
   }
@@ -592,10 +616,12 @@ std::expected<Value, ParseError> parse_text(std::string_view text, char* writabl
 
 }  // namespace
 
-std::expected<Value, ParseError> parse(std::string_view text) { return parse_text(text, nullptr); }
+std::expected<Value, ParseError> parse(std::string_view text) {
+  return parse_text<false>(text, nullptr);
+}
 
 std::expected<Value, ParseError> parse_in_place(std::span<char> text) {
-  return parse_text(std::string_view(text.data(), text.size()), text.data());
+  return parse_text<true>(std::string_view(text.data(), text.size()), text.data());
 }
 
 }  // namespace json
