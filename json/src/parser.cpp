@@ -8,6 +8,7 @@
 #include <expected>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -107,8 +108,9 @@ class Parser {
  public:
   // `writable`: the text's own bytes when it is parsed in place, else null.
   Parser(std::string_view text, char* writable, detail::Arena& arena)
-      : text_(text), p_(text.data()), end_(text.data() + text.size()), writable_(writable),
-        arena_(arena), pool_(text.size()) {
+      : text_(text), p_(text.data()), end_(text.data() + text.size()), arena_(arena),
+        pool_(text.size()) {
+    if constexpr (InPlace) place_.writable = writable;
     // Room for the usual nesting and for an object of a few dozen members, so that a small text
     // does not grow these step by step.
     frames_.reserve(16);
@@ -117,8 +119,12 @@ class Parser {
 
   bool run(Node& root);
   ParseError error() {
-    if (InPlace && in_text_) decoded_spans_.push_back(span_of(decoded_begin_, decoded_end_));
-    return detail::error_at(code_, text_, offset_, decoded_spans_);
+    if constexpr (InPlace) {
+      if (place_.in_text) place_.decoded_spans.push_back(span_of(decoded_begin_, decoded_end_));
+      return detail::error_at(code_, text_, offset_, place_.decoded_spans);
+    } else {
+      return detail::error_at(code_, text_, offset_);
+    }
   }
 
  private:
@@ -130,9 +136,20 @@ class Parser {
   bool fail_at_end(ErrorCode code) noexcept { return fail(code, end_); }
 
   // The place in the text's own bytes of `at`, a place in the text (parsing in place only).
-  char* writable_at(const char* at) const noexcept { return writable_ + (at - text_.data()); }
+  char* writable_at(const char* at) const noexcept {
+    return place_.writable + (at - text_.data());
+  }
   detail::TextSpan span_of(const char* begin, const char* end) const noexcept {
-    return {static_cast<std::size_t>(begin - writable_), static_cast<std::size_t>(end - writable_)};
+    return {static_cast<std::size_t>(begin - place_.writable),
+            static_cast<std::size_t>(end - place_.writable)};
+  }
+  // Whether the last string read stays in the text.
+  bool referred() const noexcept {
+    if constexpr (InPlace) {
+      return place_.referred;
+    } else {
+      return false;
+    }
   }
 
   void skip_whitespace() noexcept {
@@ -143,7 +160,9 @@ class Parser {
   Node close_array();
   Node close_object();
   bool member_name();
-  bool string(std::string_view& out);
+  // Inlined where it is called: left to itself, GCC does not inline it into the class template's
+  // callers, and a small report then takes about 5 % longer to parse (json_bench small_report).
+  [[gnu::always_inline]] inline bool string(std::string_view& out);
   void start_decoded();
   void make_room(std::size_t size, const char* from);
   void append_decoded(const char* run, const char* run_end);
@@ -155,7 +174,6 @@ class Parser {
   std::string_view text_;
   const char* p_;
   const char* end_;
-  char* writable_;
   detail::Arena& arena_;
   // Elements of the open arrays and members of the open objects, innermost last.
   detail::ChunkedStack<Node> elements_;
@@ -174,11 +192,16 @@ class Parser {
   // Parsing in place, a string too long for the scratch buffer stays in the text: as it stands
   // when it has no escapes, else decoded over its own bytes (from its first byte on; the decoding
   // never overtakes the reading, since no escape is shorter than what it stands for).
-  const char* string_begin_ = nullptr;  // the first byte of the string being read
-  bool in_text_ = false;                // whether its decoding is being made in the text
-  bool referred_ = false;               // whether the last string read stays in the text
-  // The decoded strings' bytes in the text, which the position of a failure does not count.
-  std::vector<detail::TextSpan> decoded_spans_;
+  struct InPlaceState {
+    char* writable = nullptr;             // the text's own bytes
+    const char* string_begin = nullptr;  // the first byte of the string being read
+    bool in_text = false;                // whether its decoding is being made in the text
+    bool referred = false;               // whether the last string read stays in the text
+    // The decoded strings' bytes in the text, which the position of a failure does not count.
+    std::vector<detail::TextSpan> decoded_spans;
+  };
+  struct NotInPlace {};
+  [[no_unique_address]] std::conditional_t<InPlace, InPlaceState, NotInPlace> place_;
   detail::StringPool pool_;
   ErrorCode code_ = ErrorCode::expected_value;
   std::size_t offset_ = 0;
@@ -216,9 +239,9 @@ bool Parser<InPlace>::run(Node& root) {
       case '"': {
         std::string_view s;
         if (!string(s)) return false;
-        value = Builder::string(placed_                 ? detail::store_placed_string(s)
-                                : InPlace && referred_ ? detail::store_referred_string(s, arena_)
-                                                       : pool_.string(s, arena_));
+        value = Builder::string(placed_      ? detail::store_placed_string(s)
+                                : referred() ? detail::store_referred_string(s, arena_)
+                                             : pool_.string(s, arena_));
         break;
       }
       case 't':
@@ -344,8 +367,7 @@ bool Parser<InPlace>::member_name() {
   std::string_view name;
   if (!string(name)) return false;
   const std::string_view& stored =
-      placed_ || (InPlace && referred_) ? *arena_.create<std::string_view>(name)
-                                        : pool_.name(name, arena_);
+      placed_ || referred() ? *arena_.create<std::string_view>(name) : pool_.name(name, arena_);
   skip_whitespace();
   if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_object);
   if (*p_ != ':') return fail(ErrorCode::expected_colon, p_);
@@ -363,14 +385,14 @@ bool Parser<InPlace>::string(std::string_view& out) {
   placed_ = false;
   const char* run = p_;
   if constexpr (InPlace) {
-    referred_ = false;
-    string_begin_ = run;
+    place_.referred = false;
+    place_.string_begin = run;
   }
   p_ = find_run_end(p_, end_);
   if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_string);
   if (*p_ == '"') {
     out = std::string_view(run, static_cast<std::size_t>(p_ - run));
-    if constexpr (InPlace) referred_ = out.size() > scratch_capacity;
+    if constexpr (InPlace) place_.referred = out.size() > scratch_capacity;
     ++p_;
     return true;
   }
@@ -381,10 +403,12 @@ bool Parser<InPlace>::string(std::string_view& out) {
       ++p_;
       out = std::string_view(decoded_begin_, static_cast<std::size_t>(decoded_end_ - decoded_begin_));
       if (placed_) arena_.take_room(static_cast<std::size_t>(decoded_end_ - room_));
-      if (InPlace && in_text_) {
-        decoded_spans_.push_back(span_of(decoded_begin_, decoded_end_));
-        in_text_ = false;
-        referred_ = true;
+      if constexpr (InPlace) {
+        if (place_.in_text) {
+          place_.decoded_spans.push_back(span_of(decoded_begin_, decoded_end_));
+          place_.in_text = false;
+          place_.referred = true;
+        }
       }
       return true;
     }
@@ -418,12 +442,12 @@ void Parser<InPlace>::make_room(std::size_t size, const char* from) {
   if constexpr (InPlace) {
     // What is decoded so far is no longer than the input it came from, so it fits before `from`,
     // and each later run or escape is written no further than where it is read.
-    char* const begin = writable_at(string_begin_);
+    char* const begin = writable_at(place_.string_begin);
     std::memmove(begin, decoded_begin_, have);
     decoded_begin_ = begin;
     decoded_end_ = begin + have;
     decoded_limit_ = writable_at(end_);
-    in_text_ = true;
+    place_.in_text = true;
     return;
   }
   const std::size_t most = have + static_cast<std::size_t>(end_ - from);
