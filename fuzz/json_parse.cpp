@@ -1,5 +1,6 @@
 // Fuzz target for the JSON reader: whatever the bytes, parsing ends (with a value or a failure),
-// the same text always gives the same answer, and every rendering and lookup works on it.
+// the same text always gives the same answer, parsed in place too, and every rendering and lookup
+// works on it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto first = json::parse(text);
   const auto second = json::parse(text);
   if (first.has_value() != second.has_value()) broken("two parses of one text disagree");
+  std::string given(text);
+  const auto in_place = json::parse_in_place(given);
+  if (in_place.has_value() != first.has_value()) broken("parsing in place disagrees");
+  if (first ? json::render(*in_place) != json::render(*first)
+            : in_place.error().code != first.error().code ||
+                  in_place.error().line != first.error().line ||
+                  in_place.error().column != first.error().column) {
+    broken("parsing in place gives another answer");
+  }
   if (first) {
     const std::string rendering = json::render(*first);
     if (rendering != json::render(*second)) broken("rendering is not stable");

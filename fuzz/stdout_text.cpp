@@ -1,6 +1,7 @@
 // Fuzz target for stdout_text: whatever the tool printed, the text is valid UTF-8, valid input
 // comes back unchanged, and the decoding agrees with a reference decoder kept as plain as it can
-// be: the table of well-formed byte sequences, tried row by row at every position.
+// be: the table of well-formed byte sequences, tried row by row at every position. The search over
+// the decoding as it is made, in one piece or several, finds what the whole decoding holds.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/process/tool_run.hpp"
 #include "utf8_valid.hpp"
@@ -97,5 +99,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Each input byte yields at most one replacement of three bytes.
   if (text.size() > 3 * bytes.size()) broken("output longer than three bytes per input byte");
   if (decoded(text) != text) broken("decoding the text again changes it");
+  // Parts taken from the decoding (which the search must find) and from the bytes themselves.
+  const std::string_view source = text;
+  const std::string_view parts[] = {source.substr(size % 7, 5), source.substr(source.size() / 2, 3),
+                                    bytes.substr(size / 3, 4),
+                                    source.substr(source.size() > 6 ? source.size() - 6 : 0)};
+  for (unsigned pieces = 1; pieces <= 4; ++pieces) {
+    const std::vector<bool> found = review::decoding_contains_each(bytes, parts, pieces);
+    for (std::size_t k = 0; k < std::size(parts); ++k) {
+      if (found[k] != text.contains(parts[k])) broken("the search disagrees with the decoding");
+    }
+  }
   return 0;
 }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "utf8_wide.hpp"
+
 namespace base {
 namespace {
 
@@ -99,6 +101,8 @@ std::size_t ascii_end(std::string_view bytes, std::size_t i) {
   return i;
 }
 
+bool is_continuation(std::uint8_t byte) { return (byte & 0xC0U) == 0x80U; }
+
 // Ill-formed wherever it stands: a continuation byte (no lead before it can make it well-formed
 // once the decoding stands at it), C0, C1 and F5 to FF.
 bool is_never_well_formed(std::uint8_t byte) { return lead_rules[byte].length == 0; }
@@ -126,6 +130,9 @@ std::size_t utf8_sequence_length(std::string_view bytes) {
 
 std::size_t utf8_valid_prefix(std::string_view bytes) {
   std::size_t i = 0;
+  // Up to here the byte-wise check goes on before the wide one is tried again: after the wide
+  // check met an ill-formed sequence in a block, the byte-wise one finds where it begins.
+  std::size_t bytewise_to = 0;
   for (;;) {
     i = ascii_end(bytes, i);
     if (i == bytes.size()) return i;
@@ -134,6 +141,16 @@ std::size_t utf8_valid_prefix(std::string_view bytes) {
       if (!whole_sequence_at(bytes.data() + i, rule)) return i;
     } else if (rule.length == 0 || good_prefix(bytes, i, rule) != rule.length) {
       return i;
+    }
+    // Text beyond ASCII goes on at a byte a cycle here, so a long stretch of it is left to the
+    // wide check, which begins at this well-formed sequence.
+    if (i >= bytewise_to && bytes.size() - i >= detail::utf8_wide_block) {
+      const detail::WideRun run = detail::utf8_wide_run(bytes, i);
+      bytewise_to = run.checked_to;
+      if (run.valid_to > i) {
+        i = run.valid_to;
+        continue;
+      }
     }
     i += rule.length;
   }
@@ -144,6 +161,16 @@ std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
   std::size_t cut = max_bytes;
   while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0U) == 0x80U) --cut;
   return text.substr(0, cut);
+}
+
+std::size_t utf8_lossy_cut(std::string_view bytes, std::size_t at) {
+  if (at >= bytes.size()) return bytes.size();
+  // Before a byte that continues no sequence; or, in a run of continuation bytes, after three of
+  // them, since no sequence that began before those three can take in a fourth.
+  for (std::size_t back = 0; back <= 3 && back <= at; ++back) {
+    if (at == back || !is_continuation(byte_at(bytes, at - back))) return at - back;
+  }
+  return at;
 }
 
 bool starts_with_c1_control(std::string_view bytes) {

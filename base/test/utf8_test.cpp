@@ -2,7 +2,10 @@
 // that substitutes each maximal ill-formed subpart with one U+FFFD.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <string>
 
 #include "base/utf8.hpp"
 
@@ -129,6 +132,81 @@ TEST(Utf8ValidPrefix, EndsAtTheFirstIllFormedSequence) {
     EXPECT_EQ(utf8_valid_prefix(bytes), at + 6) << "cut sequence at " << at + 6;
     bytes.resize(at + 8);
     EXPECT_EQ(utf8_valid_prefix(bytes), at + 6) << "cut sequence at the end, " << at + 6;
+  }
+}
+
+// The valid prefix as a walk from sequence to sequence finds it, with none of the scan's
+// shortcuts: what the block-wise checks must agree with.
+std::size_t valid_prefix_by_sequences(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::size_t length = utf8_sequence_length(bytes.substr(i));
+    if (length == 0) break;
+    i += length;
+  }
+  return i;
+}
+
+// Long text beyond ASCII is checked 64 bytes at a time: every edge of the table (the last and
+// first well-formed second bytes after E0, ED, F0 and F4, overlong forms, surrogates, bytes past
+// U+10FFFF, sequences cut short, stray continuations) at every offset in and across blocks, and
+// the text cut at every length, ends where a walk from sequence to sequence ends.
+TEST(Utf8ValidPrefix, WideCheckAgreesAtEveryOffset) {
+  std::string text;
+  while (text.size() < 300) text += "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80 \xD0\x96\xEF\xBF\xBD";
+  const std::string_view edges[] = {
+      "\xFF"sv, "\xF5\x80\x80\x80"sv, "\xC0\x80"sv, "\xC1\xBF"sv, "\xC2\x80"sv, "\xDF\xBF"sv,
+      "\xE0\x80\x80"sv, "\xE0\x9F\xBF"sv, "\xE0\xA0\x80"sv, "\xED\x9F\xBF"sv, "\xED\xA0\x80"sv,
+      "\xED\xBF\xBF"sv, "\xEE\x80\x80"sv, "\xEF\xBF\xBF"sv, "\xF0\x8F\xBF\xBF"sv,
+      "\xF0\x90\x80\x80"sv, "\xF4\x8F\xBF\xBF"sv, "\xF4\x90\x80\x80"sv, "\xE2\x82"sv,
+      "\xF0\x9F\x98"sv, "\xC3"sv, "\x80"sv, "\xBF\xBF"sv, "\xC3\xA9\x80"sv, "\xE2\x82\xAC\x80"sv,
+      "\xF0\x9F\x98\x80\x80"sv, "\xC3\x41"sv, "\xE2\x41\x41"sv, "\xF0\x9F\x41\x41"sv};
+  for (std::size_t at = 0; at < 200; ++at) {
+    for (const std::string_view edge : edges) {
+      std::string bytes = text;
+      bytes.replace(at, edge.size(), edge);
+      ASSERT_EQ(utf8_valid_prefix(bytes), valid_prefix_by_sequences(bytes))
+          << ::testing::PrintToString(edge) << " at " << at;
+    }
+  }
+  for (std::size_t length = 0; length <= text.size(); ++length) {
+    const std::string_view cut = std::string_view(text).substr(0, length);
+    ASSERT_EQ(utf8_valid_prefix(cut), valid_prefix_by_sequences(cut)) << "cut to " << length;
+  }
+  // Bytes drawn at random from leads, continuations and ASCII, so that every pair of classes
+  // meets within a block and across two.
+  std::uint32_t state = 12345;
+  const auto next = [&] { return state = state * 1664525U + 1013904223U; };
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes = text.substr(0, next() % 130);
+    const std::size_t extra = next() % 8;
+    for (std::size_t k = 0; k < extra; ++k) {
+      const std::uint32_t r = next() >> 8;
+      const std::size_t at = r % (bytes.size() + 1);
+      bytes.insert(at, 1, static_cast<char>(r % 3 == 0 ? 0x80 + (r >> 4) % 64 : (r >> 4) % 256));
+    }
+    ASSERT_EQ(utf8_valid_prefix(bytes), valid_prefix_by_sequences(bytes))
+        << ::testing::PrintToString(bytes);
+  }
+}
+
+// A decoding made piece by piece, cut where utf8_lossy_cut says, is the decoding of the whole:
+// wherever the cut is asked for, in a character, in a sequence cut short, in a long run of
+// continuation bytes.
+TEST(Utf8LossyCut, DecodingOfThePiecesIsTheWhole) {
+  const std::string_view texts[] = {
+      "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z"sv, "\x80\x80\x80\x80\x80\x80\x80\x80\x80"sv,
+      "\xF0\x9F\x98\xE2\x82\xC3\xFF\xF0\x9F\x98\x80\x80\x80\x80\x80\xED\xA0\x80"sv,
+      "\xE0\xA0\x80\xF4\x8F\xBF\xBF\xF4\x90\x80\x80\xC0\xAF"sv};
+  for (const std::string_view text : texts) {
+    const std::string whole = decode_utf8_lossy(text);
+    for (std::size_t at = 0; at <= text.size() + 1; ++at) {
+      const std::size_t cut = utf8_lossy_cut(text, at);
+      ASSERT_LE(cut, std::min(at, text.size()));
+      ASSERT_LE(std::min(at, text.size()) - cut, 3U);
+      EXPECT_EQ(decode_utf8_lossy(text.substr(0, cut)) + decode_utf8_lossy(text.substr(cut)), whole)
+          << ::testing::PrintToString(std::string(text)) << " cut for " << at << " at " << cut;
+    }
   }
 }
 

@@ -3,7 +3,7 @@
 // through a pipe into `wc -l` (read and scanned once) in the same round. Prints the medians of
 // both, their ratio, and the program's peak resident set against the size of the output.
 //
-//   large_output_bench [--mib N] [--runs N] [--dir DIRECTORY] [--case NAME]...
+//   large_output_bench [--mib N] [--runs N] [--dir DIRECTORY] [--program PATH] [--case NAME]...
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -136,13 +136,15 @@ bench::ProcessSample run(const std::vector<std::string>& args, const std::string
 
 void usage_and_exit(int status) {
   std::fprintf(status == 0 ? stdout : stderr,
-               "usage: large_output_bench [--mib N] [--runs N] [--dir DIRECTORY] "
+               "usage: large_output_bench [--mib N] [--runs N] [--dir DIRECTORY] [--program PATH] "
                "[--case ascii|utf8|invalid|json]...\n"
                "  Runs the review program's test case on an output of N MiB (default 256), and\n"
                "  the same tool piped into wc -l, N rounds each (default 3), alternated, and prints\n"
                "  their medians, the ratio, and the program's peak resident set against the output.\n"
                "  DIRECTORY holds one output file at a time (default: below the system temporary\n"
-               "  directory); each is removed after its case.\n");
+               "  directory); each is removed after its case. PATH: another build of the review\n"
+               "  program whose tool is this one's large_output_tool (another commit's\n"
+               "  large_output_review), measured instead of this build's.\n");
   std::exit(status);
 }
 
@@ -154,6 +156,7 @@ int main(int argc, char** argv) {
   int runs = 3;
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "large_output_bench";
   std::vector<const Case*> chosen;
+  std::string review = MG_BENCH_REVIEW;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const bool has_value = i + 1 < args.size();
     if (args[i] == "--help" || args[i] == "-h") usage_and_exit(0);
@@ -165,6 +168,8 @@ int main(int argc, char** argv) {
       if (runs < 1) die("--runs needs a positive count");
     } else if (args[i] == "--dir" && has_value) {
       dir = argv[++i + 1];
+    } else if (args[i] == "--program" && has_value) {
+      review = argv[++i + 1];
     } else if (args[i] == "--case" && has_value) {
       const std::string_view name = args[++i];
       const auto it = std::find_if(cases.begin(), cases.end(), [&](const Case& c) { return c.name == name; });
@@ -182,31 +187,37 @@ int main(int argc, char** argv) {
   std::printf("the review program's test case against a tool that prints %zu MiB, beside the "
               "tool | wc -l; medians of %d rounds\n\n",
               mib, runs);
-  std::printf("| case | program s | tool \\| wc -l s | ratio | peak MiB | peak / output |\n");
-  std::printf("| --- | ---: | ---: | ---: | ---: | ---: |\n");
+  std::printf("| case | program s | tool \\| wc -l s | ratio | peak MiB | peak / output | program "
+              "user s | program sys s |\n");
+  std::printf("| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: |\n");
   std::fflush(stdout);
   for (const Case* c : chosen) {
     const std::string output = (dir / (std::string(c->name) + ".out")).string();
     write_output(*c, mib * mebibyte, output);
     const double size_mib = static_cast<double>(std::filesystem::file_size(output)) / mebibyte;
-    const std::vector<std::string> program = {MG_BENCH_REVIEW, "--exact", std::string(c->test)};
+    const std::vector<std::string> program = {review, "--exact", std::string(c->test)};
     const std::vector<std::string> pipeline = {"/bin/sh", "-c", "\"$0\" | wc -l", MG_BENCH_TOOL};
     run(pipeline, output);  // the page cache holds the output from here on
     std::vector<double> program_seconds;
     std::vector<double> pipe_seconds;
     std::vector<double> peaks;
+    std::vector<double> user;
+    std::vector<double> system;
     for (int round = 0; round < runs; ++round) {
       const bench::ProcessSample ours = run(program, output);
       program_seconds.push_back(ours.seconds);
       peaks.push_back(ours.peak_mib);
+      user.push_back(ours.user_seconds);
+      system.push_back(ours.system_seconds);
       pipe_seconds.push_back(run(pipeline, output).seconds);
     }
     std::filesystem::remove(output);
     const double ours = bench::median(program_seconds);
     const double pipe = bench::median(pipe_seconds);
     const double peak = bench::median(peaks);
-    std::printf("| %s | %.2f | %.2f | %.1f | %.0f | %.2f |\n", c->label.data(), ours, pipe,
-                ours / pipe, peak, peak / size_mib);
+    std::printf("| %s | %.2f | %.2f | %.1f | %.0f | %.2f | %.2f | %.2f |\n", c->label.data(), ours,
+                pipe, ours / pipe, peak, peak / size_mib, bench::median(user),
+                bench::median(system));
     std::fflush(stdout);
   }
   return 0;

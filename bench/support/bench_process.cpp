@@ -56,8 +56,12 @@ std::expected<ProcessSample, std::string> time_process(std::vector<std::string> 
     for (const std::string& a : argv) command += (command.empty() ? "" : " ") + a;
     return std::unexpected("'" + command + "' failed (status " + std::to_string(status) + ")");
   }
+  const auto seconds_of = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   return ProcessSample{std::chrono::duration<double>(end - start).count(),
-                       static_cast<double>(usage.ru_maxrss) / 1024.0};
+                       static_cast<double>(usage.ru_maxrss) / 1024.0, seconds_of(usage.ru_utime),
+                       seconds_of(usage.ru_stime)};
 }
 
 double median(std::vector<double> values) {

@@ -12,6 +12,8 @@ namespace bench {
 struct ProcessSample {
   double seconds;
   double peak_mib;  // the process's maximum resident set (wait4's, so at least its children's)
+  double user_seconds = 0;    // processor time in the process itself, its waited-for children's
+  double system_seconds = 0;  // included; and in the kernel on its behalf
 };
 
 // Runs `argv` (argv[0] a path) with the environment `env` (this process's when empty), its

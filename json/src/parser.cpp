@@ -8,6 +8,7 @@
 #include <expected>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -100,11 +101,16 @@ struct Frame {
   std::size_t start;  // where the container's contents begin on its stack
 };
 
+// InPlace: whether the text is parsed in place (parse_in_place), its own bytes at `writable`.
+// Each form is a build of its own, so that parse pays nothing for what parsing in place needs.
+template <bool InPlace>
 class Parser {
  public:
-  Parser(std::string_view text, detail::Arena& arena)
+  // `writable`: the text's own bytes when it is parsed in place, else null.
+  Parser(std::string_view text, char* writable, detail::Arena& arena)
       : text_(text), p_(text.data()), end_(text.data() + text.size()), arena_(arena),
         pool_(text.size()) {
+    if constexpr (InPlace) place_.writable = writable;
     // Room for the usual nesting and for an object of a few dozen members, so that a small text
     // does not grow these step by step.
     frames_.reserve(16);
@@ -112,7 +118,14 @@ class Parser {
   }
 
   bool run(Node& root);
-  ParseError error() const noexcept { return detail::error_at(code_, text_, offset_); }
+  ParseError error() {
+    if constexpr (InPlace) {
+      if (place_.in_text) place_.decoded_spans.push_back(span_of(decoded_begin_, decoded_end_));
+      return detail::error_at(code_, text_, offset_, place_.decoded_spans);
+    } else {
+      return detail::error_at(code_, text_, offset_);
+    }
+  }
 
  private:
   bool fail(ErrorCode code, const char* at) noexcept {
@@ -122,6 +135,23 @@ class Parser {
   }
   bool fail_at_end(ErrorCode code) noexcept { return fail(code, end_); }
 
+  // The place in the text's own bytes of `at`, a place in the text (parsing in place only).
+  char* writable_at(const char* at) const noexcept {
+    return place_.writable + (at - text_.data());
+  }
+  detail::TextSpan span_of(const char* begin, const char* end) const noexcept {
+    return {static_cast<std::size_t>(begin - place_.writable),
+            static_cast<std::size_t>(end - place_.writable)};
+  }
+  // Whether the last string read stays in the text.
+  bool referred() const noexcept {
+    if constexpr (InPlace) {
+      return place_.referred;
+    } else {
+      return false;
+    }
+  }
+
   void skip_whitespace() noexcept {
     while (p_ != end_ && is_whitespace(*p_)) ++p_;
   }
@@ -130,7 +160,9 @@ class Parser {
   Node close_array();
   Node close_object();
   bool member_name();
-  bool string(std::string_view& out);
+  // Inlined where it is called: left to itself, GCC does not inline it into the class template's
+  // callers, and a small report then takes about 5 % longer to parse (json_bench small_report).
+  [[gnu::always_inline]] inline bool string(std::string_view& out);
   void start_decoded();
   void make_room(std::size_t size, const char* from);
   void append_decoded(const char* run, const char* run_end);
@@ -157,12 +189,26 @@ class Parser {
   char* decoded_limit_ = nullptr;
   char* room_ = nullptr;  // where the placed string's room begins, its length's room first
   bool placed_ = false;   // whether the last string read is in the arena already
+  // Parsing in place, a string too long for the scratch buffer stays in the text: as it stands
+  // when it has no escapes, else decoded over its own bytes (from its first byte on; the decoding
+  // never overtakes the reading, since no escape is shorter than what it stands for).
+  struct InPlaceState {
+    char* writable = nullptr;             // the text's own bytes
+    const char* string_begin = nullptr;  // the first byte of the string being read
+    bool in_text = false;                // whether its decoding is being made in the text
+    bool referred = false;               // whether the last string read stays in the text
+    // The decoded strings' bytes in the text, which the position of a failure does not count.
+    std::vector<detail::TextSpan> decoded_spans;
+  };
+  struct NotInPlace {};
+  [[no_unique_address]] std::conditional_t<InPlace, InPlaceState, NotInPlace> place_;
   detail::StringPool pool_;
   ErrorCode code_ = ErrorCode::expected_value;
   std::size_t offset_ = 0;
 };
 
-bool Parser::run(Node& root) {
+template <bool InPlace>
+bool Parser<InPlace>::run(Node& root) {
   Node value;
   for (;;) {
     // A value begins here.
@@ -193,7 +239,9 @@ bool Parser::run(Node& root) {
       case '"': {
         std::string_view s;
         if (!string(s)) return false;
-        value = Builder::string(placed_ ? detail::store_placed_string(s) : pool_.string(s, arena_));
+        value = Builder::string(placed_      ? detail::store_placed_string(s)
+                                : referred() ? detail::store_referred_string(s, arena_)
+                                             : pool_.string(s, arena_));
         break;
       }
       case 't':
@@ -255,14 +303,16 @@ bool Parser::run(Node& root) {
   }
 }
 
-bool Parser::open(bool object) {
+template <bool InPlace>
+bool Parser<InPlace>::open(bool object) {
   if (frames_.size() == max_depth) return fail(ErrorCode::recursion_limit_exceeded, p_);
   frames_.push_back(Frame{object, object ? members_.size() : elements_.size()});
   ++p_;
   return true;
 }
 
-Node Parser::close_array() {
+template <bool InPlace>
+Node Parser<InPlace>::close_array() {
   const std::size_t start = frames_.back().start;
   frames_.pop_back();
   // Sized exactly: the tree keeps no spare capacity.
@@ -275,7 +325,8 @@ Node Parser::close_array() {
   return Builder::array(Builder::array_header(arena_, elements, count));
 }
 
-Node Parser::close_object() {
+template <bool InPlace>
+Node Parser<InPlace>::close_object() {
   const auto start = members_.begin() + static_cast<std::ptrdiff_t>(frames_.back().start);
   const auto end = members_.end();
   frames_.pop_back();
@@ -310,12 +361,13 @@ Node Parser::close_object() {
 }
 
 // At the first byte of a member name, after "{" or ",": the name and its colon.
-bool Parser::member_name() {
+template <bool InPlace>
+bool Parser<InPlace>::member_name() {
   if (*p_ != '"') return fail(ErrorCode::key_must_be_a_string, p_);
   std::string_view name;
   if (!string(name)) return false;
   const std::string_view& stored =
-      placed_ ? *arena_.create<std::string_view>(name) : pool_.name(name, arena_);
+      placed_ || referred() ? *arena_.create<std::string_view>(name) : pool_.name(name, arena_);
   skip_whitespace();
   if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_object);
   if (*p_ != ':') return fail(ErrorCode::expected_colon, p_);
@@ -327,14 +379,20 @@ bool Parser::member_name() {
 // At the opening quote. `out` is the string's text: a view into the input when the string has
 // no escapes, else its decoding, in scratch_ (valid until the next string) or, when placed_ says
 // so, in the arena with room for its stored length before it.
-bool Parser::string(std::string_view& out) {
+template <bool InPlace>
+bool Parser<InPlace>::string(std::string_view& out) {
   ++p_;
   placed_ = false;
   const char* run = p_;
+  if constexpr (InPlace) {
+    place_.referred = false;
+    place_.string_begin = run;
+  }
   p_ = find_run_end(p_, end_);
   if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_string);
   if (*p_ == '"') {
     out = std::string_view(run, static_cast<std::size_t>(p_ - run));
+    if constexpr (InPlace) place_.referred = out.size() > scratch_capacity;
     ++p_;
     return true;
   }
@@ -345,6 +403,13 @@ bool Parser::string(std::string_view& out) {
       ++p_;
       out = std::string_view(decoded_begin_, static_cast<std::size_t>(decoded_end_ - decoded_begin_));
       if (placed_) arena_.take_room(static_cast<std::size_t>(decoded_end_ - room_));
+      if constexpr (InPlace) {
+        if (place_.in_text) {
+          place_.decoded_spans.push_back(span_of(decoded_begin_, decoded_end_));
+          place_.in_text = false;
+          place_.referred = true;
+        }
+      }
       return true;
     }
     if (*p_ != '\\') return fail(ErrorCode::control_character_while_parsing_string, p_);
@@ -356,7 +421,8 @@ bool Parser::string(std::string_view& out) {
   }
 }
 
-void Parser::start_decoded() {
+template <bool InPlace>
+void Parser<InPlace>::start_decoded() {
   if (!scratch_) {
     // No decoding is longer than the text, so a short text needs no more scratch than its size.
     scratch_size_ = std::min(text_.size(), scratch_capacity);
@@ -369,9 +435,21 @@ void Parser::start_decoded() {
 // Room for `size` more decoded bytes, whose input begins at `from`. Once the scratch buffer is
 // too small the string moves to room in the arena for the most that it can decode to: what it
 // has so far and one byte for each byte of input left.
-void Parser::make_room(std::size_t size, const char* from) {
+template <bool InPlace>
+void Parser<InPlace>::make_room(std::size_t size, const char* from) {
   if (static_cast<std::size_t>(decoded_limit_ - decoded_end_) >= size) return;
   const auto have = static_cast<std::size_t>(decoded_end_ - decoded_begin_);
+  if constexpr (InPlace) {
+    // What is decoded so far is no longer than the input it came from, so it fits before `from`,
+    // and each later run or escape is written no further than where it is read.
+    char* const begin = writable_at(place_.string_begin);
+    std::memmove(begin, decoded_begin_, have);
+    decoded_begin_ = begin;
+    decoded_end_ = begin + have;
+    decoded_limit_ = writable_at(end_);
+    place_.in_text = true;
+    return;
+  }
   const std::size_t most = have + static_cast<std::size_t>(end_ - from);
   const std::size_t prefix = detail::length_prefix_size(most);
   room_ = arena_.room(prefix + most);
@@ -382,15 +460,21 @@ void Parser::make_room(std::size_t size, const char* from) {
   placed_ = true;
 }
 
-void Parser::append_decoded(const char* run, const char* run_end) {
+template <bool InPlace>
+void Parser<InPlace>::append_decoded(const char* run, const char* run_end) {
   const auto size = static_cast<std::size_t>(run_end - run);
   make_room(size, run);
-  std::memcpy(decoded_end_, run, size);
+  if constexpr (InPlace) {
+    std::memmove(decoded_end_, run, size);  // the two may overlap
+  } else {
+    std::memcpy(decoded_end_, run, size);
+  }
   decoded_end_ += size;
 }
 
 // At a backslash inside a string: decodes one escape after the decoded text.
-bool Parser::escape() {
+template <bool InPlace>
+bool Parser<InPlace>::escape() {
   // An escape decodes to at most four bytes, and to no more than it takes of the input.
   make_room(std::min<std::size_t>(4, static_cast<std::size_t>(end_ - p_)), p_);
   ++p_;
@@ -437,7 +521,8 @@ bool Parser::escape() {
   return true;
 }
 
-bool Parser::hex4(std::uint32_t& code) {
+template <bool InPlace>
+bool Parser<InPlace>::hex4(std::uint32_t& code) {
   for (int i = 0; i < 4; ++i) {
     if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_string);
     const int digit = hex_value(*p_);
@@ -449,7 +534,8 @@ bool Parser::hex4(std::uint32_t& code) {
 }
 
 // At the first letter of true, false or null, which the caller has matched.
-bool Parser::literal(std::string_view word) {
+template <bool InPlace>
+bool Parser<InPlace>::literal(std::string_view word) {
   ++p_;
   for (const char expected : word.substr(1)) {
     if (p_ == end_) return fail_at_end(ErrorCode::eof_while_parsing_value);
@@ -461,7 +547,8 @@ bool Parser::literal(std::string_view word) {
 
 // At a minus sign or a digit. Integers keep their exact value when it fits; everything else is
 // the correctly rounded double of the whole token.
-bool Parser::number(Node& out) {
+template <bool InPlace>
+bool Parser<InPlace>::number(Node& out) {
   const char* const start = p_;
   const bool negative = *p_ == '-';
   if (negative) {
@@ -523,14 +610,17 @@ bool Parser::number(Node& out) {
 
 }  // namespace
 
-std::expected<Value, ParseError> parse(std::string_view text) {
+namespace {
+
+template <bool InPlace>
+std::expected<Value, ParseError> parse_text(std::string_view text, char* writable) {
   Node root;
   std::unique_ptr<detail::Document> document;
   {
     // A tree takes about as much memory as its text, in its two regions together: each region's
     // first block is half the text, and a region that needs more doubles from there.
     auto owner = std::make_unique<detail::Document>(std::max<std::size_t>(text.size() / 2, 256));
-    Parser parser(text, owner->arena);
+    Parser<InPlace> parser(text, writable, owner->arena);
     if (!parser.run(root)) return std::unexpected(parser.error());
     document = std::move(owner);
   }
@@ -546,6 +636,16 @@ std::expected<Value, ParseError> parse(std::string_view text) {
       break;
   }
   return Builder::value(root);
+}
+
+}  // namespace
+
+std::expected<Value, ParseError> parse(std::string_view text) {
+  return parse_text<false>(text, nullptr);
+}
+
+std::expected<Value, ParseError> parse_in_place(std::span<char> text) {
+  return parse_text<true>(std::string_view(text.data(), text.size()), text.data());
 }
 
 }  // namespace json

@@ -53,7 +53,19 @@ inline const char* store_placed_string(std::string_view s) noexcept {
   return stored;
 }
 
-inline std::string_view stored_string(const char* stored) noexcept {
+// A string that stays in the text that a tree was parsed from in place (parse_in_place): stored
+// as a mark that no length begins with (80 00, a length of 0 written long) and the view itself.
+inline constexpr char referred_mark[2] = {'\x80', '\x00'};
+
+inline const char* store_referred_string(std::string_view s, Arena& arena) {
+  char* const stored = arena.bytes(sizeof referred_mark + sizeof s);
+  std::memcpy(stored, referred_mark, sizeof referred_mark);
+  std::memcpy(stored + sizeof referred_mark, &s, sizeof s);
+  return stored;
+}
+
+// A string stored with its length before its bytes (never a referred one: the pool's own).
+inline std::string_view stored_plain_string(const char* stored) noexcept {
   std::size_t size = 0;
   unsigned shift = 0;
   auto byte = static_cast<unsigned char>(*stored++);
@@ -64,6 +76,16 @@ inline std::string_view stored_string(const char* stored) noexcept {
   }
   size |= static_cast<std::size_t>(byte) << shift;
   return {stored, size};
+}
+
+// The text of a stored string of either form.
+inline std::string_view stored_string(const char* stored) noexcept {
+  if (stored[0] == referred_mark[0] && stored[1] == referred_mark[1]) {
+    std::string_view referred;
+    std::memcpy(&referred, stored + sizeof referred_mark, sizeof referred);
+    return referred;
+  }
+  return stored_plain_string(stored);
 }
 
 // Short texts recur in reports (member names, rule names, stages, severities, requirement ids):
@@ -88,7 +110,7 @@ class StringPool {
     const char*& slot = slot_of(strings_, s);
     if (slot == nullptr) {
       slot = store_string(s, arena);
-    } else if (const std::string_view stored = stored_string(slot);
+    } else if (const std::string_view stored = stored_plain_string(slot);
                stored.size() != s.size() || !same(stored.data(), s.data(), s.size())) {
       slot = store_string(s, arena);
     }

@@ -33,6 +33,7 @@ class Acceptance : public testing::TestWithParam<Accepted> {};
 
 TEST_P(Acceptance, GivesTheValueOfTheText) {
   EXPECT_EQ(json::render(parsed(GetParam().text)), GetParam().rendering);
+  json::test::expect_same_in_place(GetParam().text);
 }
 
 const Accepted acceptance_every_kind[] = {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "parsed.hpp"
 #include "text.hpp"
 #include "json/json.hpp"
 
@@ -34,6 +35,7 @@ TEST_P(Refusal, CarriesItsDescriptionLineAndColumn) {
   EXPECT_EQ(json::description(result.error().code), json::description(r.code));
   EXPECT_EQ(result.error().line, r.line);
   EXPECT_EQ(result.error().column, r.column);
+  json::test::expect_same_in_place(r.text);
 }
 
 using std::string_literals::operator""s;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "json/json.hpp"
+#include "parsed.hpp"
 #include "text.hpp"
 
 namespace {
@@ -31,6 +32,7 @@ class Random {
 
 // The failure's line and column must name a place in the text: a byte of it, or its end.
 void expect_sound_answer(std::string_view text) {
+  json::test::expect_same_in_place(text);
   const auto result = json::parse(text);
   if (result) {
     EXPECT_FALSE(json::render(*result).empty());

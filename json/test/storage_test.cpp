@@ -88,6 +88,7 @@ TEST(Storage, SharedShortTextsStayDistinct) {
     for (const std::string& t : texts) text += concat("{\"", t, "\": \"", t, "\"},");
   }
   text.back() = ']';
+  json::test::expect_same_in_place(text);
   const json::Value v = parsed(text);
   const json::Array& a = *v.as_array();
   ASSERT_EQ(a.size(), 2 * texts.size());
@@ -153,6 +154,7 @@ TEST(Storage, LongStringsWithEscapesMoveIntoTheTreeWhole) {
       const std::string alone = concat("\"", body, e.text, "\"");
       const json::Value whole = parsed(alone);
       EXPECT_EQ(*whole.as_string(), concat(body, e.decoded)) << e.text << " " << before;
+      json::test::expect_same_in_place(alone);
       // Among others, with more text and escapes after it, and as a member name.
       text += concat("\"", body, e.text, "tail", e.text, "\",\"short\\n\",{\"", body, e.text,
                      "\":1},");

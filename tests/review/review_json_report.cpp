@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "checked_steps.hpp"
 #include "harness/check.hpp"
@@ -24,12 +25,14 @@ REVIEW_TEST(review_json_carries_schema_version_findings_and_agent_prompt) {
   for (const ProjectFile& file : review_fixture) {
     write_project_file(scratch_root, file.path, file.contents);
   }
-  const ToolRun run = run_tool(scratch_root, {"review", "--json"});
+  ToolRun run = run_tool(scratch_root, {"review", "--json"});
   harness::check_eq(run.exit_code, std::optional<std::int32_t>(0));
-  // Decoded once; standard error is not looked at.
-  const CapturedText stdout_decoded = stdout_text(run);
+  // Decoded once; standard error is not looked at. The text takes the captured bytes over from
+  // the run (whose transcript the test case already carries), and the reader keeps the report's
+  // long strings in them, decoded there, instead of copying them out.
+  CapturedText stdout_decoded = stdout_text(std::move(run));
 
-  const auto parsed = json::parse(stdout_decoded);
+  const auto parsed = json::parse_in_place(stdout_decoded.writable());
   if (!parsed) harness::fail("valid JSON: " + json::render(parsed.error()));
   const JsonField report(*parsed);
 

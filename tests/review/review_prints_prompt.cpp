@@ -1,14 +1,16 @@
 // The text report test: plain `review` on the review fixture exits 0 and prints a review prompt
 // with the four expected fragments.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "checked_steps.hpp"
 #include "harness/check.hpp"
 #include "review_test.hpp"
-#include "support/process/tool_run.hpp"  // CapturedText
+#include "support/process/tool_run.hpp"  // stdout_contains_each
 
 namespace review {
 
@@ -42,10 +44,13 @@ REVIEW_TEST(review_prints_prompt_and_exits_zero) {
   const ToolRun run = run_tool(scratch_root, {"review"});
   harness::check_eq(run.exit_code, std::optional<std::int32_t>(0),
                     "review with no deterministic findings should exit 0");
-  // Decoded once; every search reads the same text. Standard error is not looked at.
-  const CapturedText stdout_decoded = stdout_text(run);
-  for (const Fragment& fragment : prompt_fragments) {
-    harness::check(stdout_decoded.contains(fragment.text), fragment.failure);
+  // Decoded once, and searched for every fragment as it is decoded. Standard error is not
+  // looked at.
+  std::array<std::string_view, prompt_fragments.size()> texts;
+  std::ranges::transform(prompt_fragments, texts.begin(), &Fragment::text);
+  const std::vector<bool> found = stdout_contains_each(run, texts);
+  for (std::size_t k = 0; k < prompt_fragments.size(); ++k) {
+    harness::check(found[k], prompt_fragments[k].failure);
   }
 }
 

@@ -30,6 +30,11 @@ std::string decode_utf8_lossy(std::string_view bytes);
 // The most that decoding `size` bytes can write: each ill-formed byte may become three.
 constexpr std::size_t utf8_lossy_room(std::size_t size) { return 3 * size; }
 
+// A cut of the bytes at or before `at` (at most three bytes before it) that no well-formed
+// sequence and no maximal ill-formed subpart spans: the decoding of the bytes is the decoding of
+// the part before the cut followed by that of the part after it.
+std::size_t utf8_lossy_cut(std::string_view bytes, std::size_t at);
+
 // Writes decode_utf8_lossy(bytes) to `out`, which has room for utf8_lossy_room(bytes.size()), and
 // returns how many bytes it wrote. For a caller that owns the memory of the text.
 std::size_t decode_utf8_lossy_to(std::string_view bytes, char* out);

@@ -226,6 +226,13 @@ struct ParseError {
 
 std::expected<Value, ParseError> parse(std::string_view text);
 
+// The same for a text that is given up to the tree: a string longer than 4 KiB stays in the text
+// instead of being copied out of it, as it stands when it has no escapes, else decoded over its
+// own bytes (no decoding is longer than its text). The text is changed, and must outlive the tree
+// and be read no further but through it. The value and the failure (its line and column those of
+// the text as it was) are those that parse gives.
+std::expected<Value, ParseError> parse_in_place(std::span<char> text);
+
 std::string render(const Value& value);             // e.g. Object {"a": Number(1)}
 std::string render_list(std::span<const Value> elements);  // e.g. [Null, Bool(true)]
 std::string render(const ParseError& error);        // e.g. Error("expected value", line: 1, column: 1)

@@ -23,6 +23,7 @@ class Bytes {
 
   std::string_view view() const { return {block_.data, size_}; }
   const char* data() const { return block_.data; }
+  char* data() { return block_.data; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   std::size_t capacity() const { return block_.capacity; }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -92,6 +93,10 @@ class CapturedText {
   bool empty() const noexcept { return text_.empty(); }
   bool contains(std::string_view part) const noexcept { return text_.contains(part); }
 
+  // The text's bytes, to be changed by a reader that works in place (json::parse_in_place). A
+  // text that is a view of a run's bytes copies them into memory of its own first.
+  std::span<char> writable();
+
   friend bool operator==(const CapturedText& a, std::string_view b) noexcept {
     return a.text_ == b;
   }
@@ -105,6 +110,23 @@ class CapturedText {
 // form shares valid output with `run`; the second takes it over.
 CapturedText stdout_text(const ToolRun& run);
 CapturedText stdout_text(ToolRun&& run);
+
+// Whether the standard output, decoded as stdout_text decodes it, contains each of `parts` (the
+// answers in their order). Valid output is searched as it stands; output with ill-formed bytes is
+// decoded once, a window at a time, each window searched for the parts not yet found as it is
+// made, so that its decoding (up to three times the output) never exists whole.
+std::vector<bool> stdout_contains_each(const ToolRun& run,
+                                       std::span<const std::string_view> parts);
+
+// The same over any bytes, with the decoding of their ill-formed part made in `pieces` (1 to 4)
+// at once, each on a thread of its own; stdout_contains_each makes it in pieces from 16 MiB on.
+// Given here for its tests.
+std::vector<bool> decoding_contains_each(std::string_view bytes,
+                                         std::span<const std::string_view> parts, unsigned pieces);
+
+// The most output that one window of stdout_contains_each's decoding takes in (its decoding, up to
+// three times as long, stays in the processor's caches); given here for its tests.
+inline constexpr std::size_t stdout_search_window = std::size_t{64} << 10;
 
 // How many of the bytes, from the first, are well-formed UTF-8 (base::utf8_valid_prefix), found
 // with the bytes cut into `pieces` at character boundaries, each checked on a thread of its own.
