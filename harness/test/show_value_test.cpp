@@ -255,4 +255,14 @@ TEST(HarnessTest, MakesARowWithTheNameItsPlaceAndTheBody) {
   EXPECT_EQ(macro_rows[1]->start_line, first_test_line + 1);
 }
 
+// The only HARNESS_TEST rows of this program are the two above: registered_tests() has both, in
+// ascending order of their names, and is the same registry at every call.
+TEST(HarnessTest, RegistersEveryRowOfTheProgramInAscendingNameOrder) {
+  const harness::Registry registered = harness::registered_tests();
+  const std::vector<const harness::TestEntry*> rows(registered.begin(), registered.end());
+  EXPECT_EQ(rows, (std::vector<const harness::TestEntry*>{&macro_test_that_fails_entry,
+                                                          &macro_test_that_passes_entry}));
+  EXPECT_EQ(harness::registered_tests().data(), registered.data());
+}
+
 }  // namespace show_value_test
