@@ -2,7 +2,9 @@
 # Times the trivial-test programs of this folder: 1,000 and 10,000 tests on one thread and on four
 # workers, the harness beside a bare thread per test (thread_per_test: the least that the harness's
 # design can cost), GoogleTest and doctest (both run their tests on one thread); each figure is
-# the median of ROUNDS whole runs (wall time, output to the null device).
+# the median of ROUNDS whole runs (wall time, output to the null device). Then the harness's cost
+# per test against the bare thread's, from rounds that run the two in turn, so that whatever else
+# loads the machine weighs on both alike: the ratio that docs/harness-speed.md holds to 1.1x.
 # Usage: bench/harness_speed/time_trivial_tests.sh [BUILD_DIR] [ROUNDS]
 #   BUILD_DIR  a release build tree (default build/release); ROUNDS default 7
 set -euo pipefail
@@ -46,9 +48,44 @@ program() {
   done
 }
 
+# interleaved WORKERS: the per-test cost of the harness and of a bare thread per test, each round
+# running harness and bare thread, 1,000 and 10,000 tests, in turn; medians of ROUNDS rounds.
+interleaved() {
+  local workers=$1 round name count start end
+  local -A times=()
+  for ((round = 0; round < rounds; ++round)); do
+    for count in 1000 10000; do
+      for name in harness bare; do
+        start=$(date +%s%N)
+        if [[ $name == harness ]]; then
+          "$dir/harness_trivial_tests" "$count" --test-threads "$workers" >/dev/null 2>&1 || true
+        else
+          "$dir/thread_per_test" "$count" "$workers" >/dev/null 2>&1 || true
+        fi
+        end=$(date +%s%N)
+        times[$name.$count]+="$(((end - start) / 1000)) "
+      done
+    done
+  done
+  median_of() { printf '%s\n' $1 | sort -n | sed -n "$((rounds / 2 + 1))p"; }
+  local h1 h10 b1 b10
+  h1=$(median_of "${times[harness.1000]}")
+  h10=$(median_of "${times[harness.10000]}")
+  b1=$(median_of "${times[bare.1000]}")
+  b10=$(median_of "${times[bare.10000]}")
+  awk -v w="$workers" -v h1="$h1" -v h10="$h10" -v b1="$b1" -v b10="$b10" 'BEGIN {
+    h = (h10 - h1) / 9000; b = (b10 - b1) / 9000
+    printf "%-10s %9.1f µs %14.1f µs %8.2fx\n", w, h, b, (b > 0) ? h / b : 0 }'
+}
+
 printf '%-7s %-16s %11s %9s %10s %8s\n' tests program "one thread" "per test" "4 workers" speed-up
 program harness "$dir/harness_trivial_tests" {N} --test-threads {W}
 program thread-per-test "$dir/thread_per_test" {N} {W}
 [[ -x $dir/gtest_trivial_tests ]] && program GoogleTest "$dir/gtest_trivial_tests" {N}
 [[ -x $dir/doctest_trivial_tests ]] && program doctest "$dir/doctest_trivial_tests" {N}
+
+printf '\nthe harness against a bare thread per test, per test, the two run in turn:\n'
+printf '%-10s %12s %17s %9s\n' workers harness "thread per test" ratio
+interleaved 1
+interleaved 4
 exit 0

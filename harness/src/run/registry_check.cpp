@@ -47,9 +47,10 @@ std::optional<std::string> unshowable_names_error(const std::vector<std::string_
          quoted_list(refused);
 }
 
-// Filters, reports and the thread names could not tell such rows apart.
+// Filters, reports and the thread names could not tell such rows apart. Names in order (as a
+// registry that passes the check has them) are looked at as they are, without a sort.
 std::optional<std::string> duplicate_names_error(std::vector<std::string_view> names) {
-  std::ranges::sort(names);
+  if (!std::ranges::is_sorted(names)) std::ranges::sort(names);
   std::vector<std::string_view> repeated;
   for (auto at = names.begin(); (at = std::adjacent_find(at, names.end())) != names.end();) {
     repeated.push_back(*at);

@@ -20,6 +20,7 @@
 #include <system_error>
 #include <vector>
 
+#include "execution/result.hpp"
 #include "run/result_queue.hpp"
 #include "system/threads.hpp"
 
@@ -56,6 +57,19 @@ class StartGate {
   State state_;
 };
 
+// What a test's thread shares with the harness's thread: the gate it waits at, and the result
+// it writes before it says, through the queue, that its test has ended. One allocation per test.
+struct TestSlot {
+  explicit TestSlot(bool open) : gate(open) {}
+  StartGate gate;
+  TestResult result;
+};
+
+struct FinishedTest {
+  std::size_t selection_index = 0;
+  TestResult result;
+};
+
 class Scheduler {
  public:
   Scheduler(std::span<const TestEntry> entries, const Selection& selection,
@@ -66,13 +80,15 @@ class Scheduler {
         settings_(settings),
         starter_(starter),
         reporters_(reporters),
-        sink_(sink) {}
+        sink_(sink),
+        queue_(selection.tests.size()) {}
 
   RunSummary execute_all();
 
  private:
   struct Running {
     Thread thread;
+    std::shared_ptr<TestSlot> slot;
     Clock::time_point started;
     std::vector<std::chrono::milliseconds> notices;  // how long after the start, ascending
     std::size_t announced = 0;                       // how many of them have been made
@@ -87,7 +103,7 @@ class Scheduler {
   struct Prepared {
     std::size_t selection_index = 0;
     std::expected<Thread, std::error_code> thread;
-    std::shared_ptr<StartGate> gate;
+    std::shared_ptr<TestSlot> slot;
   };
 
   const TestEntry& entry_of(std::size_t selection_index) const {
@@ -98,7 +114,7 @@ class Scheduler {
   void end_prepared();
   std::vector<std::chrono::milliseconds> notices_of(const TestEntry& entry) const;
   void start_next();
-  FinishedTest wait_for_one();
+  std::size_t wait_for_one();
   void record(FinishedTest finished);
   void join_ended();
 
@@ -149,14 +165,16 @@ Scheduler::Prepared Scheduler::prepare(std::size_t selection_index, bool run_at_
   const TestEntry& entry = entry_of(selection_index);
   const ExecutionSettings execution = settings_.execution;
   ResultQueue& queue = queue_;
-  auto gate = std::make_shared<StartGate>(run_at_once);
+  auto slot = std::make_shared<TestSlot>(run_at_once);
   // The test's end is recorded on this thread, so its start is always reported first, and only
   // for a test that did start.
-  auto thread = starter_.start([&queue, &entry, selection_index, execution, gate] {
+  auto thread = starter_.start([&queue, &entry, selection_index, execution, slot] {
     set_current_thread_name(entry.name);
-    if (gate->wait()) queue.push({selection_index, execute_test(entry, execution)});
+    if (!slot->gate.wait()) return;
+    slot->result = execute_test(entry, execution);
+    queue.push(selection_index);
   });
-  return {selection_index, std::move(thread), std::move(gate)};
+  return {selection_index, std::move(thread), std::move(slot)};
 }
 
 void Scheduler::prepare_ahead() {
@@ -172,7 +190,7 @@ void Scheduler::prepare_ahead() {
 
 void Scheduler::end_prepared() {
   if (ahead_ && ahead_->thread) {
-    ahead_->gate->open(false);
+    ahead_->slot->gate.open(false);
     ahead_->thread->join();
   }
   ahead_.reset();
@@ -202,9 +220,9 @@ void Scheduler::start_next() {
   }
   if (started.thread) {
     emit([&](Reporter& reporter) { reporter.test_started(selection_index, entry); });
-    started.gate->open(true);
-    running_.emplace(selection_index,
-                     Running{std::move(*started.thread), Clock::now(), notices_of(entry)});
+    started.slot->gate.open(true);
+    running_.emplace(selection_index, Running{std::move(*started.thread), std::move(started.slot),
+                                              Clock::now(), notices_of(entry)});
   } else if (started.thread.error() == std::errc::resource_unavailable_try_again) {
     // A temporary limit on threads: the test runs here instead, and the next one tries again.
     emit([&](Reporter& reporter) { reporter.test_started(selection_index, entry); });
@@ -217,7 +235,7 @@ void Scheduler::start_next() {
   }
 }
 
-FinishedTest Scheduler::wait_for_one() {
+std::size_t Scheduler::wait_for_one() {
   while (true) {
     std::optional<Clock::time_point> deadline;
     for (const auto& [selection_index, running] : running_) {
@@ -225,7 +243,7 @@ FinishedTest Scheduler::wait_for_one() {
       if (due && (!deadline || *due < *deadline)) deadline = due;
     }
     if (!deadline) break;
-    if (auto finished = queue_.pop_until(*deadline)) return std::move(*finished);
+    if (auto finished = queue_.pop_until(*deadline)) return *finished;
     const auto now = Clock::now();
     for (auto& [selection_index, running] : running_) {
       for (auto due = running.next_notice(); due && *due <= now; due = running.next_notice()) {
@@ -283,8 +301,9 @@ RunSummary Scheduler::execute_all() {
     // After a failed write or start no test starts, but those running are waited for, so that
     // no thread outlives the run.
     if (running_.empty()) break;
-    FinishedTest finished = wait_for_one();
-    const auto found = running_.find(finished.selection_index);
+    const std::size_t selection_index = wait_for_one();
+    const auto found = running_.find(selection_index);
+    FinishedTest finished{selection_index, std::move(found->second.slot->result)};
     ended_threads_.push_back(std::move(found->second.thread));
     running_.erase(found);
     record(std::move(finished));
