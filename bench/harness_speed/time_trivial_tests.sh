@@ -49,33 +49,37 @@ program() {
 }
 
 # interleaved WORKERS: the per-test cost of the harness and of a bare thread per test, each round
-# running harness and bare thread, 1,000 and 10,000 tests, in turn; medians of ROUNDS rounds.
+# running harness and bare thread, 1,000 and 10,000 tests, in turn; medians of ROUNDS rounds, of
+# the wall time and of the processor time (user and system, all threads), which a loaded machine
+# inflates less.
 interleaved() {
-  local workers=$1 round name count start end
-  local -A times=()
+  local workers=$1 round name count measured TIMEFORMAT='%R %U %S'
+  local -A wall=() cpu=()
   for ((round = 0; round < rounds; ++round)); do
     for count in 1000 10000; do
       for name in harness bare; do
-        start=$(date +%s%N)
         if [[ $name == harness ]]; then
-          "$dir/harness_trivial_tests" "$count" --test-threads "$workers" >/dev/null 2>&1 || true
+          measured=$({ time "$dir/harness_trivial_tests" "$count" --test-threads "$workers" \
+            >/dev/null 2>&1; } 2>&1)
         else
-          "$dir/thread_per_test" "$count" "$workers" >/dev/null 2>&1 || true
+          measured=$({ time "$dir/thread_per_test" "$count" "$workers" >/dev/null 2>&1; } 2>&1)
         fi
-        end=$(date +%s%N)
-        times[$name.$count]+="$(((end - start) / 1000)) "
+        read -r real user system <<<"$measured"
+        wall[$name.$count]+="$real "
+        cpu[$name.$count]+="$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }') "
       done
     done
   done
-  median_of() { printf '%s\n' $1 | sort -n | sed -n "$((rounds / 2 + 1))p"; }
-  local h1 h10 b1 b10
-  h1=$(median_of "${times[harness.1000]}")
-  h10=$(median_of "${times[harness.10000]}")
-  b1=$(median_of "${times[bare.1000]}")
-  b10=$(median_of "${times[bare.10000]}")
-  awk -v w="$workers" -v h1="$h1" -v h10="$h10" -v b1="$b1" -v b10="$b10" 'BEGIN {
-    h = (h10 - h1) / 9000; b = (b10 - b1) / 9000
-    printf "%-10s %9.1f µs %14.1f µs %8.2fx\n", w, h, b, (b > 0) ? h / b : 0 }'
+  median_of() { printf '%s\n' $1 | sort -g | sed -n "$((rounds / 2 + 1))p"; }
+  local kind line
+  for kind in wall cpu; do
+    local -n times=$kind
+    line=$(printf '%s ' "$(median_of "${times[harness.1000]}")" "$(median_of "${times[harness.10000]}")" \
+      "$(median_of "${times[bare.1000]}")" "$(median_of "${times[bare.10000]}")")
+    awk -v w="$workers" -v k="$kind" -v t="$line" 'BEGIN {
+      split(t, m, " "); h = (m[2] - m[1]) * 1e6 / 9000; b = (m[4] - m[3]) * 1e6 / 9000
+      printf "%-8s %-10s %9.1f µs %14.1f µs %8.2fx\n", w, k, h, b, (b > 0) ? h / b : 0 }'
+  done
 }
 
 printf '%-7s %-16s %11s %9s %10s %8s\n' tests program "one thread" "per test" "4 workers" speed-up
@@ -85,7 +89,7 @@ program thread-per-test "$dir/thread_per_test" {N} {W}
 [[ -x $dir/doctest_trivial_tests ]] && program doctest "$dir/doctest_trivial_tests" {N}
 
 printf '\nthe harness against a bare thread per test, per test, the two run in turn:\n'
-printf '%-10s %12s %17s %9s\n' workers harness "thread per test" ratio
+printf '%-8s %-10s %12s %17s %9s\n' workers time harness "thread per test" ratio
 interleaved 1
 interleaved 4
 exit 0

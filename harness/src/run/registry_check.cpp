@@ -75,6 +75,10 @@ bool name_shown_as_it_is(std::string_view name) {
   while (!name.empty()) {
     const auto first = static_cast<unsigned char>(name.front());
     if (first < 0x20 || first == 0x7f) return false;
+    if (first < 0x80) {  // printable ASCII, which most names are all of
+      name.remove_prefix(1);
+      continue;
+    }
     const std::size_t length = base::utf8_sequence_length(name);
     if (length == 0 || base::starts_with_c1_control(name)) return false;
     if (name.starts_with("\xef\xbf\xbe") || name.starts_with("\xef\xbf\xbf")) return false;

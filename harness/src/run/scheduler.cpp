@@ -163,12 +163,13 @@ std::vector<std::chrono::milliseconds> Scheduler::notices_of(const TestEntry& en
 
 Scheduler::Prepared Scheduler::prepare(std::size_t selection_index, bool run_at_once) {
   const TestEntry& entry = entry_of(selection_index);
-  const ExecutionSettings execution = settings_.execution;
+  // The settings outlive every test's thread: the run joins them all before it returns.
+  const ExecutionSettings& execution = settings_.execution;
   ResultQueue& queue = queue_;
   auto slot = std::make_shared<TestSlot>(run_at_once);
   // The test's end is recorded on this thread, so its start is always reported first, and only
   // for a test that did start.
-  auto thread = starter_.start([&queue, &entry, selection_index, execution, slot] {
+  auto thread = starter_.start([&queue, &entry, selection_index, &execution, slot] {
     set_current_thread_name(entry.name);
     if (!slot->gate.wait()) return;
     slot->result = execute_test(entry, execution);
