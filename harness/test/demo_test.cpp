@@ -826,4 +826,35 @@ TEST(DemoRun, HonoursTheBuildSystemsFilesAndFilter) {
   EXPECT_EQ(refused.out, "");
 }
 
+// --- A program on the harness as a library -------------------------------------------------------
+
+// Its tests are defined in two files, in no order, and never listed by hand.
+TEST(LibraryDemo, RunsEveryHarnessTestOfTheProgramInAscendingNameOrder) {
+  const auto run_library_demo = [](std::vector<std::string> args) {
+    ChildRequest request = demo_request(std::move(args));
+    request.program = HARNESS_LIBRARY_DEMO_PATH;
+    return run_or_throw(request);
+  };
+  const ChildRun listed = run_library_demo({"--list"});
+  EXPECT_EQ(listed.status(), 0) << describe({"--list"}, listed);
+  // Byte order: an upper-case letter before every lower-case one.
+  EXPECT_EQ(listed.out,
+            "Mango_fails_on_purpose: test\napple_compares_text: test\napricot_passes: test\n"
+            "banana_is_near: test\nzebra_counts_to_three: test\n\n5 tests, 0 benchmarks\n");
+  EXPECT_EQ(listed.err, "");
+
+  const std::vector<std::string> args{"--test-threads", "1"};
+  const ChildRun run = run_library_demo(args);
+  EXPECT_EQ(run.status(), 101) << describe(args, run);
+  EXPECT_TRUE(run.out.starts_with("running 5 tests\ntest Mango_fails_on_purpose ... FAILED\n"
+                                  "test apple_compares_text ... ok\ntest apricot_passes ... ok\n"
+                                  "test banana_is_near ... ok\ntest zebra_counts_to_three ... ok\n"))
+      << describe(args, run);
+  EXPECT_TRUE(contains(run.out, ":\nequality check failed\nactual:   -1\nexpected: 4294967295\n"))
+      << describe(args, run);
+  EXPECT_TRUE(contains(run.out, "\nresult: FAILED | 4 passed, 1 failed, 0 ignored, 0 measured, "
+                                "0 filtered out | "))
+      << describe(args, run);
+}
+
 }  // namespace

@@ -15,24 +15,16 @@ TEST_F(RunMain, WritesTheWholeReportInItsLayout) {
                                std::to_string(check_place.column());
   EXPECT_EQ(without_time(result.out),
             "running 5 tests\n"
-            "test passes_first ... ok\n"
-            "test zeta_fails ... FAILED\n"
-            "test gamma_ignored ... ignored, needs a network\n"
             "test alpha_returns_error ... FAILED\n"
             "test beta_throws ... FAILED\n"
+            "test gamma_ignored ... ignored, needs a network\n"
+            "test passes_first ... ok\n"
+            "test zeta_fails ... FAILED\n"
             "\n"
             "failures:\n"
             "\n"
-            "---- zeta_fails output ----\n"
-            "test zeta_fails failed at " +
-                check_at +
-                ":\n"
-                "one and one make three\n"
-                "actual:   2\n"
-                "expected: 3\n"
-                "\n"
-                "---- alpha_returns_error output ----\n"
-                "test alpha_returns_error failed: its body returned an error (test at " +
+            "---- alpha_returns_error output ----\n"
+            "test alpha_returns_error failed: its body returned an error (test at " +
                 place_of(alpha_returns_error) +
                 "):\n"
                 "the body says no\n"
@@ -42,6 +34,14 @@ TEST_F(RunMain, WritesTheWholeReportInItsLayout) {
                 place_of(beta_throws) +
                 "):\n"
                 "boom\n"
+                "\n"
+                "---- zeta_fails output ----\n"
+                "test zeta_fails failed at " +
+                check_at +
+                ":\n"
+                "one and one make three\n"
+                "actual:   2\n"
+                "expected: 3\n"
                 "\n"
                 "failed tests:\n"
                 "    alpha_returns_error\n"
@@ -93,7 +93,7 @@ TEST_F(RunMain, ExitStatusFollowsTheFailures) {
 
 TEST_F(RunMain, QuietPrintsOneCharacterPerTest) {
   const RunResult result = run_with({"--test-threads", "1", "-q"}, mixed);
-  EXPECT_TRUE(result.out.starts_with("running 5 tests\n.FiFF\n\nfailures:\n")) << result.out;
+  EXPECT_TRUE(result.out.starts_with("running 5 tests\nFFi.F\n\nfailures:\n")) << result.out;
   EXPECT_EQ(result.out.find("test passes_first ... ok"), std::string::npos);
   EXPECT_NE(result.out.find("\nfailed tests:\n    alpha_returns_error\n"), std::string::npos);
   EXPECT_NE(result.out.find("result: FAILED | 1 passed, 3 failed"), std::string::npos);
@@ -250,8 +250,8 @@ TEST_F(RunMain, ABadWorkerSettingRunsNothingUnlessTheOptionOverridesIt) {
 TEST_F(RunMain, ListsWithoutRunning) {
   const RunResult all = run_with({"--list"}, mixed);
   EXPECT_EQ(all.out,
-            "passes_first: test\nzeta_fails: test\ngamma_ignored: test\nalpha_returns_error: test\n"
-            "beta_throws: test\n\n5 tests, 0 benchmarks\n");
+            "alpha_returns_error: test\nbeta_throws: test\ngamma_ignored: test\npasses_first: test\n"
+            "zeta_fails: test\n\n5 tests, 0 benchmarks\n");
   EXPECT_EQ(all.status, 0);
   const RunResult ignored = run_with({"--list", "--ignored"}, mixed);
   EXPECT_EQ(ignored.out, "gamma_ignored: test\n\n1 test, 0 benchmarks\n");
@@ -367,7 +367,7 @@ Outcome sleeps_briefly() {
 
 TEST_F(RunMain, ShowsDurationsAndFailsSlowTestsOnlyWhenAsked) {
   static constexpr TestEntry sleeper = row("sleeper", sleeps_briefly);
-  static constexpr const TestEntry* registry[] = {&sleeper, &gamma_ignored};
+  static constexpr const TestEntry* registry[] = {&gamma_ignored, &sleeper};
   const std::string hour = "3600000";
   struct Case {
     const char* what;

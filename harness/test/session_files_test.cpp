@@ -26,7 +26,7 @@ TEST_F(RunMain, WritesTheJunitReportWhenTheRunEnds) {
   const auto zeta = xml.find("<testcase name=\"zeta_fails\"");
   const auto gamma = xml.find("<testcase name=\"gamma_ignored\"");
   const auto beta = xml.find("<testcase name=\"beta_throws\"");
-  EXPECT_TRUE(passes < zeta && zeta < gamma && gamma < beta) << "registry order\n" << xml;
+  EXPECT_TRUE(beta < gamma && gamma < passes && passes < zeta) << "registry order\n" << xml;
   EXPECT_EQ(xml.find("alpha_returns_error"), std::string::npos) << "filtered out\n" << xml;
   EXPECT_NE(xml.find("<skipped message=\"needs a network\"/>"), std::string::npos) << xml;
   EXPECT_NE(xml.find("<failure message=\"one and one make three\" type=\"failure\">test zeta_fails "

@@ -140,8 +140,9 @@ inline constexpr TestEntry gamma_ignored = [] {
 inline constexpr TestEntry alpha_returns_error = row("alpha_returns_error", returns_error);
 inline constexpr TestEntry beta_throws = row("beta_throws", throws_runtime_error);
 
-inline constexpr const TestEntry* mixed[] = {&passes_first, &zeta_fails, &gamma_ignored,
-                                      &alpha_returns_error, &beta_throws};
+// In ascending order of the names, as the harness requires.
+inline constexpr const TestEntry* mixed[] = {&alpha_returns_error, &beta_throws, &gamma_ignored,
+                                             &passes_first, &zeta_fails};
 
 inline constexpr TestEntry pass_a = row("pass_a", counts_and_passes);
 inline constexpr TestEntry pass_b = row("pass_b", counts_and_passes);

@@ -89,7 +89,7 @@ Outcome runs_until_the_slow_event() {
 TEST_F(RunMain, JsonShowsOutputNotesAndTheRunningLongNotice) {
   static constexpr TestEntry failing = row("notes_failing", notes_then_fails);
   static constexpr TestEntry long_runner = row("long_runner", runs_until_the_slow_event);
-  static constexpr const TestEntry* registry[] = {&passes_first, &failing, &long_runner};
+  static constexpr const TestEntry* registry[] = {&long_runner, &failing, &passes_first};
   RunSetup setup;
   setup.running_long_after = 10ms;
   const RunResult result =
@@ -166,16 +166,16 @@ TEST_F(RunMain, ListsAsJson) {
   EXPECT_EQ(result.status, 0);
   const auto lines = json_lines(result.out);
   ASSERT_EQ(lines.size(), 4U) << result.out;
-  EXPECT_EQ(lines[0], testkit::Value::object({{"type", "test"},
+  EXPECT_EQ(lines[0]["name"], "alpha_returns_error");
+  EXPECT_EQ(lines[1]["name"], "gamma_ignored");
+  EXPECT_EQ(lines[1]["ignored"], true);
+  EXPECT_EQ(lines[2], testkit::Value::object({{"type", "test"},
                                                 {"name", "zeta_fails"},
                                                 {"kind", "unit"},
                                                 {"file", zeta_fails.source_path},
                                                 {"line", zeta_fails.start_line},
                                                 {"column", zeta_fails.start_col},
                                                 {"ignored", false}}));
-  EXPECT_EQ(lines[1]["name"], "gamma_ignored");
-  EXPECT_EQ(lines[1]["ignored"], true);
-  EXPECT_EQ(lines[2]["name"], "alpha_returns_error");
   EXPECT_EQ(lines[3], testkit::Value::parse(R"({"type":"list","tests":3,"benchmarks":0})"));
   EXPECT_EQ(bodies_run, 0);
 }
@@ -192,7 +192,7 @@ TEST_F(RunMain, ShowsFailureNotesAfterTheFailureMessageOfAFailedTestOnly) {
   static constexpr TestEntry failing = row("notes_failing", notes_then_fails);
   static constexpr TestEntry passing = row("notes_passing", notes_then_passes);
   static constexpr TestEntry expected = [] {
-    TestEntry entry = row("notes_expected_failure", notes_then_fails_as_expected);
+    TestEntry entry = row("notes_whose_failure_is_expected", notes_then_fails_as_expected);
     entry.expected_failure = harness::ExpectedFailure::any();
     return entry;
   }();

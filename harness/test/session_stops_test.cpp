@@ -220,7 +220,7 @@ TEST_F(RunMain, ATestPastItsEndAfterLimitFailsAndTheOthersGoOn) {
     entry.kind = harness::TestKind::integration;
     return entry;
   }();
-  static constexpr const TestEntry* registry[] = {&pass_a, &waiter, &failing_waiter, &pass_b};
+  static constexpr const TestEntry* registry[] = {&failing_waiter, &pass_a, &pass_b, &waiter};
   // Unit tests get a deadline too, an hour away, and pass well before it.
   const std::string limits = "integration=0:0:250,unit=0:3600000:3600000";
   const std::string ended_line =

@@ -82,13 +82,13 @@ Outcome waits_for_the_other_to_end() {
 }
 
 TEST_F(RunMain, ReportsTestsInTheOrderTheyEnd) {
-  static constexpr TestEntry slow = row("slow_one", waits_for_the_other_to_end);
+  static constexpr TestEntry slow = row("patient_one", waits_for_the_other_to_end);
   static constexpr TestEntry quick = row("quick_one", counts_and_passes);
   static constexpr const TestEntry* registry[] = {&slow, &quick};
   const RunResult result = run_with({"--test-threads", "2"}, registry);
   EXPECT_EQ(result.status, 0) << result.out;
   const auto quick_at = result.out.find("test quick_one ... ok\n");
-  const auto slow_at = result.out.find("test slow_one ... ok\n");
+  const auto slow_at = result.out.find("test patient_one ... ok\n");
   ASSERT_NE(slow_at, std::string::npos);
   EXPECT_LT(quick_at, slow_at);
 }

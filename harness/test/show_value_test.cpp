@@ -15,6 +15,7 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "harness/check.hpp"
@@ -25,6 +26,12 @@ namespace show_value_test {
 
 enum class Colour : std::uint8_t { red = 1, blue = 7 };
 enum Plain { below = -2 };
+// Underlying types that are shown otherwise than as numbers.
+enum class Letter : char { x = 'x' };
+enum class Byte : unsigned char { top = 255 };
+enum class Signed : signed char { low = -3 };
+enum class Wide : char32_t { smile = U'\U0001F600' };
+enum class Flag : bool { on = true };
 
 // Compared, but with no way to be shown.
 struct Opaque {
@@ -80,6 +87,54 @@ TEST(ShowValueOfAnyType, WritesFloatingPointInTheShortestFormThatReadsBack) {
 TEST(ShowValueOfAnyType, WritesEnumerationsByTheirValue) {
   EXPECT_EQ(harness::show_value(Colour::blue), "7");
   EXPECT_EQ(harness::show_value(below), "-2");
+}
+
+TEST(ShowValueOfAnyType, WritesEnumerationsOfAnyUnderlyingTypeByTheirNumber) {
+  EXPECT_EQ(harness::show_value(Letter::x), "120");
+  EXPECT_EQ(harness::show_value(Byte::top), "255");
+  EXPECT_EQ(harness::show_value(Signed::low), "-3");
+  EXPECT_EQ(harness::show_value(Wide::smile), "128512");
+  EXPECT_EQ(harness::show_value(Flag::on), "1");
+  EXPECT_EQ(failure_of([] { harness::check_eq(Letter::x, Letter{'y'}); }),
+            "equality check failed\nactual:   120\nexpected: 121");
+}
+
+TEST(ShowValueOfAnyType, WritesUtf8TextAsText) {
+  EXPECT_EQ(harness::show_value(std::u8string(u8"\u00e9t\u00e9")), "\"\u00e9t\u00e9\"");
+  EXPECT_EQ(harness::show_value(std::u8string_view(u8"a\"\n")), R"("a\"\n")");
+  EXPECT_EQ(harness::show_value(u8"lit"), R"("lit")");
+  // Bytes that are not UTF-8 are escaped as in any other text.
+  const std::u8string broken{static_cast<char8_t>(0xff), u8'a'};
+  EXPECT_EQ(harness::show_value(broken), R"("\xffa")");
+  EXPECT_EQ(harness::show_value(std::vector<std::u8string>{u8"a", u8"b"}), R"(["a", "b"])");
+  EXPECT_EQ(failure_of([] { harness::check_eq(std::u8string(u8"\u00e9"), u8"e"); }),
+            "equality check failed\nactual:   \"\u00e9\"\nexpected: \"e\"");
+}
+
+TEST(ShowValueOfAnyType, WritesTheAlternativeOfAVariant) {
+  using Choice = std::variant<int, std::string, long>;
+  EXPECT_EQ(harness::show_value(Choice(1)), "1 (alternative 0)");
+  EXPECT_EQ(harness::show_value(Choice(std::string("a"))), R"("a" (alternative 1))");
+  EXPECT_EQ(harness::show_value(Choice(1L)), "1 (alternative 2)");
+  EXPECT_EQ(harness::show_value(std::variant<std::monostate, int>()), "monostate (alternative 0)");
+  EXPECT_EQ(harness::show_value(std::optional<std::variant<Colour>>(Colour::red)),
+            "Some(1 (alternative 0))");
+  EXPECT_EQ(failure_of([] { harness::check_eq(Choice(1), Choice(1L)); }),
+            "equality check failed\nactual:   1 (alternative 0)\nexpected: 1 (alternative 2)");
+
+  // One that lost its value while an exception was thrown by the new alternative's constructor.
+  // (Not trivially copyable, or the library builds the new alternative aside first.)
+  struct Throws {
+    explicit Throws(int /*unused*/) { throw 1; }
+    std::string held;
+  };
+  std::variant<int, Throws> valueless;
+  try {
+    valueless.emplace<Throws>(0);
+  } catch (int) {
+  }
+  ASSERT_TRUE(valueless.valueless_by_exception());
+  EXPECT_EQ(harness::show_value(valueless), "(a variant without a value)");
 }
 
 TEST(ShowValueOfAnyType, QuotesCharactersAndTextWithTheEscapes) {
@@ -198,6 +253,16 @@ TEST(HarnessTest, MakesARowWithTheNameItsPlaceAndTheBody) {
   EXPECT_EQ(failure_of([] { (void)macro_rows[1]->body(); }),
             "assertion failed: macro_bodies_run == 0");
   EXPECT_EQ(macro_rows[1]->start_line, first_test_line + 1);
+}
+
+// The only HARNESS_TEST rows of this program are the two above: registered_tests() has both, in
+// ascending order of their names, and is the same registry at every call.
+TEST(HarnessTest, RegistersEveryRowOfTheProgramInAscendingNameOrder) {
+  const harness::Registry registered = harness::registered_tests();
+  const std::vector<const harness::TestEntry*> rows(registered.begin(), registered.end());
+  EXPECT_EQ(rows, (std::vector<const harness::TestEntry*>{&macro_test_that_fails_entry,
+                                                          &macro_test_that_passes_entry}));
+  EXPECT_EQ(harness::registered_tests().data(), registered.data());
 }
 
 }  // namespace show_value_test

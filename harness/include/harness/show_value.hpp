@@ -15,6 +15,9 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
+
+#include "harness/equality.hpp"
 
 namespace harness {
 namespace show_detail {
@@ -28,7 +31,10 @@ std::string floating_text(long double v);
 std::string quoted_text(std::string_view v);  // "text", with base's escapes
 std::string quoted_character(char v);         // 'c', with base's escapes
 std::string code_point_text(std::uint32_t v);  // U+00E9, for the wider character types
-std::string c_string_text(const char* v);      // quoted, or null
+std::string null_pointer_text();               // a null character pointer
+std::string monostate_text();                  // the empty alternative of a variant
+std::string variant_text(std::string_view alternative, std::size_t index);
+std::string valueless_text();                  // a variant that lost its value to an exception
 std::string streamed_text(void (*write)(std::ostream&, const void*), const void* value);
 std::string no_rendering_text(std::string_view type_name);
 
@@ -83,6 +89,42 @@ template <class T>
 concept tuple_like = requires { std::tuple_size<T>::value; };
 
 template <class T>
+concept variant_value = requires { std::variant_size<T>::value; };
+
+// Text in UTF-8 of one of the two character types that hold it, as the bytes it is.
+template <class T>
+concept byte_text = std::convertible_to<const T&, std::string_view> ||
+                    std::convertible_to<const T&, std::u8string_view>;
+
+template <class T>
+std::string_view bytes_of(const T& v) {
+  if constexpr (std::convertible_to<const T&, std::string_view>) {
+    return std::string_view(v);
+  } else {
+    const std::u8string_view text(v);
+    return {reinterpret_cast<const char*>(text.data()), text.size()};
+  }
+}
+
+// A character array or pointer whose characters are UTF-8 bytes (char, char8_t).
+template <class T>
+concept byte_c_text = equality_detail::c_text<T> &&
+                      (std::same_as<equality_detail::c_text_char<T>, char> ||
+                       std::same_as<equality_detail::c_text_char<T>, char8_t>);
+
+// The number an enumeration holds, also when its underlying type is a character type or bool,
+// which would otherwise be shown as a character or as true and false.
+template <class T>
+auto enumeration_number(T v) {
+  using Underlying = std::underlying_type_t<T>;
+  if constexpr (std::is_signed_v<Underlying>) {
+    return static_cast<long long>(v);
+  } else {
+    return static_cast<unsigned long long>(v);
+  }
+}
+
+template <class T>
 void write_streamed(std::ostream& out, const void* value) {
   out << *static_cast<const T*>(value);
 }
@@ -94,8 +136,10 @@ struct ShowValue;
 // The text of a value, in the first of these forms that applies: the type's own show_value;
 // true and false; a character quoted ('a'), or its code point for the wider character types; a
 // whole number; a floating-point number in its shortest form that reads back (0.1, 1e+300, inf);
-// text quoted ("a\n"); null for a null character pointer; Some(x) or None for an optional; the
-// type's operator<<; an enumeration's value; the elements of a range ([1, 2]); the members of a
+// text quoted ("a\n"), from char or char8_t: a character array up to its first null character or
+// its end, std::string, std::u8string and their views; null for a null character pointer; Some(x)
+// or None for an optional; the alternative of a variant and its index ("a" (alternative 1)); the
+// type's operator<<; an enumeration's number; the elements of a range ([1, 2]); the members of a
 // pair or tuple ((1, "a")); else "(a value of type T that has no rendering)".
 inline constexpr struct show_detail::ShowValue {
   template <class T>
@@ -131,20 +175,28 @@ std::string show_detail::ShowValue::operator()(const T& v) const {
     return d::unsigned_text(v);
   } else if constexpr (std::floating_point<T>) {
     return d::floating_text(v);
-  } else if constexpr (std::same_as<std::decay_t<T>, const char*> ||
-                       std::same_as<std::decay_t<T>, char*>) {
-    // A character array or pointer is C text: as bool or as a range it would say little.
-    return d::c_string_text(v);
-  } else if constexpr (std::convertible_to<const T&, std::string_view>) {
-    return d::quoted_text(std::string_view(v));
+  } else if constexpr (d::byte_c_text<T>) {
+    // A character array or pointer is C text: as bool or as a range it would say little. The
+    // characters are those that check_eq compares, never any past an array's end.
+    const auto text = equality_detail::c_text_view(v);
+    if (!text) return d::null_pointer_text();
+    return d::quoted_text(d::bytes_of(*text));
+  } else if constexpr (d::byte_text<T>) {
+    return d::quoted_text(d::bytes_of(v));
   } else if constexpr (std::same_as<T, std::nullptr_t> || std::same_as<T, std::nullopt_t>) {
     return std::same_as<T, std::nullptr_t> ? "nullptr" : "None";
+  } else if constexpr (std::same_as<T, std::monostate>) {
+    return d::monostate_text();
   } else if constexpr (d::optional_value<T>) {
     return v ? "Some(" + (*this)(*v) + ")" : std::string("None");
+  } else if constexpr (d::variant_value<T>) {
+    if (v.valueless_by_exception()) return d::valueless_text();
+    return std::visit(
+        [this, &v](const auto& held) { return d::variant_text((*this)(held), v.index()); }, v);
   } else if constexpr (d::streamable<T>) {
     return d::streamed_text(&d::write_streamed<T>, &v);
   } else if constexpr (std::is_enum_v<T>) {
-    return (*this)(static_cast<std::underlying_type_t<T>>(v));
+    return (*this)(d::enumeration_number(v));
   } else if constexpr (d::element_range<T>) {
     std::string text = "[";
     bool first = true;

@@ -57,9 +57,16 @@ std::string code_point_text(std::uint32_t v) {
   return "U+" + std::string(hex.size() < 4 ? 4 - hex.size() : 0, '0') + hex;
 }
 
-std::string c_string_text(const char* v) {
-  return v == nullptr ? std::string("null") : quoted_text(v);
+std::string null_pointer_text() { return "null"; }
+
+std::string monostate_text() { return "monostate"; }
+
+std::string variant_text(std::string_view alternative, std::size_t index) {
+  // The index tells apart alternatives whose values are written alike (1 as int and as long).
+  return std::string(alternative) + " (alternative " + std::to_string(index) + ")";
 }
+
+std::string valueless_text() { return "(a variant without a value)"; }
 
 std::string streamed_text(void (*write)(std::ostream&, const void*), const void* value) {
   std::ostringstream out;
@@ -72,6 +79,25 @@ std::string no_rendering_text(std::string_view type_name) {
 }
 
 }  // namespace show_detail
+
+namespace check_detail {
+
+std::string near_message(std::string_view message, std::string_view actual,
+                         std::string_view expected, std::string_view max_difference,
+                         std::string_view difference) {
+  std::string text(message.empty() ? std::string_view("near-equality check failed") : message);
+  text += "\nactual:   ";
+  text.append(actual);
+  text += "\nexpected: ";
+  text.append(expected);
+  text += ", within ";
+  text.append(max_difference);
+  text += "\ndifference: ";
+  text.append(difference);
+  return text;
+}
+
+}  // namespace check_detail
 
 std::string equality_message(std::string_view message, std::string_view actual,
                              std::string_view expected) {

@@ -127,19 +127,33 @@ std::string display_name(const TestEntry& entry) {
 
 std::string result_line(const TestEntry& entry, Verdict verdict, std::string_view label,
                         bool color, std::string_view duration) {
-  std::string line = "test " + display_name(entry) + " ... ";
+  // Made in one buffer: the line is written for every test, and pieces put together by + would
+  // each be a string of their own.
+  std::string line;
+  line.reserve(entry.name.size() + label.size() + duration.size() + 64);
+  line += "test ";
+  line += entry.name;
+  if (entry.compile_fail) line += " (compile fail)";
+  if (entry.compile_only) line += " (compile only)";
+  line += " ... ";
+  const auto add_label = [&](std::string_view before, std::string_view after) {
+    if (label.empty()) return;
+    line += before;
+    line += label;
+    line += after;
+  };
   switch (verdict) {
     case Verdict::passed:
       line += paint("ok", green, color);
-      if (!label.empty()) line += " (" + std::string(label) + ")";
+      add_label(" (", ")");
       break;
     case Verdict::failed:
       line += paint("FAILED", red, color);
-      if (!label.empty()) line += " (" + std::string(label) + ")";
+      add_label(" (", ")");
       break;
     case Verdict::ignored:
       line += paint("ignored", yellow, color);
-      if (!label.empty()) line += ", " + std::string(label);
+      add_label(", ", "");
       break;
   }
   line.append(duration);

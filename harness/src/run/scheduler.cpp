@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "execution/notes_scope.hpp"
+#include "execution/result.hpp"
 #include "run/result_queue.hpp"
 #include "system/threads.hpp"
 
@@ -57,6 +58,19 @@ class StartGate {
   State state_;
 };
 
+// What a test's thread shares with the harness's thread: the gate it waits at, and the result
+// it writes before it says, through the queue, that its test has ended. One allocation per test.
+struct TestSlot {
+  explicit TestSlot(bool open) : gate(open) {}
+  StartGate gate;
+  TestResult result;
+};
+
+struct FinishedTest {
+  std::size_t selection_index = 0;
+  TestResult result;
+};
+
 class Scheduler {
  public:
   Scheduler(std::span<const TestEntry> entries, const Selection& selection,
@@ -67,13 +81,15 @@ class Scheduler {
         settings_(settings),
         starter_(starter),
         reporters_(reporters),
-        sink_(sink) {}
+        sink_(sink),
+        queue_(selection.tests.size()) {}
 
   RunSummary execute_all();
 
  private:
   struct Running {
     Thread thread;
+    std::shared_ptr<TestSlot> slot;
     Clock::time_point started;
     std::vector<std::chrono::milliseconds> notices;  // how long after the start, ascending
     std::size_t announced = 0;                       // how many of them have been made
@@ -88,7 +104,7 @@ class Scheduler {
   struct Prepared {
     std::size_t selection_index = 0;
     std::expected<Thread, std::error_code> thread;
-    std::shared_ptr<StartGate> gate;
+    std::shared_ptr<TestSlot> slot;
   };
 
   const TestEntry& entry_of(std::size_t selection_index) const {
@@ -99,7 +115,7 @@ class Scheduler {
   void end_prepared();
   std::vector<std::chrono::milliseconds> notices_of(const TestEntry& entry) const;
   void start_next();
-  FinishedTest wait_for_one();
+  std::size_t wait_for_one();
   // The next item of the queue, or nothing once a slow test's notice has been told.
   std::optional<QueueItem> next_item();
   void record(FinishedTest finished);
@@ -150,23 +166,25 @@ std::vector<std::chrono::milliseconds> Scheduler::notices_of(const TestEntry& en
 
 Scheduler::Prepared Scheduler::prepare(std::size_t selection_index, bool run_at_once) {
   const TestEntry& entry = entry_of(selection_index);
-  const ExecutionSettings execution = settings_.execution;
+  // The settings outlive every test's thread: the run joins them all before it returns.
+  const ExecutionSettings& execution = settings_.execution;
   ResultQueue& queue = queue_;
-  auto gate = std::make_shared<StartGate>(run_at_once);
+  auto slot = std::make_shared<TestSlot>(run_at_once);
   // The test's end is recorded on this thread, so its start is always reported first, and only
   // for a test that did start.
-  auto thread = starter_.start([&queue, &entry, selection_index, execution, gate] {
+  auto thread = starter_.start([&queue, &entry, selection_index, &execution, slot] {
     set_current_thread_name(entry.name);
-    if (!gate->wait()) return;
+    if (!slot->gate.wait()) return;
     // A notice goes through the queue, so that it is told on the harness's thread, and before
     // the test's end.
     const NoticeForward forward = [&queue, selection_index](const std::string& text) {
       queue.push(TestNotice{selection_index, text});
     };
     const NoticeForwardScope notices(forward);
-    queue.push(FinishedTest{selection_index, execute_test(entry, execution)});
+    slot->result = execute_test(entry, execution);
+    queue.push(selection_index);
   });
-  return {selection_index, std::move(thread), std::move(gate)};
+  return {selection_index, std::move(thread), std::move(slot)};
 }
 
 void Scheduler::prepare_ahead() {
@@ -182,7 +200,7 @@ void Scheduler::prepare_ahead() {
 
 void Scheduler::end_prepared() {
   if (ahead_ && ahead_->thread) {
-    ahead_->gate->open(false);
+    ahead_->slot->gate.open(false);
     ahead_->thread->join();
   }
   ahead_.reset();
@@ -212,9 +230,9 @@ void Scheduler::start_next() {
   }
   if (started.thread) {
     emit([&](Reporter& reporter) { reporter.test_started(selection_index, entry); });
-    started.gate->open(true);
-    running_.emplace(selection_index,
-                     Running{std::move(*started.thread), Clock::now(), notices_of(entry)});
+    started.slot->gate.open(true);
+    running_.emplace(selection_index, Running{std::move(*started.thread), std::move(started.slot),
+                                              Clock::now(), notices_of(entry)});
   } else if (started.thread.error() == std::errc::resource_unavailable_try_again) {
     // A temporary limit on threads: the test runs here instead, and the next one tries again. Its
     // notices are told from here, where the reporters are.
@@ -232,11 +250,11 @@ void Scheduler::start_next() {
   }
 }
 
-FinishedTest Scheduler::wait_for_one() {
+std::size_t Scheduler::wait_for_one() {
   for (;;) {
     std::optional<QueueItem> item = next_item();
     if (!item) continue;  // a notice of a slow test came due
-    if (auto* finished = std::get_if<FinishedTest>(&*item)) return std::move(*finished);
+    if (const auto* finished = std::get_if<std::size_t>(&*item)) return *finished;
     const auto& told = std::get<TestNotice>(*item);
     const TestEntry& entry = entry_of(told.selection_index);
     emit([&](Reporter& reporter) { reporter.test_notice(entry, told.text); });
@@ -307,8 +325,9 @@ RunSummary Scheduler::execute_all() {
     // After a failed write or start no test starts, but those running are waited for, so that
     // no thread outlives the run.
     if (running_.empty()) break;
-    FinishedTest finished = wait_for_one();
-    const auto found = running_.find(finished.selection_index);
+    const std::size_t selection_index = wait_for_one();
+    const auto found = running_.find(selection_index);
+    FinishedTest finished{selection_index, std::move(found->second.slot->result)};
     ended_threads_.push_back(std::move(found->second.thread));
     running_.erase(found);
     record(std::move(finished));

@@ -2,13 +2,11 @@
 // it; the scheduler runs it; the session ends the reports and gives the exit status.
 #include "run/session.hpp"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "base/escape.hpp"
 #include "execution/capture.hpp"
 #include "execution/result.hpp"
 #include "harness/options.hpp"
@@ -20,6 +18,7 @@
 #include "report/junit_reporter.hpp"
 #include "report/reporter_group.hpp"
 #include "run/protocol_files.hpp"
+#include "run/registry_check.hpp"
 #include "run/scheduler.hpp"
 
 namespace harness::internal {
@@ -34,26 +33,6 @@ std::vector<TestEntry> copy_rows(Registry registry) {
     entries.push_back(row != nullptr ? *row : TestEntry{.name = "(null registry row)"});
   }
   return entries;
-}
-
-// The error line for names that more than one row of the registry has, before anything runs:
-// filters, reports and the thread names could not tell such rows apart.
-std::optional<std::string> duplicate_names_error(Registry registry) {
-  std::vector<std::string_view> names;
-  names.reserve(registry.size());
-  for (const TestEntry* row : registry) {
-    if (row != nullptr) names.push_back(row->name);
-  }
-  std::ranges::sort(names);
-  std::string listed;
-  for (auto at = names.begin(); (at = std::adjacent_find(at, names.end())) != names.end();) {
-    if (!listed.empty()) listed += ", ";
-    const std::string_view repeated = *at;
-    listed += base::quote_text(repeated, '\'');
-    at = std::find_if(at, names.end(), [&](std::string_view name) { return name != repeated; });
-  }
-  if (listed.empty()) return std::nullopt;
-  return "error: the registry has tests of the same name: " + listed;
 }
 
 std::vector<const TestEntry*> selected_rows(std::span<const TestEntry> entries,
@@ -144,7 +123,7 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
   const auto completed = with_environment(std::move(*parsed), environment);
   if (!completed) return refused(sink, completed.error());
   const Options& options = *completed;
-  if (auto error = duplicate_names_error(registry)) return refused(sink, *error);
+  if (auto error = registry_error(registry)) return refused(sink, *error);
 
   const std::vector<TestEntry> entries = copy_rows(registry);
   const Selection selection = select_tests(entries, options);

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
 #include "system/signal_mask_posix.hpp"
@@ -47,27 +49,59 @@ class Attributes {
   int made_;
 };
 
+// The attributes that start a thread with a given mask (or with the starter's, for none). Made
+// once and kept while the mask stays the same, which is the whole of a run: setting a mask
+// allocates the attributes' extension, which would cost every start as much again as the rest of
+// the harness's own work for a test.
+class CachedAttributes {
+ public:
+  // The attributes for the mask; an error when they cannot be made.
+  std::expected<pthread_attr_t*, std::error_code> for_mask(const sigset_t* mask) {
+    if (!attributes_ || has_mask_ != (mask != nullptr) ||
+        (mask != nullptr && std::memcmp(&mask_, mask, sizeof(sigset_t)) != 0)) {
+      attributes_.reset();
+      auto made = std::make_unique<Attributes>();
+      if (made->made() != 0) {
+        return std::unexpected(std::error_code(made->made(), std::generic_category()));
+      }
+      if (mask != nullptr) {
+        if (const int failed = ::pthread_attr_setsigmask_np(made->get(), mask); failed != 0) {
+          return std::unexpected(std::error_code(failed, std::generic_category()));
+        }
+        mask_ = *mask;
+      }
+      has_mask_ = mask != nullptr;
+      attributes_ = std::move(made);
+    }
+    return attributes_->get();
+  }
+
+ private:
+  std::unique_ptr<Attributes> attributes_;
+  bool has_mask_ = false;
+  sigset_t mask_{};
+};
+
 class SystemThreadStarter final : public ThreadStarter {
  public:
   std::expected<Thread, std::error_code> start(std::function<void()> work) override {
-    Attributes attributes;
-    if (attributes.made() != 0) {
-      return std::unexpected(std::error_code(attributes.made(), std::generic_category()));
-    }
-    if (const sigset_t* mask = mask_before_console_scope()) {
-      if (const int failed = ::pthread_attr_setsigmask_np(attributes.get(), mask); failed != 0) {
-        return std::unexpected(std::error_code(failed, std::generic_category()));
-      }
-    }
+    // One starter serves the process: the lock keeps the kept attributes to one caller at a time.
+    const std::lock_guard lock(mutex_);
+    const auto attributes = attributes_.for_mask(mask_before_console_scope());
+    if (!attributes) return std::unexpected(attributes.error());
     auto owned = std::make_unique<std::function<void()>>(std::move(work));
     pthread_t thread{};
-    if (const int failed = ::pthread_create(&thread, attributes.get(), run_work, owned.get());
+    if (const int failed = ::pthread_create(&thread, *attributes, run_work, owned.get());
         failed != 0) {
       return std::unexpected(std::error_code(failed, std::generic_category()));
     }
     static_cast<void>(owned.release());  // the thread's now
     return Thread(std::make_unique<PosixThread>(thread));
   }
+
+ private:
+  std::mutex mutex_;
+  CachedAttributes attributes_;
 };
 
 }  // namespace

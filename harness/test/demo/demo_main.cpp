@@ -168,7 +168,9 @@ constexpr TestEntry awkward_output_fails_row = row("awkward_output_fails", awkwa
 constexpr TestEntry notes_on_a_passing_test_row =
     row("notes_on_a_passing_test", notes_on_a_passing_test);
 
+// In ascending byte order of the names, as the harness requires.
 constexpr const TestEntry* registry[] = {
+    &awkward_output_fails_row,
     &equality_check_fails_row,
     &expected_failure_any_row,
     &expected_failure_but_passes_row,
@@ -178,14 +180,13 @@ constexpr const TestEntry* registry[] = {
     &ignored_without_reason_row,
     &marked_compile_fail_row,
     &marked_compile_only_row,
+    &notes_on_a_passing_test_row,
     &passes_and_prints_row,
     &reports_its_thread_row,
     &returns_an_error_row,
     &throws_runtime_error_row,
     &waits_for_partner_a_row,
     &waits_for_partner_b_row,
-    &awkward_output_fails_row,
-    &notes_on_a_passing_test_row,
 };
 
 }  // namespace

@@ -177,19 +177,19 @@ int main(int argc, char** argv) {
   if (schema_only) return failures == 0 ? 0 : 1;
   expect(errors == 0, "no errors");
 
-  const std::vector<std::string_view> names{"ignored_with_reason", "passes_and_prints",
-                                            "awkward_output_fails", "notes_on_a_passing_test"};
+  const std::vector<std::string_view> names{"awkward_output_fails", "ignored_with_reason",
+                                            "notes_on_a_passing_test", "passes_and_prints"};
   expect(cases.size() == names.size(), "one test case per selected test, no filtered-out one");
   if (cases.size() != names.size()) return 1;
   for (std::size_t i = 0; i < names.size(); ++i) {
     expect(attribute(cases[i], "name") == names[i], "test cases in registry order");
   }
-  expect(attribute(cases[0].child("skipped"), "message") == "needs a network",
+  expect(attribute(cases[1].child("skipped"), "message") == "needs a network",
          "an ignored test is skipped with its reason");
-  expect(!cases[1].first_child(), "a passing test has no child elements");
-  expect(!cases[3].first_child(), "a passing test shows no notes");
+  expect(!cases[3].first_child(), "a passing test has no child elements");
+  expect(!cases[2].first_child(), "a passing test shows no notes");
 
-  const pugi::xml_node failure = cases[2].child("failure");
+  const pugi::xml_node failure = cases[0].child("failure");
   expect(attribute(failure, "message") == awkward_message.substr(0, awkward_message.find('\n')),
          "the failure's message is the first line of what the check said");
   const std::string text = failure.child_value();
