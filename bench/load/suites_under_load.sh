@@ -94,7 +94,11 @@ for ((round = 1; round <= rounds && streak < passes; round++)); do
       failed+=("$preset")
       while read -r line; do
         summary+=("round $round, $preset: $line")
-      done < <(sed -n 's/^ *[0-9]* - \(.*\)$/\1/p' "$log" | grep -v '(Skipped)$')
+      done < <({
+        sed -n 's/^[[:space:]]*[0-9]* - \(.*\)$/\1/p' "$log" | grep -v '(Skipped)$'
+        # The test cases within a sharded executable, where its output shows them.
+        sed -n 's/^\[  FAILED  \] \([^ ]*\) (\([0-9]* ms\))$/  \1 (\2)/p' "$log"
+      })
     fi
   done
   if [[ ${#failed[@]} -eq 0 ]]; then
