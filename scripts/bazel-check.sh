@@ -8,8 +8,9 @@
 # `bazel test //...` with an output root of its own works after this script's runs, which leave
 # no convenience link in the source tree (--symlink_prefix into build/). Last, a cache shared
 # between machines: an nginx of this script's own on 127.0.0.1 is Bazel's HTTP remote cache; a
-# fresh output root uploads the review test's result, a second fresh one takes it from the cache,
-# and after a change to the stand-in tool in a scratch copy of the tree the test runs again.
+# fresh output root uploads the review test's result, a second fresh one takes it from the cache
+# in a scratch copy of the tree, and after a change to the stand-in tool there the test runs
+# again, on the same server.
 # Offline: the external repositories are the stand-ins of bazel/offline/. The output root is
 # build/bazel-root; its server and the nginx are stopped at the end, also on failure.
 # Usage: scripts/bazel-check.sh [--background]   (ends with "total: N passed, M failed"; N and M
@@ -51,7 +52,19 @@ cpu_ticks() {
   read -r -a fields <<<"$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null)" || return 1
   echo $((fields[11] + fields[12] + fields[13] + fields[14]))
 }
+# The second machine's server (see below), stopped once its runs are done, or here.
+machine_b_up=0
+stop_machine_b() {
+  [[ $machine_b_up -eq 1 ]] || return 0
+  machine_b_up=0
+  local pid
+  pid=$(cd "$copy" && bazel "${machine_b_startup[@]}" info server_pid 2>/dev/null)
+  [[ $pid =~ ^[0-9]+$ ]] && machine_b_cpu=$(cpu_ticks "$pid")
+  (cd "$copy" && bazel "${machine_b_startup[@]}" shutdown)
+}
+machine_b_cpu=0
 finish() {
+  stop_machine_b
   if [[ -n $nginx_pid ]]; then
     echo "=== bazel: stop of the cache server (nginx $nginx_pid)"
     kill -TERM "$nginx_pid" 2>/dev/null
@@ -68,7 +81,7 @@ finish() {
   local own
   own=$(cpu_ticks $$)
   [[ -n $server_cpu ]] &&
-    echo "=== bazel: processor time $(((server_cpu + own) / ticks)) s: the server of $output_root $((server_cpu / ticks)) s, the runs in --batch and this script $((own / ticks)) s"
+    echo "=== bazel: processor time $(((server_cpu + machine_b_cpu + own) / ticks)) s: the server of $output_root $((server_cpu / ticks)) s, that of the second machine $((machine_b_cpu / ticks)) s, the runs in --batch and this script $((own / ticks)) s"
 }
 trap finish EXIT
 trap 'exit 130' INT
@@ -338,7 +351,22 @@ check "the first machine ran the review test" \
   grep -Eq '^//tests/review:review +PASSED' "$cache_dir/machine-a.log"
 check "the first machine uploaded results" \
   test "$(grep -c '"PUT /ac/[0-9a-f]* HTTP/1.1" 20[0-9]' "$nginx_dir/access.log")" -gt "$puts_before"
-batch "$machine_b" test "${cached[@]}" //tests/review:review 2>&1 | tee "$cache_dir/machine-b.log"
+# The second machine works in a scratch copy of the tree (this one's sources, at another path, as
+# another machine's checkout is), first as it is, then with the stand-in tool changed: the review
+# test depends on the tool, so its result in the cache no longer fits. Both of its runs are in the
+# one workspace, so one server serves them, and the second loads and analyses only what changed.
+copy=$cache_dir/tree
+[[ -d $copy ]] && rm -rf "$copy"
+mkdir -p "$copy"
+tar -C "$root" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
+machine_b_startup=(--output_user_root="$machine_b" --install_base="$install_base" "${jvm[@]}")
+machine_b_up=1
+if [[ ${1:-} == --background ]]; then
+  pid=$(cd "$copy" && bazel "${machine_b_startup[@]}" info "${offline[@]}" server_pid 2>/dev/null)
+  [[ $pid =~ ^[0-9]+$ && -w /proc/$pid/autogroup ]] && echo 19 >"/proc/$pid/autogroup"
+fi
+(cd "$copy" && bazel "${machine_b_startup[@]}" test "${cached[@]}" //tests/review:review) 2>&1 |
+  tee "$cache_dir/machine-b.log"
 check "the second machine passes" test "${PIPESTATUS[0]}" -eq 0
 check "the second machine took the review test's result from the cache" \
   grep -Eq '^//tests/review:review +\(cached\) PASSED' "$cache_dir/machine-b.log"
@@ -353,19 +381,14 @@ only_cache_hits() {
 }
 check "every action of the second machine was a remote cache hit" \
   only_cache_hits "$cache_dir/machine-b.log"
-# A scratch copy of the tree, the stand-in tool changed: the review test depends on the tool, so
-# its result in the cache no longer fits.
-copy=$cache_dir/tree
-[[ -d $copy ]] && rm -rf "$copy"
-mkdir -p "$copy"
-tar -C "$root" --exclude=./build --exclude=./.git -cf - . | tar -C "$copy" -xf -
 printf '\n// A change that the tool carries: a cache check of scripts/bazel-check.sh.\nextern const char cache_check_mark[];\nconst char cache_check_mark[] = "%s";\n' \
   "${run_key[0]#*=}" >>"$copy/mossgate/src/main.cpp"
-(cd "$copy" && batch "$machine_b" test "${cached[@]}" //tests/review:review) 2>&1 |
+(cd "$copy" && bazel "${machine_b_startup[@]}" test "${cached[@]}" //tests/review:review) 2>&1 |
   tee "$cache_dir/changed-tool.log"
 check "with the tool changed the review test passes" test "${PIPESTATUS[0]}" -eq 0
 check "with the tool changed the review test ran again" \
   grep -q '^Executed 1 out of 1 test: 1 test passes\.$' "$cache_dir/changed-tool.log"
+stop_machine_b
 
 echo "test-seconds: $((SECONDS - tests_started))"
 echo "bazel-check: $cases_passed test cases passed, $cases_failed failed; $checks_passed checks passed, $checks_failed failed"

@@ -26,14 +26,35 @@ case $step in
     ;;
   restore)
     [[ -f $times_file ]] || exit 0
-    declare -A now=()
-    while read -r hash path; do
-      now[$path]=$hash
-    done < <(source_files | xargs -0 -r sha256sum)
-    while read -r hash time path; do
-      [[ ${now[$path]-} == "$hash" ]] || continue
-      [[ $(stat -c '%.9Y' "$path") == "$time" ]] || touch -c -m -d "@$time" "$path"
-    done <"$times_file"
+    # One process for the whole tree: a file's hash is computed only where its time differs, and
+    # a file that no longer holds what was recorded keeps its own time.
+    /usr/bin/python3 -B - "$times_file" <<'PYTHON'
+import hashlib, os, stat, sys
+
+def sha256(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 20), b""):
+            digest.update(block)
+    return digest.hexdigest()
+
+with open(sys.argv[1], "rb") as times:
+    for line in times:
+        fields = line.rstrip(b"\n").split(b" ", 2)
+        if len(fields) != 3 or not fields[2].startswith(b"./"):
+            continue
+        recorded, when, path = fields[0].decode(), fields[1].decode(), fields[2]
+        seconds, _, fraction = when.partition(".")
+        nanoseconds = int(seconds) * 1_000_000_000 + int(fraction.ljust(9, "0")[:9] or 0)
+        try:
+            now = os.lstat(path)
+        except OSError:
+            continue
+        if not stat.S_ISREG(now.st_mode) or now.st_mtime_ns == nanoseconds:
+            continue
+        if sha256(path) == recorded:
+            os.utime(path, ns=(now.st_atime_ns, nanoseconds), follow_symlinks=False)
+PYTHON
     ;;
   *) usage ;;
 esac

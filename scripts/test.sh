@@ -5,13 +5,13 @@
 # and for Windows; last, the Bazel build with the checks of the test protocol under the real engine.
 # Exits non-zero when a build or a test fails; ends with a table of the time and
 # the counts of each phase. Every CTest run leaves a JUnit file in build/test-logs/.
-# Usage: scripts/test.sh [phase...]   (default: dev asan tsan windows fuzz install readme bazel)
+# Usage: scripts/test.sh [phase...]   (default: dev windows asan tsan fuzz install readme bazel)
 #   A phase is a preset of CMakePresets.json, or "install" (installs the dev and windows builds,
 #   building them first if need be; see scripts/install-check.sh), or "readme" (builds the program
 #   as scripts/build.sh does and runs the README's commands and CI recipes, see
 #   scripts/readme_check), or "bazel" (bazel build and bazel test, see scripts/bazel-check.sh).
 #   With other phases before it, the bazel phase starts in the background, at the lowest priority,
-#   once the native and Windows test runs are done (with the first other phase after them), and
+#   once the dev and Windows test runs are done (with the first other phase after them), and
 #   runs on what the later phases leave of the processors; its row comes in turn. While the asan
 #   or tsan tests run, the next phase's build, when it is a preset, starts beside them at nice 19
 #   (its row counts the build's own time, from there).
@@ -21,7 +21,9 @@ cd "$root"
 started=$SECONDS
 
 phases=("$@")
-[[ ${#phases[@]} -gt 0 ]] || phases=(dev asan tsan windows fuzz install readme bazel)
+# The Windows tests come early, so that the bazel phase can start beside the sanitizer phases: a
+# load beside the Windows tests, even at nice 19, makes them take more than twice their time.
+[[ ${#phases[@]} -gt 0 ]] || phases=(dev windows asan tsan fuzz install readme bazel)
 
 groups=(native)
 for phase in "${phases[@]}"; do
@@ -326,11 +328,12 @@ run_readme() {
 
 # The bazel phase: scripts/bazel-check.sh, whose closing line counts the test cases of the JUnit
 # files and the checks it made, and which says how long its build took. Its build shares nothing
-# with the other phases (its own output root, its own compile steps), and the fuzz, install and
-# readme phases leave a processor idle for much of their time, so it starts beside them, at the
-# lowest priority (nice 19: a phase's own work always comes first), and run_bazel waits for it.
-# It starts after the native and Windows test runs: under Wine a load beside the tests, even at
-# nice 19, made the Windows test phase take more than twice the native one.
+# with the other phases (its own output root, its own compile steps), and much of it is serial (a
+# JVM's start, the loading and analysis, the runs of its checks one after another), which left
+# the processors half idle at the end of the run while the others waited for it. So it starts
+# beside the phases after the dev and Windows tests, at the lowest priority (nice 19: a phase's
+# own work always comes first), and run_bazel waits for it. Not beside the Windows tests: under
+# Wine a load beside them, even at nice 19, made them take more than twice the native ones.
 bazel_started=""
 start_bazel() {
   bazel_started=$SECONDS
@@ -384,13 +387,16 @@ run_bazel() {
 
 bazel_beside=no
 [[ ${#phases[@]} -gt 1 ]] && printf '%s\n' "${phases[@]}" | grep -qx bazel && bazel_beside=yes
+# The bazel phase starts with the first phase after the dev and Windows test runs (the last of
+# them, where they run more than once).
+bazel_after=-1
+for i in "${!phases[@]}"; do
+  case ${phases[i]} in dev | windows) bazel_after=$i ;; esac
+done
 for i in "${!phases[@]}"; do
   phase=${phases[i]}
-  if [[ $bazel_beside == yes && -z $bazel_started ]]; then
-    case $phase in
-      dev | asan | tsan | windows | bazel) ;;
-      *) start_bazel ;;
-    esac
+  if [[ $bazel_beside == yes && -z $bazel_started && $i -gt $bazel_after && $phase != bazel ]]; then
+    start_bazel
   fi
   case $phase in
     install) run_install ;;

@@ -199,6 +199,7 @@ class Callers : public ReviewProgram {
 
   void TearDown() override {
     set_environment("MG_FAKE_TOOL_WAIT_MS", "0");
+    set_environment("MG_FAKE_TOOL_WAIT_FOR", "");
     // What a failed test left behind ends here, not with the machine.
     for (const pid_t leftover : left_running()) ::kill(leftover, SIGKILL);
     unset_environment("MG_WRAPPER_STARTED");
@@ -357,12 +358,19 @@ INSTANTIATE_TEST_SUITE_P(Signals, InterruptedRun,
 // A signal that the caller set to be ignored (`nohup`, `trap '' HUP`) stays ignored: sent while
 // the tools run, it changes nothing, and the run goes on to its closing line.
 TEST_P(IgnoredSignal, IsNotTakenOverAndTheRunGoesOnToItsEnd) {
-  set_waiting_fake_tool(3 * MG_TOOL_PRINTS_WITHIN_MS);
+  // The tools run until the signal has been sent: they wait for this file, made after it.
+  const std::filesystem::path sent = dir / "signal-sent";
+  set_waiting_fake_tool(0);
+  set_environment("MG_FAKE_TOOL_WAIT_FOR", path_to_utf8(sent));
   const pid_t program =
       start(review_against_fake_tool(), Caller{.ignores = {GetParam().number}, .own_group = true});
   ASSERT_GT(program, 0);
-  ASSERT_EQ(started_tools(2).size(), 2u) << "the tools did not start";
-  ASSERT_EQ(::kill(program, GetParam().number), 0);
+  const bool tools_started = started_tools(2).size() == 2u;
+  const bool signal_sent = tools_started && ::kill(program, GetParam().number) == 0;
+  // Made also when something failed, so that the tools end and the program with them.
+  std::ofstream(sent) << "sent";
+  ASSERT_TRUE(tools_started) << "the tools did not start";
+  ASSERT_TRUE(signal_sent) << std::strerror(errno);
   const int status = wait_status(program);
 
   const std::string out = read_file(out_file());

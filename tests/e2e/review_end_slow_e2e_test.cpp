@@ -22,13 +22,16 @@ const std::string passing_json_report =
     R"({"schemaVersion":1,"findings":[],"agentPrompt":"Tag placement review of REQ-A-001"})"
     "\n";
 
-// The limit, in milliseconds: late enough that the tool has printed before it.
-const std::string end_after = std::to_string(MG_TOOL_PRINTS_WITHIN_MS);
-// "0.500000" for 500 ms: the form in which the message gives the limit.
+// The limit, in milliseconds. It is the only thing that ends the hung tool, which waits ten
+// minutes; everything else has many times its need before it: the hung tool prints at its start,
+// and the other test case's whole run (the program's, the tool's) ends well within it. At the
+// tool's own margin that run once took 0.54 s against a limit of 0.5 s on a loaded machine.
+constexpr int end_after_ms = 6 * MG_TOOL_PRINTS_WITHIN_MS;
+const std::string end_after = std::to_string(end_after_ms);
+// "3.000000" for 3000 ms: the form in which the message gives the limit.
 std::string limit_seconds() {
-  const std::string ms = std::to_string(MG_TOOL_PRINTS_WITHIN_MS % 1000);
-  return std::to_string(MG_TOOL_PRINTS_WITHIN_MS / 1000) + "." + std::string(3 - ms.size(), '0') +
-         ms + "000";
+  const std::string ms = std::to_string(end_after_ms % 1000);
+  return std::to_string(end_after_ms / 1000) + "." + std::string(3 - ms.size(), '0') + ms + "000";
 }
 
 class HungTool : public ReviewProgram {
@@ -112,10 +115,13 @@ TEST_F(HungTool, TheJsonStreamCarriesTheFailureAsAnyOther) {
   EXPECT_TRUE(found) << got.stdout_bytes.view();
 }
 
-// The setting alone ends nothing: the tool is waited for to its end, here a short one.
+// The setting alone ends nothing: the tool is waited for to its end, here a short one. Its wait
+// alone is past the limit, which the test case's clock, started before the tool, passes first.
 TEST_F(HungTool, WithoutEndSlowTheToolIsWaitedFor) {
+  constexpr int short_limit_ms = 200;
+  set_environment("TEST_TIME_LIMITS", "integration=0:0:" + std::to_string(short_limit_ms));
   set_environment("MG_FAKE_TOOL_HANG_WITHOUT", "");
-  set_environment("MG_FAKE_TOOL_WAIT_MS", std::to_string(2 * MG_TOOL_PRINTS_WITHIN_MS));
+  set_environment("MG_FAKE_TOOL_WAIT_MS", std::to_string(2 * short_limit_ms));
   const ToolRun got = run_only(review_against_fake_tool(), json_test_name);
   const std::string report(got.stdout_bytes.view());
   EXPECT_EQ(got.exit_code, std::optional<std::int32_t>(0)) << report;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,13 +111,28 @@ RunDeadline deadline_soon(std::chrono::milliseconds grace) {
           grace};
 }
 
-// Waits until `give_up` for the file to appear.
-bool appears_by(const std::filesystem::path& file, std::chrono::steady_clock::time_point give_up) {
-  while (!std::filesystem::exists(file)) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
+// A deadline by which a started tool has also started its copy, seen it run and, where it then
+// exits, exited: two program starts and an exit, each given the margin above.
+RunDeadline deadline_after_its_copy_runs(std::chrono::milliseconds grace) {
+  return {std::chrono::steady_clock::now() + std::chrono::milliseconds(5 * MG_TOOL_PRINTS_WITHIN_MS),
+          grace};
+}
+
+// How long the tool's copy lingers before it writes its marker: minutes, so that only its end
+// with the run keeps it from writing, however slow the machine.
+constexpr int linger_ms = 120'000;
+
+// Expects that the copy that wrote `marker`.pid was ended with the run: waits for its end (which
+// comes at once when it was ended, and only after its linger time when it was not), then checks
+// that it never came to write its marker. The tool went on only once the copy ran, so the copy's
+// process id is there.
+void expect_ended_with_the_run(const std::filesystem::path& marker, const char* what) {
+  std::filesystem::path pid_file = marker;
+  pid_file += ".pid";
+  unsigned long pid = 0;
+  ASSERT_TRUE(std::ifstream(pid_file) >> pid) << what << ": the copy never ran";
+  test::wait_for_end_of(pid);
+  EXPECT_FALSE(std::filesystem::exists(marker)) << what << ": the child outlived the run";
 }
 
 // A tool that ignores the request to end is forced after the grace (POSIX: SIGKILL); on Windows
@@ -141,18 +157,15 @@ TEST_F(MisbehavingTool, AChildHoldingThePipesDoesNotHoldTheRunPastItsDeadline) {
     DeadlineStop stop;
   } cases[] = {{"orphan", DeadlineStop::output_left_open},
                {"hang-with-child", DeadlineStop::tool_ended}};
-  // The cases mostly wait (for the deadline, then for the child's time): each in a thread of its
-  // own, so that they wait together.
+  // The cases mostly wait (for the deadline): each in a thread of its own, so that they wait
+  // together.
   std::vector<std::thread> runs;
   for (const auto& c : cases) runs.emplace_back([&] {
     const std::filesystem::path marker = temp.path() / (std::string(c.mode) + "-grandchild-done");
-    // Long enough after the deadline that the child cannot have written before the run returned.
-    constexpr int linger_ms = 3 * MG_TOOL_PRINTS_WITHIN_MS;
-    const auto started = std::chrono::steady_clock::now();
     const auto got =
         try_run_tool(test::misbehaving_tool(), temp.path(),
                      Args{c.mode, std::to_string(linger_ms), path_to_utf8(marker)},
-                     deadline_soon(std::chrono::milliseconds(2000)));
+                     deadline_after_its_copy_runs(std::chrono::milliseconds(2000)));
     ASSERT_TRUE(got.has_value()) << c.mode << ": " << got.error().message();
     EXPECT_EQ(got->stopped_at_deadline, std::optional(c.stop)) << c.mode;
     // Returned before the child wrote its lines.
@@ -163,8 +176,7 @@ TEST_F(MisbehavingTool, AChildHoldingThePipesDoesNotHoldTheRunPastItsDeadline) {
     }
     // The child was ended with the tool's process group (Windows: its job) before the run
     // returned: it never comes to write its marker.
-    EXPECT_FALSE(appears_by(marker, started + std::chrono::milliseconds(linger_ms + 1000)))
-        << c.mode << ": the child outlived the run";
+    expect_ended_with_the_run(marker, c.mode);
   });
   for (std::thread& run : runs) run.join();
 }
@@ -178,9 +190,6 @@ TEST_F(MisbehavingTool, AChildHoldingThePipesDoesNotHoldTheRunPastItsDeadline) {
 // child that ignores it from its start: the end-to-end tests.)
 TEST_F(MisbehavingTool, NothingThatTheToolStartedOutlivesTheRun) {
   constexpr auto grace = std::chrono::milliseconds(200);
-  // Long enough after the run that a child still running by then writes its marker while the
-  // test waits for it.
-  constexpr int linger_ms = 3 * MG_TOOL_PRINTS_WITHIN_MS;
   const struct {
     const char* name;
     Args args;  // before the linger time and the marker
@@ -197,11 +206,10 @@ TEST_F(MisbehavingTool, NothingThatTheToolStartedOutlivesTheRun) {
     Args args = c.args;
     args.push_back(std::to_string(linger_ms));
     args.push_back(path_to_utf8(marker));
-    const auto started = std::chrono::steady_clock::now();
     // Without a stop expected the deadline is never met: it only gives the grace.
     const RunDeadline deadline =
-        c.stop ? deadline_soon(grace)
-               : RunDeadline{started + std::chrono::minutes(10), grace};
+        c.stop ? deadline_after_its_copy_runs(grace)
+               : RunDeadline{std::chrono::steady_clock::now() + std::chrono::minutes(10), grace};
     const auto got = try_run_tool(test::misbehaving_tool(), temp.path(), args, deadline);
     ASSERT_TRUE(got.has_value()) << c.name << ": " << got.error().message();
     EXPECT_EQ(got->stopped_at_deadline, c.stop) << c.name;
@@ -215,8 +223,7 @@ TEST_F(MisbehavingTool, NothingThatTheToolStartedOutlivesTheRun) {
         EXPECT_EQ(got->left_running->forced, *c.forced) << c.name;
       }
     }
-    EXPECT_FALSE(appears_by(marker, started + std::chrono::milliseconds(linger_ms + 1000)))
-        << c.name << ": the child outlived the run";
+    expect_ended_with_the_run(marker, c.name);
   });
   for (std::thread& run : runs) run.join();
 }

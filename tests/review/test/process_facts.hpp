@@ -25,4 +25,8 @@ struct EndedStatus {
 };
 EndedStatus status_after_deadline(bool took_the_request);
 
+// Returns once the process `pid` has ended (POSIX: also while it waits to be reaped), however long
+// that takes; at once when there is no such process.
+void wait_for_end_of(unsigned long pid);
+
 }  // namespace review::test

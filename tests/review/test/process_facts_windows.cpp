@@ -1,4 +1,5 @@
-// Windows: the kernel's count of this process's handles; TerminateProcess sets the exit code.
+// Windows: the kernel's count of this process's handles; TerminateProcess sets the exit code; a
+// process's handle is signalled when it ends.
 #include <windows.h>
 
 #include <bit>
@@ -41,5 +42,14 @@ std::optional<std::int32_t> exit_code_after_abrupt_end() {
 }
 
 EndedStatus status_after_deadline(bool /*took_the_request*/) { return {1, std::nullopt}; }
+
+void wait_for_end_of(unsigned long pid) {
+  // No process by that id any more (Windows keeps one open by a handle, ended, until it closes).
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return;
+  const DWORD waited = WaitForSingleObject(process, INFINITE);
+  CloseHandle(process);
+  if (waited != WAIT_OBJECT_0) throw std::runtime_error("WaitForSingleObject on a process failed");
+}
 
 }  // namespace review::test

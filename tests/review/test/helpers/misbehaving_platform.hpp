@@ -9,6 +9,9 @@ namespace review::test {
 // TerminateProcess with abrupt_end_code on Windows. Nothing is flushed.
 [[noreturn]] void end_abruptly();
 
+// This process's id, as the system gives it.
+unsigned long process_id();
+
 // The code that Windows reports for a process ended by end_abruptly (STATUS_CONTROL_C_EXIT).
 inline constexpr unsigned long abrupt_end_code = 0xC000013AUL;
 

@@ -1,4 +1,4 @@
-// POSIX: SIGKILL on itself.
+// POSIX: SIGKILL on itself; getpid.
 #include <signal.h>
 #include <unistd.h>
 
@@ -11,5 +11,7 @@ void end_abruptly() {
   // SIGKILL cannot be caught; this only satisfies [[noreturn]].
   ::_exit(99);
 }
+
+unsigned long process_id() { return static_cast<unsigned long>(::getpid()); }
 
 }  // namespace review::test

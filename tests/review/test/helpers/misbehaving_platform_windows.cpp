@@ -1,4 +1,4 @@
-// Windows: TerminateProcess on itself.
+// Windows: TerminateProcess on itself; GetCurrentProcessId.
 #include <windows.h>
 
 #include "helpers/misbehaving_platform.hpp"
@@ -9,5 +9,7 @@ void end_abruptly() {
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(abrupt_end_code));
   ExitProcess(99);
 }
+
+unsigned long process_id() { return GetCurrentProcessId(); }
 
 }  // namespace review::test

@@ -6,18 +6,22 @@
 //   close-stdout OUT ERR     writes OUT pattern bytes, closes standard output, then writes ERR
 //                            pattern bytes to standard error
 //   flood OUT ERR            like tagged without the header, for sizes of hundreds of megabytes
-//   orphan MS MARKER         writes "parent\n" and exits at once, leaving a copy of itself in
-//                            "linger MS MARKER" holding its standard output and error
-//   linger MS MARKER         sleeps MS milliseconds, creates MARKER, writes "grandchild\n" to
-//                            standard output and "grandchild err\n" to standard error, exits
+//   orphan MS MARKER         writes "parent\n", leaves a copy of itself in "linger MS MARKER"
+//                            holding its standard output and error, and exits once that copy
+//                            runs (the copy's MARKER.pid exists)
+//   linger MS MARKER         writes its process id to MARKER.pid, sleeps MS milliseconds, creates
+//                            MARKER, writes "grandchild\n" to standard output and
+//                            "grandchild err\n" to standard error, exits
 //   linger-stubborn MS MARKER  like linger, but ignores SIGTERM
 //   stubborn                 ignores SIGTERM, writes "stubborn\n", then waits ten minutes
 //   hang-with-child MS MARKER  like orphan, but then waits ten minutes itself
-//   detach CHILD MS MARKER   writes "parent\n" and exits at once, leaving a copy of itself in
-//                            "CHILD MS MARKER" (linger or linger-stubborn) whose standard
-//                            streams are the null device
+//   detach CHILD MS MARKER   writes "parent\n" and exits once a copy of itself that it leaves in
+//                            "CHILD MS MARKER" (linger or linger-stubborn), whose standard
+//                            streams are the null device, runs
 //   close-and-run MS MARKER  closes its standard output and error, leaves a copy of itself in
 //                            "linger MS MARKER" on the null device, then waits ten minutes
+// Where it leaves a copy behind it goes on only once the copy runs, so that a test can wait for
+// the copy's end through its MARKER.pid; a copy that never writes it ends the tool with 122.
 // Seeds are taken modulo 251. It exits 0 unless a write fails (120) or the mode is unknown (100).
 #include <algorithm>
 #include <chrono>
@@ -115,6 +119,44 @@ bool start_background_copy(const std::string& self, const std::vector<std::strin
   return true;
 }
 
+std::filesystem::path utf8_path(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+// Where the background copy with `marker` writes its process id.
+std::filesystem::path pid_file(const std::string& marker) {
+  std::filesystem::path file = utf8_path(marker);
+  file += ".pid";
+  return file;
+}
+
+// Writes this process's id to `file` whole: beside it, then renamed, so that whoever sees the file
+// reads all of it.
+void write_pid_file(const std::filesystem::path& file) {
+  std::filesystem::path partial = file;
+  partial += ".partial";
+  std::ofstream(partial) << review::test::process_id();
+  std::filesystem::rename(partial, file);
+}
+
+// Waits for the background copy with `marker` to run: for its process id. False when it has not
+// written it in minutes, which only a copy that died before it could does.
+bool copy_runs(const std::string& marker) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (!std::filesystem::exists(pid_file(marker))) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// Starts the copy and waits until it runs: 0, or the tool's exit code when that fails.
+int start_running_copy(const std::string& self, const std::vector<std::string>& arguments,
+                       Streams streams) {
+  if (!start_background_copy(self, arguments, streams)) return 121;
+  return copy_runs(arguments.back()) ? 0 : 122;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,7 +190,7 @@ int main(int argc, char** argv) {
   if (mode == "orphan" && args.size() == 4) {
     put(stdout, "parent\n");
     std::fflush(stdout);
-    return start_background_copy(args[0], {"linger", args[2], args[3]}, Streams::inherited) ? 0 : 121;
+    return start_running_copy(args[0], {"linger", args[2], args[3]}, Streams::inherited);
   }
   if (mode == "stubborn") {
     std::signal(SIGTERM, SIG_IGN);
@@ -160,7 +202,10 @@ int main(int argc, char** argv) {
   if (mode == "hang-with-child" && args.size() == 4) {
     put(stdout, "parent\n");
     std::fflush(stdout);
-    if (!start_background_copy(args[0], {"linger", args[2], args[3]}, Streams::inherited)) return 121;
+    if (const int failed = start_running_copy(args[0], {"linger", args[2], args[3]},
+                                              Streams::inherited)) {
+      return failed;
+    }
     std::this_thread::sleep_for(std::chrono::minutes(10));
     return 0;
   }
@@ -168,23 +213,24 @@ int main(int argc, char** argv) {
       (args[2] == "linger" || args[2] == "linger-stubborn")) {
     put(stdout, "parent\n");
     std::fflush(stdout);
-    return start_background_copy(args[0], {args[2], args[3], args[4]}, Streams::null_device) ? 0
-                                                                                             : 121;
+    return start_running_copy(args[0], {args[2], args[3], args[4]}, Streams::null_device);
   }
   if (mode == "close-and-run" && args.size() == 4) {
     if (std::fclose(stdout) != 0 || std::fclose(stderr) != 0) return 120;
-    if (!start_background_copy(args[0], {"linger", args[2], args[3]}, Streams::null_device)) {
-      return 121;
+    if (const int failed = start_running_copy(args[0], {"linger", args[2], args[3]},
+                                              Streams::null_device)) {
+      return failed;
     }
     std::this_thread::sleep_for(std::chrono::minutes(10));
     return 0;
   }
   if (mode == "linger-stubborn") std::signal(SIGTERM, SIG_IGN);
   if ((mode == "linger" || mode == "linger-stubborn") && args.size() == 4) {
+    write_pid_file(pid_file(args[3]));
     std::this_thread::sleep_for(std::chrono::milliseconds(std::stoll(args[2])));
     // First, so that it is made also where nothing reads the pipes any more and a write ends this
     // process (SIGPIPE).
-    std::ofstream(std::filesystem::path(std::u8string(args[3].begin(), args[3].end()))) << "done";
+    std::ofstream(utf8_path(args[3])) << "done";
     put(stdout, "grandchild\n");
     put(stderr, "grandchild err\n");
     std::fflush(stdout);
