@@ -26,7 +26,8 @@ class HeldOutput {};
 
 // The lock on a marker file: a handle that reads it and shares no reading, so that the same
 // handle of a second run meets a sharing violation, while writers (a log appended to) and the
-// removal, which share reading, still get in.
+// removal, which share reading, still get in. Readers wait for the run's end: the file is empty
+// while it is the marker.
 class MarkerLock {
  public:
   explicit MarkerLock(Handle opened) : handle(std::move(opened)) {}

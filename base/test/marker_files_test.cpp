@@ -108,14 +108,18 @@ TEST(MarkerFile, WhatIsNoLongerTheEmptyMarkerMadeStays) {
     EXPECT_EQ(described(base::remove_marker_file(path, *made)),
               "remove " + quoted(path) +
                   ": the file that this run created holds data now; it is left as it is");
+    // On Windows the lock keeps readers away while the run lives.
+    made->release();
     EXPECT_EQ(read_file(path), "the run's log");
     std::filesystem::remove(path);
   }
   {
     auto made = base::create_marker_file(path);
     ASSERT_TRUE(made);
-    // Made while the marker is still there, so that it cannot have the marker's identity.
+    // Made while the marker is still there, so that it cannot have the marker's identity; the
+    // lock let go first, as Windows renames nothing over an open file.
     write_file(dir.path() / "other", "");
+    made->release();
     std::filesystem::rename(dir.path() / "other", path);
     EXPECT_EQ(described(base::remove_marker_file(path, *made)),
               "remove " + quoted(path) +
@@ -127,6 +131,7 @@ TEST(MarkerFile, WhatIsNoLongerTheEmptyMarkerMadeStays) {
   {
     auto made = base::create_marker_file(path);
     ASSERT_TRUE(made);
+    made->release();
     std::filesystem::remove(path);
     std::filesystem::create_directory(path);
     EXPECT_EQ(described(base::remove_marker_file(path, *made)),
@@ -184,6 +189,7 @@ TEST(MarkerFile, CheckingTheRemovalChangesNothing) {
   EXPECT_EQ(described(base::check_marker_removal(path, *made)),
             "remove " + quoted(path) +
                 ": the file that this run created holds data now; it is left as it is");
+  made->release();
   EXPECT_EQ(read_file(path), "the run's log");
 }
 
