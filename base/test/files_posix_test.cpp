@@ -610,6 +610,29 @@ TEST(PrepareOutputFilePosix, JudgesEachPlaceAsTheWriterThenFindsIt) {
   ::close(sock);
 }
 
+// A write to a FIFO that nobody reads, on a thread of its own. Should its open wait for a reader,
+// one opened here after a long grace lets it go, so that the test fails instead of hanging.
+template <class Result>
+struct WithoutAReader {
+  Result result;
+  bool waited = false;
+};
+template <class Write>
+auto write_without_a_reader(const std::string& fifo, const Write& write)
+    -> WithoutAReader<decltype(write())> {
+  using Result = decltype(write());
+  std::promise<Result> result;
+  std::future<Result> done = result.get_future();
+  std::thread writer([&] { result.set_value(write()); });
+  int rescue = -1;
+  if (done.wait_for(60s) != std::future_status::ready) {
+    rescue = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  }
+  writer.join();
+  if (rescue >= 0) ::close(rescue);
+  return {done.get(), rescue >= 0};
+}
+
 // A FIFO is judged by check_output_place without being opened: no wait for a reader, and a
 // reader that is there sees no writer come and go (Linux reports a hang-up only after a writer
 // has been). prepare_output_file opens it without blocking and holds it for the writer: with no
@@ -620,11 +643,14 @@ TEST(PrepareOutputFilePosix, AFifoIsOpenedWithoutBlockingOnlyToBeHeldForTheWrite
   const std::string fifo = dir.file("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
   EXPECT_TRUE(base::check_output_place(fifo)) << "no reader yet, and no wait for one";
-  EXPECT_EQ(verdict_of(fifo), "file '" + fifo + "': open '" + fifo +
-                                  "' for writing: nobody reads the FIFO");
-  EXPECT_EQ(described(write_output_file(fifo, "bytes")),
-            "open '" + fifo + "' for writing: nobody reads the FIFO")
-      << "the writer does not wait for a reader either";
+  const auto refused = write_without_a_reader(fifo, [&] { return verdict_of(fifo); });
+  EXPECT_FALSE(refused.waited) << "preparing does not wait for a reader";
+  EXPECT_EQ(refused.result,
+            "file '" + fifo + "': open '" + fifo + "' for writing: nobody reads the FIFO");
+  const auto written =
+      write_without_a_reader(fifo, [&] { return write_output_file(fifo, "bytes"); });
+  EXPECT_FALSE(written.waited) << "the writer does not wait for a reader either";
+  EXPECT_EQ(described(written.result), "open '" + fifo + "' for writing: nobody reads the FIFO");
 
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0) << std::strerror(errno);
@@ -681,24 +707,16 @@ TEST(TouchFilePosix, TouchingThroughALinkAdvancesTheTargetsTime) {
 
 // A touched file's open meets a FIFO that appeared after the look: with nobody reading it, the
 // open fails at once instead of waiting. Should it wait, a reader opened here after a long grace
-// lets it go, and the open then succeeds, which the test takes as the failure it is.
+// lets it go (write_without_a_reader).
 TEST(TouchFilePosix, TheOpenOfATouchedFileNeverWaitsForAFifosReader) {
   const ScratchDirectory dir;
   const std::string fifo = dir.file("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
-  std::promise<std::expected<void, Error>> result;
-  std::future<std::expected<void, Error>> done = result.get_future();
-  std::thread toucher([&] { result.set_value(base::write_file(fifo, "", base::touched_file)); });
-  int rescue = -1;
-  if (done.wait_for(60s) != std::future_status::ready) {
-    rescue = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  }
-  toucher.join();
-  if (rescue >= 0) ::close(rescue);
-  EXPECT_LT(rescue, 0) << "the open waited for a reader";
-  const auto written = done.get();
-  ASSERT_FALSE(written);
-  EXPECT_EQ(written.error().code, ENXIO) << written.error().description;
+  const auto touched =
+      write_without_a_reader(fifo, [&] { return base::write_file(fifo, "", base::touched_file); });
+  EXPECT_FALSE(touched.waited) << "the open waited for a reader";
+  ASSERT_FALSE(touched.result);
+  EXPECT_EQ(touched.result.error().code, ENXIO) << touched.result.error().description;
 }
 
 // A link's text is read whole, however long: a dangling link whose target is longer than any

@@ -109,7 +109,9 @@ TEST_F(ProtocolFilesRun, ASecondRunWithTheSamePrematureExitFileIsRefused) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_FALSE(std::filesystem::is_empty(dir / "started")) << "the first run's tool did not start";
+  // A second run that got as far as its tool would find it let go at once.
   set_environment("MG_FAKE_TOOL_STARTED", "");
+  set_environment("MG_FAKE_TOOL_WAIT_FOR", "");
 
   const ToolRun second = run_only(review_against_fake_tool(), text_test_name);
   EXPECT_EQ(second.exit_code, std::optional<std::int32_t>(101));
@@ -124,7 +126,6 @@ TEST_F(ProtocolFilesRun, ASecondRunWithTheSamePrematureExitFileIsRefused) {
   ASSERT_TRUE(ended.has_value()) << ended.error().message();
   EXPECT_EQ(ended->exit_code, std::optional<std::int32_t>(0)) << ended->err;
   EXPECT_FALSE(std::filesystem::exists(dir / "marker")) << "removed at the first run's end";
-  set_environment("MG_FAKE_TOOL_WAIT_FOR", "");
   const ToolRun third = run_only(review_against_fake_tool(), text_test_name);
   EXPECT_EQ(third.exit_code, std::optional<std::int32_t>(0)) << third.stderr_bytes.view();
 }
