@@ -44,21 +44,37 @@ std::expected<void, Error> write_output_file(const std::string& path, std::strin
 }
 
 std::expected<void, OutputPlaceError> check_output_place(const std::string& path) {
-  auto judged = internal::judge_place(path);
+  auto judged = internal::judge_place(path, random_temporary_name);
   if (!judged) return std::unexpected(std::move(judged.error()));
   return {};
 }
 
 std::expected<PreparedPlace, OutputPlaceError> prepare_output_file(const std::string& path) {
-  auto judged = internal::judge_place(path);
+  return prepare_output_file(path, random_temporary_name);
+}
+
+std::expected<PreparedPlace, OutputPlaceError> prepare_output_file(const std::string& path,
+                                                                   const TemporaryNames& names) {
+  auto judged = internal::judge_place(path, names);
   if (!judged) return std::unexpected(std::move(judged.error()));
   PreparedPlace place;
-  if (!*judged) return place;
-  if (auto made = internal::make_place(**judged, place.made_directories); !made) {
+  if (!*judged) {
+    auto held = internal::hold_output(path);
+    if (!held) return std::unexpected(std::move(held.error()));
+    place.held = std::move(*held);
+    return place;
+  }
+  if (auto made = internal::make_place(**judged, place.made_directories, names); !made) {
     remove_made_directories(place);
     return std::unexpected(std::move(made.error()));
   }
   return place;
+}
+
+std::expected<void, Error> write_output_file(const std::string& path, std::string_view bytes,
+                                             const PreparedPlace& place) {
+  if (place.held) return internal::write_held(*place.held, path, bytes);
+  return write_output_file(path, bytes);
 }
 
 namespace internal {

@@ -1,7 +1,9 @@
 // POSIX files: open(2) with O_CLOEXEC so that no tool started by a test inherits them, write(2)
-// retried on EINTR and short writes, rename(2), which replaces the target atomically, and
-// faccessat(2), which judges a place before anything is written there.
+// retried on EINTR and short writes, rename(2), which replaces the target atomically, probe files
+// made and removed at once, which judge a place before anything is written there, and flock(2),
+// which keeps a marker file from a second run.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,6 +23,22 @@
 #include "files_internal.hpp"
 
 namespace base {
+
+// A FIFO that the place check opened for the writer.
+class HeldOutput {
+ public:
+  explicit HeldOutput(FileDescriptor opened) : fd(std::move(opened)) {}
+  FileDescriptor fd;
+};
+
+// The lock on a marker file: an open descriptor of it, locked with flock(2). The lock belongs to
+// the open file, so that it goes when the descriptor closes, with the process if need be.
+class MarkerLock {
+ public:
+  explicit MarkerLock(FileDescriptor opened) : fd(std::move(opened)) {}
+  FileDescriptor fd;
+};
+
 namespace {
 
 // Linux's own limit on the links it follows in one lookup.
@@ -68,13 +87,36 @@ std::expected<void, Error> write_and_close(FileDescriptor fd, std::string_view b
   return written;
 }
 
+// Opens what the path names for writing without blocking: a FIFO that nobody reads fails at once
+// (ENXIO) instead of waiting for a reader that may never come. The writes that follow block as
+// usual, so that a slow reader gets the whole of them. O_NOCTTY: a terminal must not become the
+// controlling one.
+std::expected<FileDescriptor, Error> open_for_writing(const std::string& path, int flags) {
+  const std::string operation = operation_on("open", path) + " for writing";
+  FileDescriptor fd =
+      open_retrying(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags);
+  if (!fd) {
+    const int error = errno;
+    struct stat status{};
+    if (error == ENXIO && ::stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) {
+      return std::unexpected(Error{operation, "nobody reads the FIFO", error});
+    }
+    return failure(operation, error);
+  }
+  const int status_flags = ::fcntl(fd.get(), F_GETFL);
+  if (status_flags < 0 || ::fcntl(fd.get(), F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+    return failure(operation, errno);
+  }
+  return fd;
+}
+
 // Opens what the path names as it stands and writes to it, as `>` does to an existing file:
 // devices and FIFOs as they are (Linux ignores O_TRUNC for anything but a regular file), a
-// regular file emptied first. O_NOCTTY: a terminal must not become the controlling one.
+// regular file emptied first.
 std::expected<void, Error> write_directly(const std::string& path, std::string_view bytes) {
-  FileDescriptor fd = open_retrying(path, O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC);
-  if (!fd) return failure(operation_on("open", path) + " for writing", errno);
-  return write_and_close(std::move(fd), bytes, path);
+  auto fd = open_for_writing(path, O_TRUNC);
+  if (!fd) return std::unexpected(std::move(fd.error()));
+  return write_and_close(std::move(*fd), bytes, path);
 }
 
 // The standard descriptor, output or error, that writes to the file, as with
@@ -174,6 +216,12 @@ std::expected<void, Error> write_beside(const std::string& target, std::string_v
   }
 
   std::expected<void, Error> written;
+  // The owner and group, where this user may give them (root; a group of its own); a file that
+  // stays this user's still gets the old permission bits. Set before the mode, which a change of
+  // owner may clear.
+  if (replaced && ::fchown(fd.get(), replaced->st_uid, replaced->st_gid) != 0) {
+    static_cast<void>(::fchown(fd.get(), static_cast<uid_t>(-1), replaced->st_gid));
+  }
   // Only the permission bits: a set-user-ID bit copied onto a file of ours would give a program
   // of someone else's our rights, and a write by anyone else clears those bits anyway.
   if (replaced && ::fchmod(fd.get(), replaced->st_mode & 0777) != 0) {
@@ -207,9 +255,42 @@ int access_error(const std::string& path, int mode) {
   return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0 ? 0 : errno;
 }
 
+// Whether the directory takes a new file, asked of the directory itself: a file of a name of our
+// own is made exclusively and removed at once. Permission bits cannot say it: root passes every
+// access(2) check, yet /sys, an immutable directory or a file system that refuses new files takes
+// nothing. The error says what was being done ("create a file in 'dir'").
+std::expected<void, Error> probe_new_file(const std::string& directory,
+                                          const TemporaryNames& names) {
+  const std::string operation = operation_on("create a file in", directory);
+  int error = EEXIST;
+  for (int attempt = 0; attempt < temporary_name_attempts && error == EEXIST; ++attempt) {
+    auto name = names();
+    if (!name) return std::unexpected(std::move(name.error()));
+    const std::string probe = join(directory, *name);
+    FileDescriptor fd = open_retrying(
+        probe, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd) {
+      fd.reset();
+      ::unlink(probe.c_str());
+      return {};
+    }
+    error = errno;
+  }
+  return failure(operation, error);
+}
+
+// An existing regular file opened for writing as the writer would open it in place, without
+// emptying it, and closed again: that changes nothing, and only the attempt says it for root (an
+// immutable file) as for anyone else.
+int open_error(const std::string& path) {
+  FileDescriptor fd = open_retrying(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  return fd ? 0 : errno;
+}
+
 // Judges what make_directories would do, changing nothing: the deepest directory on the way
 // that exists must be a directory that takes new ones, and the names below it short enough.
-std::expected<void, OutputPlaceError> check_directories(const std::string& directory) {
+std::expected<void, OutputPlaceError> check_directories(const std::string& directory,
+                                                        const TemporaryNames& names) {
   std::vector<std::string> missing;  // deepest first
   std::string current = directory;
   struct stat status{};
@@ -228,9 +309,10 @@ std::expected<void, OutputPlaceError> check_directories(const std::string& direc
                    operation_on("create the directory", current), ENOTDIR);
   }
   if (missing.empty()) return {};
-  if (const int error = access_error(current, W_OK | X_OK); error != 0) {
+  if (auto probed = probe_new_file(current, names); !probed) {
     return refusal(Refused::directory_not_made, missing.back(),
-                   operation_on("create the directory", missing.back()), error);
+                   operation_on("create the directory", missing.back()),
+                   static_cast<int>(probed.error().code));
   }
   const long longest = ::pathconf(current.c_str(), _PC_NAME_MAX);
   for (const std::string& name : missing) {
@@ -274,8 +356,9 @@ std::expected<void, OutputPlaceError> make_directories(const std::string& direct
 
 // Whether a new file in the directory may be renamed over `file`, as write_beside does: the
 // directory takes new files, and unless this user owns one of the two, is not sticky.
-bool may_replace_in(const std::string& directory, const struct stat& file) {
-  if (access_error(directory, W_OK | X_OK) != 0) return false;
+bool may_replace_in(const std::string& directory, const struct stat& file,
+                    const TemporaryNames& names) {
+  if (!probe_new_file(directory, names)) return false;
   struct stat status{};
   if (::stat(directory.c_str(), &status) != 0) return false;
   const uid_t user = ::geteuid();
@@ -285,7 +368,8 @@ bool may_replace_in(const std::string& directory, const struct stat& file) {
 
 // The place of something that exists, by the rules of write_output_file below.
 std::expected<void, OutputPlaceError> check_existing(const std::string& path,
-                                                     const struct stat& found) {
+                                                     const struct stat& found,
+                                                     const TemporaryNames& names) {
   const std::string open_operation = operation_on("open", path) + " for writing";
   if (S_ISDIR(found.st_mode)) {
     return refusal(Refused::file, path, operation_on("write", path), EISDIR);
@@ -301,16 +385,23 @@ std::expected<void, OutputPlaceError> check_existing(const std::string& path,
   }
   // The console's own descriptor is open for writing already.
   if (standard_descriptor_of(found)) return {};
+  // A file with other hard links is written in place, through the path.
+  if (found.st_nlink > 1) {
+    if (const int error = open_error(path); error != 0) {
+      return refusal(Refused::file, path, open_operation, error);
+    }
+    return {};
+  }
   auto target = resolve_final_link(path);
   if (!target) return std::unexpected(OutputPlaceError{Refused::file, path, target.error()});
   struct stat resolved{};
   const bool reached = ::lstat(target->c_str(), &resolved) == 0 &&
                        resolved.st_dev == found.st_dev && resolved.st_ino == found.st_ino;
-  if (reached && may_replace_in(split_path(*target).directory, resolved)) return {};
+  if (reached && may_replace_in(split_path(*target).directory, resolved, names)) return {};
   // Written in place: through the path when no other name reaches the file, else through the
   // file that the links end at.
   const std::string& written = reached ? *target : path;
-  if (const int error = access_error(written, W_OK); error != 0) {
+  if (const int error = open_error(written); error != 0) {
     return refusal(Refused::file, written, operation_on("open", written) + " for writing", error);
   }
   return {};
@@ -366,6 +457,9 @@ std::expected<void, Error> write_output_file(const std::string& path, std::strin
     }
   }
 
+  // Every name of a file with other hard links shows the new bytes only when the file itself is
+  // rewritten, as `>` rewrites it; a rename would leave the other names on the old report.
+  if (exists && found.st_nlink > 1) return write_directly(path, bytes);
   auto target = resolve_final_link(path);
   if (!target) return std::unexpected(std::move(target.error()));
   if (!exists) return write_beside(*target, bytes, std::nullopt, names);
@@ -385,10 +479,11 @@ namespace internal {
 
 // Judges the place of write_output_file, changing nothing; gives the directory that the new file
 // would be made in when the path names nothing yet.
-std::expected<std::optional<std::string>, OutputPlaceError> judge_place(const std::string& path) {
+std::expected<std::optional<std::string>, OutputPlaceError> judge_place(
+    const std::string& path, const TemporaryNames& names) {
   struct stat found{};
   if (::stat(path.c_str(), &found) == 0) {
-    if (auto checked = check_existing(path, found); !checked) {
+    if (auto checked = check_existing(path, found, names); !checked) {
       return std::unexpected(std::move(checked.error()));
     }
     return std::nullopt;
@@ -409,7 +504,7 @@ std::expected<std::optional<std::string>, OutputPlaceError> judge_place(const st
   if (split.name.empty() || split.name == "." || split.name == "..") {
     return refusal(Refused::file, target, operation_on("write", target), EISDIR);
   }
-  if (auto checked = check_directories(split.directory); !checked) {
+  if (auto checked = check_directories(split.directory, names); !checked) {
     return std::unexpected(std::move(checked.error()));
   }
   // The directory exists, or its deepest existing one takes the rest: that one's file system
@@ -422,9 +517,9 @@ std::expected<std::optional<std::string>, OutputPlaceError> judge_place(const st
     return refusal(Refused::file, path, operation_on("look up", path), ENAMETOOLONG);
   }
   if (existing == split.directory) {
-    if (const int closed = access_error(split.directory, W_OK | X_OK); closed != 0) {
-      return refusal(Refused::directory_closed, split.directory,
-                     operation_on("create a file in", split.directory), closed);
+    if (auto probed = probe_new_file(split.directory, names); !probed) {
+      return std::unexpected(
+          OutputPlaceError{Refused::directory_closed, split.directory, probed.error()});
     }
   }
   return split.directory;
@@ -478,13 +573,26 @@ std::expected<FileIdentity, Error> write_in_place(const std::string& path, std::
 namespace internal {
 
 std::expected<void, OutputPlaceError> make_place(const std::string& directory,
-                                                 std::vector<std::string>& made) {
+                                                 std::vector<std::string>& made,
+                                                 const TemporaryNames& names) {
   if (auto made_all = make_directories(directory, made); !made_all) return made_all;
-  if (const int closed = access_error(directory, W_OK | X_OK); closed != 0) {
-    return refusal(Refused::directory_closed, directory,
-                   operation_on("create a file in", directory), closed);
+  if (auto probed = probe_new_file(directory, names); !probed) {
+    return std::unexpected(OutputPlaceError{Refused::directory_closed, directory, probed.error()});
   }
   return {};
+}
+
+std::expected<std::shared_ptr<HeldOutput>, OutputPlaceError> hold_output(const std::string& path) {
+  struct stat found{};
+  if (::stat(path.c_str(), &found) != 0 || !S_ISFIFO(found.st_mode)) return nullptr;
+  auto fd = open_for_writing(path, 0);
+  if (!fd) return std::unexpected(OutputPlaceError{Refused::file, path, std::move(fd.error())});
+  return std::make_shared<HeldOutput>(std::move(*fd));
+}
+
+std::expected<void, Error> write_held(HeldOutput& held, const std::string& path,
+                                      std::string_view bytes) {
+  return write_and_close(std::move(held.fd), bytes, path);
 }
 
 }  // namespace internal
@@ -495,15 +603,24 @@ void remove_made_directories(const PreparedPlace& place) {
   }
 }
 
-bool names_standard_output(const std::string& path) {
+std::optional<StandardStream> standard_stream_named(const std::string& path) {
   struct stat file{};
-  struct stat standard{};
-  if (::stat(path.c_str(), &file) != 0 || ::fstat(STDOUT_FILENO, &standard) != 0) return false;
-  if (file.st_dev != standard.st_dev || file.st_ino != standard.st_ino) return false;
+  if (::stat(path.c_str(), &file) != 0) return std::nullopt;
   // Whatever goes to the null device mixes with nothing.
   struct stat null_device{};
-  return !(S_ISCHR(file.st_mode) && ::stat("/dev/null", &null_device) == 0 &&
-           file.st_rdev == null_device.st_rdev);
+  if (S_ISCHR(file.st_mode) && ::stat("/dev/null", &null_device) == 0 &&
+      file.st_rdev == null_device.st_rdev) {
+    return std::nullopt;
+  }
+  for (const auto& [fd, stream] : {std::pair{STDOUT_FILENO, StandardStream::output},
+                                   std::pair{STDERR_FILENO, StandardStream::error}}) {
+    struct stat standard{};
+    if (::fstat(fd, &standard) == 0 && file.st_dev == standard.st_dev &&
+        file.st_ino == standard.st_ino) {
+      return stream;
+    }
+  }
+  return std::nullopt;
 }
 
 std::expected<void, Error> random_bytes(std::span<unsigned char> bytes) {
@@ -528,8 +645,8 @@ namespace {
 // long. `operation` is what the error says was being done.
 std::expected<void, Error> check_new_file(const std::string& path, const std::string& operation) {
   const SplitPath split = split_path(path);
-  if (const int error = access_error(split.directory, W_OK | X_OK); error != 0) {
-    return failure(operation, error);
+  if (auto probed = probe_new_file(split.directory, temporary_file_name); !probed) {
+    return failure(operation, probed.error().code);
   }
   const long longest = ::pathconf(split.directory.c_str(), _PC_NAME_MAX);
   if (longest > 0 && split.name.size() > static_cast<std::size_t>(longest)) {
@@ -594,6 +711,57 @@ std::expected<void, Error> touch_file(const std::string& path) {
   return write_file(path, "", touched_file);
 }
 
+namespace {
+
+// Opens the marker at the path without following a link or blocking and locks it without
+// waiting; `expected`, when given, is the identity that it must have. A run that removes its
+// marker unlinks it while it holds the lock, so a file locked here that the path no longer names
+// was removed meanwhile, and is refused as gone (ENOENT), for the caller to try the path again.
+std::expected<std::shared_ptr<MarkerLock>, Error> lock_marker(
+    const std::string& path, const std::string& operation,
+    const std::optional<FileIdentity>& expected) {
+  FileDescriptor fd = open_retrying(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (!fd) return failure(operation, errno);
+  struct stat opened{};
+  if (::fstat(fd.get(), &opened) != 0) return failure(operation, errno);
+  if (!S_ISREG(opened.st_mode)) {
+    return std::unexpected(Error{operation, "it is " + std::string(kind_of(opened)), 0});
+  }
+  if (expected && identity_of(opened) != *expected) {
+    return std::unexpected(
+        Error{operation, "it was replaced while it was being made; it is left as it is", 0});
+  }
+  if (retry_on_eintr([&] { return ::flock(fd.get(), LOCK_EX | LOCK_NB); }) != 0) {
+    if (errno == EWOULDBLOCK) return std::unexpected(Error{operation, "another run holds it", 0});
+    return failure(operation, errno);
+  }
+  struct stat named{};
+  if (::lstat(path.c_str(), &named) != 0 || identity_of(named) != identity_of(opened)) {
+    return failure(operation, ENOENT);
+  }
+  return std::make_shared<MarkerLock>(std::move(fd));
+}
+
+// How many times a marker that vanishes while it is being taken over is tried again: each time
+// another run removed it at that moment.
+constexpr int marker_attempts = 8;
+
+// Why remove_marker_file would leave what is at the path, or nothing when it would remove it;
+// `status` is what lstat found there.
+std::optional<std::string> removal_refusal(const struct stat& status, const FileIdentity& created) {
+  if (!S_ISREG(status.st_mode) || identity_of(status) != created) {
+    const std::string kind =
+        S_ISREG(status.st_mode) ? "another file" : std::string(kind_of(status));
+    return "it is now " + kind + ", not the file that this run created; it is left as it is";
+  }
+  if (status.st_size != 0) {
+    return std::string("the file that this run created holds data now; it is left as it is");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::expected<void, Error> check_marker_place(const std::string& path) {
   const std::string operation = operation_on("create", path);
   struct stat status{};
@@ -601,44 +769,66 @@ std::expected<void, Error> check_marker_place(const std::string& path) {
     if (auto refused = marker_refusal(status)) {
       return std::unexpected(Error{operation, std::move(*refused), 0});
     }
+    // Locked and let go at once: a marker that another run holds is refused.
+    auto locked = lock_marker(path, operation, std::nullopt);
+    if (!locked && locked.error().code != ENOENT) return std::unexpected(std::move(locked.error()));
     return {};
   }
   if (errno != ENOENT) return failure(operation, errno);
   return check_new_file(path, operation);
 }
 
-std::expected<FileIdentity, Error> create_marker_file(const std::string& path) {
+std::expected<MarkerFile, Error> create_marker_file(const std::string& path) {
   const std::string operation = operation_on("create", path);
-  auto made = internal::write_in_place(path, "", new_file_only);
-  if (made || made.error().code != EEXIST) return made;
-  struct stat status{};
-  if (::lstat(path.c_str(), &status) != 0) return failure(operation, errno);
-  if (auto refused = marker_refusal(status)) {
-    return std::unexpected(Error{operation, std::move(*refused), 0});
+  for (int attempt = 0;; ++attempt) {
+    std::optional<FileIdentity> made;
+    if (auto created = internal::write_in_place(path, "", new_file_only); created) {
+      made = *created;
+    } else if (created.error().code != EEXIST) {
+      return std::unexpected(std::move(created.error()));
+    } else {
+      struct stat status{};
+      if (::lstat(path.c_str(), &status) != 0) {
+        if (errno == ENOENT && attempt + 1 < marker_attempts) continue;
+        return failure(operation, errno);
+      }
+      if (auto refused = marker_refusal(status)) {
+        return std::unexpected(Error{operation, std::move(*refused), 0});
+      }
+    }
+    auto locked = lock_marker(path, operation, made);
+    if (locked) {
+      struct stat status{};
+      if (::fstat((*locked)->fd.get(), &status) != 0) return failure(operation, errno);
+      return MarkerFile(identity_of(status), std::move(*locked));
+    }
+    if (locked.error().code != ENOENT || attempt + 1 >= marker_attempts) {
+      return std::unexpected(std::move(locked.error()));
+    }
   }
-  return identity_of(status);
 }
 
-std::expected<void, Error> remove_marker_file(const std::string& path,
-                                              const FileIdentity& created) {
+std::expected<void, Error> check_marker_removal(const std::string& path,
+                                                const MarkerFile& marker) {
   const std::string operation = operation_on("remove", path);
   struct stat status{};
   if (::lstat(path.c_str(), &status) != 0) {
     if (errno == ENOENT) return {};
     return failure(operation, errno);
   }
-  if (!S_ISREG(status.st_mode) || identity_of(status) != created) {
-    const std::string kind =
-        S_ISREG(status.st_mode) ? "another file" : std::string(kind_of(status));
-    return std::unexpected(Error{
-        operation,
-        "it is now " + kind + ", not the file that this run created; it is left as it is", 0});
+  if (auto refused = removal_refusal(status, marker.identity())) {
+    return std::unexpected(Error{operation, std::move(*refused), 0});
   }
-  if (status.st_size != 0) {
-    return std::unexpected(Error{
-        operation, "the file that this run created holds data now; it is left as it is", 0});
-  }
+  return {};
+}
+
+std::expected<void, Error> remove_marker_file(const std::string& path, MarkerFile& marker) {
+  const std::string operation = operation_on("remove", path);
+  if (auto checked = check_marker_removal(path, marker); !checked) return checked;
+  // Unlinked while the lock is held, so that a run that opened the file meanwhile finds, once it
+  // has the lock, that the path no longer names it.
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return failure(operation, errno);
+  marker.release();
   return {};
 }
 

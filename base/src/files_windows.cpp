@@ -7,8 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/escape.hpp"
@@ -19,6 +20,20 @@
 #include "files_internal.hpp"
 
 namespace base {
+
+// Never made on Windows (see hold_output).
+class HeldOutput {};
+
+// The lock on a marker file: a handle that reads it and shares no reading, so that the same
+// handle of a second run meets a sharing violation, while writers (a log appended to) and the
+// removal, which share reading, still get in. Readers wait for the run's end: the file is empty
+// while it is the marker.
+class MarkerLock {
+ public:
+  explicit MarkerLock(Handle opened) : handle(std::move(opened)) {}
+  Handle handle;
+};
+
 namespace {
 
 // Every name is random, so a clash means someone else's file; a few clashes in a row mean that
@@ -355,11 +370,12 @@ std::expected<std::string, OutputPlaceError> check_directories(const std::string
 // would be, and goes again when its handle closes. Rights on Windows are lists that only the
 // attempt reads correctly.
 std::expected<void, OutputPlaceError> check_new_file_in(const std::string& directory,
-                                                        const std::string& shown) {
+                                                        const std::string& shown,
+                                                        const TemporaryNames& names) {
   DWORD code = ERROR_FILE_EXISTS;
   for (int attempt = 0; attempt < temporary_name_attempts && code == ERROR_FILE_EXISTS;
        ++attempt) {
-    auto name = temporary_file_name();
+    auto name = names();
     if (!name) {
       return std::unexpected(OutputPlaceError{Refused::directory_closed, shown, name.error()});
     }
@@ -435,7 +451,8 @@ std::expected<void, OutputPlaceError> check_device(const std::string& path,
 // Judges the place of write_output_file, changing nothing (a probe file in the directory goes
 // again when its handle closes); gives the directory that the new file would be made in when the
 // path names nothing yet.
-std::expected<std::optional<std::string>, OutputPlaceError> judge_place(const std::string& path) {
+std::expected<std::optional<std::string>, OutputPlaceError> judge_place(
+    const std::string& path, const TemporaryNames& names) {
   auto full = full_path(path);
   if (!full) return std::unexpected(OutputPlaceError{Refused::file, path, full.error()});
   // NUL, CON, pipes and the rest of the device namespace.
@@ -463,7 +480,7 @@ std::expected<std::optional<std::string>, OutputPlaceError> judge_place(const st
   if (!existing) return std::unexpected(std::move(existing.error()));
   // Where the first directory or the file itself would be made.
   const std::string shown = without_trailing_separators(*existing);
-  if (auto probed = check_new_file_in(*existing, shown.empty() ? "." : shown); !probed) {
+  if (auto probed = check_new_file_in(*existing, shown.empty() ? "." : shown, names); !probed) {
     return std::unexpected(probed.error());
   }
   return split.directory;
@@ -474,10 +491,23 @@ std::expected<std::optional<std::string>, OutputPlaceError> judge_place(const st
 namespace internal {
 
 std::expected<void, OutputPlaceError> make_place(const std::string& directory,
-                                                 std::vector<std::string>& made) {
+                                                 std::vector<std::string>& made,
+                                                 const TemporaryNames& names) {
   const std::string bare = without_trailing_separators(directory);
   if (auto made_all = make_directories(bare, made); !made_all) return made_all;
-  return check_new_file_in(directory, bare.empty() ? "." : bare);
+  return check_new_file_in(directory, bare.empty() ? "." : bare, names);
+}
+
+// Pipes are not opened before the report is written: a pipe's server would take the opening for
+// its client.
+std::expected<std::shared_ptr<HeldOutput>, OutputPlaceError> hold_output(
+    const std::string& /*path*/) {
+  return nullptr;
+}
+
+std::expected<void, Error> write_held(HeldOutput& /*held*/, const std::string& path,
+                                      std::string_view bytes) {
+  return write_output_file(path, bytes);
 }
 
 }  // namespace internal
@@ -506,6 +536,13 @@ std::expected<void, Error> write_output_file(const std::string& path, std::strin
   }
   if (GetFileType(handle.get()) != FILE_TYPE_DISK) {
     return write_and_close(std::move(handle), bytes, path);
+  }
+  // Every name of a file with other hard links shows the new bytes only when the file itself is
+  // rewritten, as `>` rewrites it; a rename would leave the other names on the old report.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(handle.get(), &info) != 0 && info.nNumberOfLinks > 1) {
+    handle.reset();
+    return write_in_place(path, bytes, TRUNCATE_EXISTING);
   }
   std::expected<std::string, Error> target = path;
   // The rename goes to the file that a link leads to, so that the link stays.
@@ -553,7 +590,8 @@ std::expected<void, Error> check_new_file(const std::string& path, const std::st
   const SplitPath split = split_path(path);
   if (name_too_long(split.name)) return failure(operation, ERROR_FILENAME_EXCED_RANGE);
   const std::string directory = without_trailing_separators(split.directory);
-  auto probed = check_new_file_in(split.directory, directory.empty() ? "." : directory);
+  auto probed =
+      check_new_file_in(split.directory, directory.empty() ? "." : directory, temporary_file_name);
   if (!probed) return failure(operation, probed.error().error.code);
   return {};
 }
@@ -686,66 +724,138 @@ std::expected<void, Error> touch_file(const std::string& path) {
   return handle.close(operation);
 }
 
-std::expected<void, Error> check_marker_place(const std::string& path) {
-  const std::string operation = operation_on("create", path);
-  if (in_device_namespace(path)) return std::unexpected(Error{operation, "it is a device", 0});
-  if (GetFileAttributesW(to_utf16(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
-    auto taken = take_over(path, operation);
-    if (!taken) return std::unexpected(std::move(taken.error()));
-    return {};
-  }
-  if (const DWORD code = GetLastError(); !is_missing(code)) return failure(operation, code);
-  return check_new_file(path, operation);
-}
+namespace {
 
-std::expected<FileIdentity, Error> create_marker_file(const std::string& path) {
-  const std::string operation = operation_on("create", path);
-  if (in_device_namespace(path)) return std::unexpected(Error{operation, "it is a device", 0});
-  auto made = internal::write_in_place(path, "", new_file_only);
-  if (made ||
-      (made.error().code != ERROR_FILE_EXISTS && made.error().code != ERROR_ALREADY_EXISTS)) {
-    return made;
-  }
-  return take_over(path, operation);
-}
-
-std::expected<void, Error> remove_marker_file(const std::string& path,
-                                              const FileIdentity& created) {
-  const std::string operation = operation_on("remove", path);
-  // Looked at and deleted through one handle: what is deleted is what was looked at.
-  Handle handle = open_name(path, DELETE | FILE_READ_ATTRIBUTES);
+// Opens the marker's lock (see MarkerLock) on the file that take_over found; `expected` is the
+// identity that the file must have.
+std::expected<std::shared_ptr<MarkerLock>, Error> lock_marker(const std::string& path,
+                                                              const std::string& operation,
+                                                              const FileIdentity& expected) {
+  Handle handle(CreateFileW(to_utf16(path).c_str(), FILE_READ_DATA | FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!handle) {
     const DWORD code = GetLastError();
-    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return {};
+    if (code == ERROR_SHARING_VIOLATION) {
+      return std::unexpected(Error{operation, "another run holds it", 0});
+    }
     return failure(operation, code);
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileInformationByHandle(handle.get(), &info) == 0) {
     return failure(operation, GetLastError());
   }
+  if (identity_of(info) != expected) {
+    return std::unexpected(
+        Error{operation, "it was replaced while it was being made; it is left as it is", 0});
+  }
+  return std::make_shared<MarkerLock>(std::move(handle));
+}
+
+// Why remove_marker_file would leave the file that `info` describes, or nothing.
+std::optional<std::string> removal_refusal(const BY_HANDLE_FILE_INFORMATION& info,
+                                           const FileIdentity& created) {
   const std::string_view kind = kind_of(info);
   const bool regular = kind != "a symbolic link" && kind != "a directory";
   if (!regular || identity_of(info) != created) {
-    return std::unexpected(Error{operation,
-                                 "it is now " + std::string(regular ? "another file" : kind) +
-                                     ", not the file that this run created; it is left as it is",
-                                 0});
+    return "it is now " + std::string(regular ? "another file" : kind) +
+           ", not the file that this run created; it is left as it is";
   }
   if (!is_empty(info)) {
-    return std::unexpected(Error{
-        operation, "the file that this run created holds data now; it is left as it is", 0});
+    return std::string("the file that this run created holds data now; it is left as it is");
+  }
+  return std::nullopt;
+}
+
+// The marker's name opened for a look (and, with DELETE, its removal), or nothing when it is gone.
+std::expected<Handle, Error> open_marker(const std::string& path, DWORD access,
+                                         const std::string& operation) {
+  Handle handle = open_name(path, access);
+  if (!handle) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return Handle();
+    return failure(operation, code);
+  }
+  return handle;
+}
+
+}  // namespace
+
+std::expected<void, Error> check_marker_place(const std::string& path) {
+  const std::string operation = operation_on("create", path);
+  if (in_device_namespace(path)) return std::unexpected(Error{operation, "it is a device", 0});
+  if (GetFileAttributesW(to_utf16(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    auto taken = take_over(path, operation);
+    if (!taken) return std::unexpected(std::move(taken.error()));
+    // Locked and let go at once: a marker that another run holds is refused.
+    auto locked = lock_marker(path, operation, *taken);
+    if (!locked) return std::unexpected(std::move(locked.error()));
+    return {};
+  }
+  if (const DWORD code = GetLastError(); !is_missing(code)) return failure(operation, code);
+  return check_new_file(path, operation);
+}
+
+std::expected<MarkerFile, Error> create_marker_file(const std::string& path) {
+  const std::string operation = operation_on("create", path);
+  if (in_device_namespace(path)) return std::unexpected(Error{operation, "it is a device", 0});
+  auto made = internal::write_in_place(path, "", new_file_only);
+  if (!made &&
+      (made.error().code == ERROR_FILE_EXISTS || made.error().code == ERROR_ALREADY_EXISTS)) {
+    made = take_over(path, operation);
+  }
+  if (!made) return std::unexpected(std::move(made.error()));
+  auto locked = lock_marker(path, operation, *made);
+  if (!locked) return std::unexpected(std::move(locked.error()));
+  return MarkerFile(*made, std::move(*locked));
+}
+
+std::expected<void, Error> check_marker_removal(const std::string& path,
+                                                const MarkerFile& marker) {
+  const std::string operation = operation_on("remove", path);
+  auto handle = open_marker(path, FILE_READ_ATTRIBUTES, operation);
+  if (!handle) return std::unexpected(std::move(handle.error()));
+  if (!*handle) return {};
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(handle->get(), &info) == 0) {
+    return failure(operation, GetLastError());
+  }
+  if (auto refused = removal_refusal(info, marker.identity())) {
+    return std::unexpected(Error{operation, std::move(*refused), 0});
+  }
+  return {};
+}
+
+std::expected<void, Error> remove_marker_file(const std::string& path, MarkerFile& marker) {
+  const std::string operation = operation_on("remove", path);
+  // Looked at and deleted through one handle: what is deleted is what was looked at.
+  auto handle = open_marker(path, DELETE | FILE_READ_ATTRIBUTES, operation);
+  if (!handle) return std::unexpected(std::move(handle.error()));
+  if (!*handle) return {};
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(handle->get(), &info) == 0) {
+    return failure(operation, GetLastError());
+  }
+  if (auto refused = removal_refusal(info, marker.identity())) {
+    return std::unexpected(Error{operation, std::move(*refused), 0});
   }
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;
-  if (SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition,
+  if (SetFileInformationByHandle(handle->get(), FileDispositionInfo, &disposition,
                                  sizeof disposition) == 0) {
     return failure(operation, GetLastError());
   }
-  return handle.close(operation);
+  auto closed = handle->close(operation);
+  // The file goes when its last handle, the lock, closes.
+  marker.release();
+  return closed;
 }
 
-bool names_standard_output(const std::string& path) {
-  HANDLE standard = GetStdHandle(STD_OUTPUT_HANDLE);
+namespace {
+
+// Whether the path names what the standard handle writes to.
+bool names_standard_handle(const std::string& path, DWORD which) {
+  HANDLE standard = GetStdHandle(which);
   if (standard == nullptr || standard == INVALID_HANDLE_VALUE) return false;
   const DWORD type = GetFileType(standard);
   if (type == FILE_TYPE_CHAR) {
@@ -763,6 +873,14 @@ bool names_standard_output(const std::string& path) {
   return file && GetFileInformationByHandle(file.get(), &mine) != 0 &&
          GetFileInformationByHandle(standard, &theirs) != 0 &&
          identity_of(mine) == identity_of(theirs);
+}
+
+}  // namespace
+
+std::optional<StandardStream> standard_stream_named(const std::string& path) {
+  if (names_standard_handle(path, STD_OUTPUT_HANDLE)) return StandardStream::output;
+  if (names_standard_handle(path, STD_ERROR_HANDLE)) return StandardStream::error;
+  return std::nullopt;
 }
 
 }  // namespace base

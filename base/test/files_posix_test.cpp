@@ -17,11 +17,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +34,7 @@
 
 namespace {
 
+using namespace std::chrono_literals;
 using base::Error;
 using base::same_file;
 using base::temporary_file_name;
@@ -607,18 +610,65 @@ TEST(PrepareOutputFilePosix, JudgesEachPlaceAsTheWriterThenFindsIt) {
   ::close(sock);
 }
 
-// A FIFO is judged without being opened: no wait for a reader, and a reader that is there sees no
-// writer come and go (Linux reports a hang-up only after a writer has been).
-TEST(PrepareOutputFilePosix, AFifoIsNotOpened) {
+// A write to a FIFO that nobody reads, on a thread of its own. Should its open wait for a reader,
+// one opened here after a long grace lets it go, so that the test fails instead of hanging.
+template <class Result>
+struct WithoutAReader {
+  Result result;
+  bool waited = false;
+};
+template <class Write>
+auto write_without_a_reader(const std::string& fifo, const Write& write)
+    -> WithoutAReader<decltype(write())> {
+  using Result = decltype(write());
+  std::promise<Result> result;
+  std::future<Result> done = result.get_future();
+  std::thread writer([&] { result.set_value(write()); });
+  int rescue = -1;
+  if (done.wait_for(60s) != std::future_status::ready) {
+    rescue = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  }
+  writer.join();
+  if (rescue >= 0) ::close(rescue);
+  return {done.get(), rescue >= 0};
+}
+
+// A FIFO is judged by check_output_place without being opened: no wait for a reader, and a
+// reader that is there sees no writer come and go (Linux reports a hang-up only after a writer
+// has been). prepare_output_file opens it without blocking and holds it for the writer: with no
+// reader it is refused at once, and with one the reader sees no hang-up until the report is
+// written through what is held.
+TEST(PrepareOutputFilePosix, AFifoIsOpenedWithoutBlockingOnlyToBeHeldForTheWriter) {
   const ScratchDirectory dir;
   const std::string fifo = dir.file("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
-  EXPECT_EQ(verdict_of(fifo), "accepted") << "no reader yet, and no wait for one";
+  EXPECT_TRUE(base::check_output_place(fifo)) << "no reader yet, and no wait for one";
+  const auto refused = write_without_a_reader(fifo, [&] { return verdict_of(fifo); });
+  EXPECT_FALSE(refused.waited) << "preparing does not wait for a reader";
+  EXPECT_EQ(refused.result,
+            "file '" + fifo + "': open '" + fifo + "' for writing: nobody reads the FIFO");
+  const auto written =
+      write_without_a_reader(fifo, [&] { return write_output_file(fifo, "bytes"); });
+  EXPECT_FALSE(written.waited) << "the writer does not wait for a reader either";
+  EXPECT_EQ(described(written.result), "open '" + fifo + "' for writing: nobody reads the FIFO");
+
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   ASSERT_GE(reader, 0) << std::strerror(errno);
-  EXPECT_EQ(verdict_of(fifo), "accepted");
+  EXPECT_TRUE(base::check_output_place(fifo));
   pollfd ready{reader, POLLIN, 0};
   EXPECT_EQ(::poll(&ready, 1, 0), 0) << "events " << ready.revents;
+  {
+    const auto prepared = base::prepare_output_file(fifo);
+    ASSERT_TRUE(prepared) << prepared.error().error.description;
+    EXPECT_TRUE(prepared->held);
+    EXPECT_EQ(::poll(&ready, 1, 0), 0) << "held, so no hang-up: events " << ready.revents;
+    EXPECT_EQ(described(write_output_file(fifo, "the report", *prepared)), "written");
+  }
+  std::array<char, 64> buffer{};
+  const ssize_t count = ::read(reader, buffer.data(), buffer.size());
+  EXPECT_EQ(std::string(buffer.data(), static_cast<std::size_t>(std::max<ssize_t>(count, 0))),
+            "the report");
+  EXPECT_EQ(::read(reader, buffer.data(), buffer.size()), 0) << "and then the end of the file";
   ::close(reader);
   EXPECT_TRUE(S_ISFIFO(lstat_of(fifo).st_mode));
   EXPECT_EQ(dir.names(), std::vector<std::string>{"fifo"});
@@ -633,6 +683,130 @@ TEST(PrepareOutputFilePosix, ADeviceThatMayBeWrittenIsAccepted) {
   }
   EXPECT_EQ(described(write_output_file("/dev/full", "bytes")),
             "write '/dev/full': " + system_text(ENOSPC));
+}
+
+}  // namespace
+
+namespace {
+
+// --- What the survivors of a mutation run showed untested ------------------------------------
+
+// `touch` follows a link to set its target's times; a touch of the link itself
+// (AT_SYMLINK_NOFOLLOW) would leave the target's time where it was.
+TEST(TouchFilePosix, TouchingThroughALinkAdvancesTheTargetsTime) {
+  const ScratchDirectory dir;
+  write_file(dir.path() / "old", "keep");
+  const auto long_ago = std::filesystem::last_write_time(dir.path() / "old") - 24h;
+  std::filesystem::last_write_time(dir.path() / "old", long_ago);
+  std::filesystem::create_symlink("old", dir.path() / "link");
+  EXPECT_EQ(described(base::touch_file(dir.file("link"))), "written");
+  EXPECT_GT(std::filesystem::last_write_time(dir.path() / "old"), long_ago);
+  EXPECT_EQ(read_file(dir.path() / "old"), "keep");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link"));
+}
+
+// A touched file's open meets a FIFO that appeared after the look: with nobody reading it, the
+// open fails at once instead of waiting. Should it wait, a reader opened here after a long grace
+// lets it go (write_without_a_reader).
+TEST(TouchFilePosix, TheOpenOfATouchedFileNeverWaitsForAFifosReader) {
+  const ScratchDirectory dir;
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  const auto touched =
+      write_without_a_reader(fifo, [&] { return base::write_file(fifo, "", base::touched_file); });
+  EXPECT_FALSE(touched.waited) << "the open waited for a reader";
+  ASSERT_FALSE(touched.result);
+  EXPECT_EQ(touched.result.error().code, ENXIO) << touched.result.error().description;
+}
+
+// A link's text is read whole, however long: a dangling link whose target is longer than any
+// first guess at its length makes the target at its full name.
+TEST(WriteOutputFilePosix, ADanglingLinkWithALongTargetMakesTheWholeTarget) {
+  const ScratchDirectory dir;
+  const std::string directory(200, 'd');
+  const std::string name = std::string(200, 'n') + ".xml";
+  std::filesystem::create_directory(dir.path() / directory);
+  const std::string target = directory + "/" + name;
+  ASSERT_GT(target.size(), 256U);
+  std::filesystem::create_symlink(target, dir.path() / "link.xml");
+  EXPECT_TRUE(base::check_output_place(dir.file("link.xml")));
+  EXPECT_EQ(described(write_output_file(dir.file("link.xml"), "the report")), "written");
+  EXPECT_EQ(read_file(dir.path() / directory / name), "the report");
+  EXPECT_EQ(names_in(dir.path() / directory), std::vector<std::string>{name});
+  EXPECT_EQ(link_text(dir.path() / "link.xml"), target);
+}
+
+// --- Owners and hard links of a replaced report ----------------------------------------------
+
+TEST(WriteOutputFilePosix, AReplacedFileKeepsItsOwnerAndGroupWhereThisUserMaySetThem) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a file of another user needs root to make";
+  const ScratchDirectory dir;
+  const std::string path = dir.file("report.xml");
+  write_file(path, "old");
+  ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0) << std::strerror(errno);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  const ino_t inode = lstat_of(path).st_ino;
+  EXPECT_EQ(described(write_output_file(path, "new")), "written");
+  EXPECT_EQ(read_file(path), "new");
+  const struct stat after = lstat_of(path);
+  EXPECT_NE(after.st_ino, inode) << "replaced by a rename, as before";
+  EXPECT_EQ(after.st_uid, nobody);
+  EXPECT_EQ(after.st_gid, nobody);
+  EXPECT_EQ(after.st_mode & 07777, 0640U);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"report.xml"});
+}
+
+// --- The place check asks the directory itself --------------------------------------------------
+
+// Root passes every permission check, yet /sys takes no new file: the check makes one of its own
+// to find that out before the run, where access(2) would say yes and the write fail at the end.
+TEST(PrepareOutputFilePosix, ADirectoryThatTakesNoNewFileIsRefusedAlsoForRoot) {
+  struct stat sys{};
+  if (::stat("/sys/kernel", &sys) != 0 || !S_ISDIR(sys.st_mode)) GTEST_SKIP() << "no /sys here";
+  EXPECT_EQ(base::test::verdict_of("/sys/x.xml", base::test::Description::elided),
+            "directory_closed '/sys': create a file in '/sys': ...");
+  EXPECT_EQ(base::test::verdict_of("/sys/new-directory/x.xml", base::test::Description::elided),
+            "directory_not_made '/sys/new-directory': create the directory '/sys/new-directory': "
+            "...");
+  EXPECT_FALSE(std::filesystem::exists("/sys/new-directory"));
+  EXPECT_FALSE(base::check_touch_place("/sys/status"));
+  EXPECT_FALSE(base::check_marker_place("/sys/marker"));
+}
+
+// --- Which path names the program's own standard streams -----------------------------------------
+
+// In a child process whose standard output and error are files of the test's own: each is named
+// by its path, through a link too, and the null device by neither.
+TEST(StandardStreamNamed, NamesTheFilesOfStandardOutputAndErrorButNotTheNullDevice) {
+  const ScratchDirectory dir;
+  const std::string out = dir.file("out.txt");
+  const std::string err = dir.file("err.txt");
+  write_file(out, "");
+  write_file(err, "");
+  std::filesystem::create_symlink("err.txt", dir.path() / "err-link");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int out_fd = ::open(out.c_str(), O_WRONLY | O_CLOEXEC);
+    const int err_fd = ::open(err.c_str(), O_WRONLY | O_CLOEXEC);
+    if (out_fd < 0 || err_fd < 0 || ::dup2(out_fd, STDOUT_FILENO) < 0 ||
+        ::dup2(err_fd, STDERR_FILENO) < 0) {
+      ::_exit(10);
+    }
+    using base::StandardStream;
+    if (base::standard_stream_named(out) != StandardStream::output) ::_exit(1);
+    if (base::standard_stream_named(err) != StandardStream::error) ::_exit(2);
+    if (base::standard_stream_named(dir.file("err-link")) != StandardStream::error) ::_exit(3);
+    if (base::standard_stream_named(dir.file("missing"))) ::_exit(4);
+    const int null_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null_fd < 0 || ::dup2(null_fd, STDOUT_FILENO) < 0) ::_exit(11);
+    if (base::standard_stream_named("/dev/null")) ::_exit(5);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the first check that failed";
 }
 
 }  // namespace

@@ -233,6 +233,39 @@ TEST(CheckOutputPlace, JudgesMissingDirectoriesWithoutMakingThem) {
   EXPECT_TRUE(dir.names().empty());
 }
 
+// Preparing that fails after it has made directories (here the probe file in the directory that
+// it made cannot be named) takes back what it made: a refused run leaves the file system as it
+// found it.
+TEST(PrepareOutputFile, APlaceThatFailsPartWayLeavesNoDirectoryItMade) {
+  const ScratchDirectory dir;
+  const std::filesystem::path made = dir.path() / "m1";
+  const std::string report = (made / "m2" / "new.xml").string();
+  const TemporaryNames fail_once_made = [&]() -> std::expected<std::string, Error> {
+    if (std::filesystem::exists(made)) {
+      return std::unexpected(Error{"get random bits for a temporary file name", "no bits", 5});
+    }
+    return temporary_file_name();
+  };
+  const auto prepared = prepare_output_file(report, fail_once_made);
+  ASSERT_FALSE(prepared);
+  EXPECT_EQ(prepared.error().refused, base::OutputPlaceError::Refused::directory_closed);
+  EXPECT_EQ(prepared.error().error.description, "no bits");
+  EXPECT_TRUE(dir.names().empty()) << "m1 and m1/m2 were made and are gone again";
+}
+
+// A report with other hard links is rewritten in place, as `>` rewrites it: every name shows the
+// new report, where a rename would have left the other names on the old one.
+TEST(WriteOutputFile, AFileWithOtherHardLinksIsWrittenInPlaceUnderEveryName) {
+  const ScratchDirectory dir;
+  write_file(dir.path() / "report.xml", "an old report, longer than the new one");
+  std::filesystem::create_hard_link(dir.path() / "report.xml", dir.path() / "other-name.xml");
+  EXPECT_TRUE(base::check_output_place(dir.file("report.xml")));
+  EXPECT_TRUE(write_output_file(dir.file("report.xml"), "new"));
+  EXPECT_EQ(read_file(dir.path() / "report.xml"), "new");
+  EXPECT_EQ(read_file(dir.path() / "other-name.xml"), "new");
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"other-name.xml", "report.xml"}));
+}
+
 // What the check accepts, the writer writes; what it refuses, the writer fails on too.
 TEST(PrepareOutputFile, APlaceItAcceptsIsWrittenAndOneItRefusesIsNot) {
   const ScratchDirectory dir;

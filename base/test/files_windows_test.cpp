@@ -82,3 +82,52 @@ TEST(PrepareOutputFileWindows, JudgesDevicesDirectoriesAndHeldFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Points one standard handle at another handle for the length of a test, and back.
+class StandardHandle {
+ public:
+  StandardHandle(DWORD which, HANDLE handle) : which_(which), saved_(GetStdHandle(which)) {
+    SetStdHandle(which_, handle);
+  }
+  StandardHandle(const StandardHandle&) = delete;
+  StandardHandle& operator=(const StandardHandle&) = delete;
+  ~StandardHandle() { SetStdHandle(which_, saved_); }
+
+ private:
+  DWORD which_;
+  HANDLE saved_;
+};
+
+base::Handle open_for_writing(const std::string& path) {
+  return base::Handle(CreateFileW(std::filesystem::path(path).wstring().c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// The files that standard output and error write to are named by their paths; the null device
+// and another file by neither.
+TEST(StandardStreamNamedWindows, NamesTheFilesOfStandardOutputAndErrorButNotTheNullDevice) {
+  const ScratchDirectory dir;
+  const std::string out = dir.file("out.txt");
+  const std::string err = dir.file("err.txt");
+  const base::Handle out_file = open_for_writing(out);
+  const base::Handle err_file = open_for_writing(err);
+  ASSERT_TRUE(out_file && err_file);
+  const base::Handle null_device = open_for_writing("NUL");
+  ASSERT_TRUE(null_device);
+  {
+    const StandardHandle output(STD_OUTPUT_HANDLE, out_file.get());
+    const StandardHandle error(STD_ERROR_HANDLE, err_file.get());
+    EXPECT_EQ(base::standard_stream_named(out), base::StandardStream::output);
+    EXPECT_EQ(base::standard_stream_named(err), base::StandardStream::error);
+    EXPECT_EQ(base::standard_stream_named(dir.file("missing")), std::nullopt);
+  }
+  const StandardHandle output(STD_OUTPUT_HANDLE, null_device.get());
+  const StandardHandle error(STD_ERROR_HANDLE, null_device.get());
+  EXPECT_EQ(base::standard_stream_named("NUL"), std::nullopt);
+  EXPECT_EQ(base::standard_stream_named(out), std::nullopt);
+}
+
+}  // namespace

@@ -61,7 +61,7 @@ TEST(MarkerFile, IsMadeWhereNothingIsAndRemovedWhileItIsTheOneMade) {
   for (const bool existed : {false, true}) {
     if (existed) write_file(path, "");
     EXPECT_TRUE(base::check_marker_place(path)) << existed;
-    const auto made = base::create_marker_file(path);
+    auto made = base::create_marker_file(path);
     ASSERT_TRUE(made) << described_error(made.error());
     EXPECT_EQ(std::filesystem::file_size(path), 0U);
     EXPECT_EQ(described(base::remove_marker_file(path, *made)), "written") << existed;
@@ -88,7 +88,7 @@ TEST(MarkerFile, WhatHoldsSomethingIsRefusedAndLeftAsItIs) {
     const auto checked = base::check_marker_place(path);
     ASSERT_FALSE(checked) << c.name;
     EXPECT_EQ(checked.error().description, c.description);
-    const auto made = base::create_marker_file(path);
+    auto made = base::create_marker_file(path);
     ASSERT_FALSE(made) << c.name;
     EXPECT_EQ(described_error(made.error()), "create " + quoted(path) + ": " + c.description);
   }
@@ -102,20 +102,24 @@ TEST(MarkerFile, WhatIsNoLongerTheEmptyMarkerMadeStays) {
   const ScratchDirectory dir;
   const std::string path = dir.file("marker");
   {
-    const auto made = base::create_marker_file(path);
+    auto made = base::create_marker_file(path);
     ASSERT_TRUE(made);
     write_file(path, "the run's log");
     EXPECT_EQ(described(base::remove_marker_file(path, *made)),
               "remove " + quoted(path) +
                   ": the file that this run created holds data now; it is left as it is");
+    // On Windows the lock keeps readers away while the run lives.
+    made->release();
     EXPECT_EQ(read_file(path), "the run's log");
     std::filesystem::remove(path);
   }
   {
-    const auto made = base::create_marker_file(path);
+    auto made = base::create_marker_file(path);
     ASSERT_TRUE(made);
-    // Made while the marker is still there, so that it cannot have the marker's identity.
+    // Made while the marker is still there, so that it cannot have the marker's identity; the
+    // lock let go first, as Windows renames nothing over an open file.
     write_file(dir.path() / "other", "");
+    made->release();
     std::filesystem::rename(dir.path() / "other", path);
     EXPECT_EQ(described(base::remove_marker_file(path, *made)),
               "remove " + quoted(path) +
@@ -125,8 +129,9 @@ TEST(MarkerFile, WhatIsNoLongerTheEmptyMarkerMadeStays) {
     std::filesystem::remove(path);
   }
   {
-    const auto made = base::create_marker_file(path);
+    auto made = base::create_marker_file(path);
     ASSERT_TRUE(made);
+    made->release();
     std::filesystem::remove(path);
     std::filesystem::create_directory(path);
     EXPECT_EQ(described(base::remove_marker_file(path, *made)),
@@ -135,6 +140,57 @@ TEST(MarkerFile, WhatIsNoLongerTheEmptyMarkerMadeStays) {
                   "is");
     EXPECT_TRUE(std::filesystem::is_directory(path));
   }
+}
+
+// A marker that a live run holds is not taken over by a second run with the same path: the
+// second is refused and leaves it; once the first has removed it, or has ended without removing
+// it (a crash, which takes the lock with it), the path is free again.
+TEST(MarkerFile, AMarkerThatAnotherRunHoldsIsNotTakenOver) {
+  const ScratchDirectory dir;
+  const std::string path = dir.file("marker");
+  const std::string held = "create " + quoted(path) + ": another run holds it";
+  {
+    auto first = base::create_marker_file(path);
+    ASSERT_TRUE(first) << described_error(first.error());
+    const auto checked = base::check_marker_place(path);
+    ASSERT_FALSE(checked);
+    EXPECT_EQ(described_error(checked.error()), held);
+    const auto second = base::create_marker_file(path);
+    ASSERT_FALSE(second);
+    EXPECT_EQ(described_error(second.error()), held);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(described(base::remove_marker_file(path, *first)), "written");
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+  {
+    auto crashed = base::create_marker_file(path);
+    ASSERT_TRUE(crashed);
+    EXPECT_FALSE(base::create_marker_file(path));
+    crashed->release();
+    EXPECT_TRUE(base::check_marker_place(path)) << "an empty marker that nobody holds";
+    auto next = base::create_marker_file(path);
+    ASSERT_TRUE(next) << described_error(next.error());
+    EXPECT_EQ(next->identity(), crashed->identity()) << "taken over where it stands";
+    EXPECT_EQ(described(base::remove_marker_file(path, *next)), "written");
+  }
+  EXPECT_TRUE(dir.names().empty());
+}
+
+// The run asks before its last words whether its marker would go, so that they can say so; the
+// question changes nothing.
+TEST(MarkerFile, CheckingTheRemovalChangesNothing) {
+  const ScratchDirectory dir;
+  const std::string path = dir.file("marker");
+  auto made = base::create_marker_file(path);
+  ASSERT_TRUE(made);
+  EXPECT_EQ(described(base::check_marker_removal(path, *made)), "written");
+  EXPECT_TRUE(std::filesystem::exists(path));
+  write_file(path, "the run's log");
+  EXPECT_EQ(described(base::check_marker_removal(path, *made)),
+            "remove " + quoted(path) +
+                ": the file that this run created holds data now; it is left as it is");
+  made->release();
+  EXPECT_EQ(read_file(path), "the run's log");
 }
 
 // --- The close that fails ---------------------------------------------------------------------

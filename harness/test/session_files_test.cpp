@@ -179,7 +179,12 @@ TEST_F(RunMain, AFailingCloseOfAnyFileTheRunWritesIsAnError) {
     EXPECT_EQ(result.err, c.error) << c.failing;
     EXPECT_EQ(bodies_run, c.runs ? 3 : 0) << c.failing;
     EXPECT_FALSE(std::filesystem::exists(marker)) << c.failing << ": no marker is left";
+    if (!c.runs) {
+      // The report's directory was made before the marker and the touch failed: it goes again.
+      EXPECT_FALSE(std::filesystem::exists(dir.path() / "reports")) << c.failing;
+    }
     std::filesystem::remove(status);
+    std::filesystem::remove_all(dir.path() / "reports");
   }
 }
 
@@ -324,6 +329,47 @@ TEST_F(RunMain, ThePrematureExitFileExistsOnlyWhileTheRunIsUnderWay) {
                                       ", named by TEST_PREMATURE_EXIT_FILE: "))
       << refused.err;
   EXPECT_EQ(bodies_run, 0);
+}
+
+// The premature-exit file goes last, after the JUnit report is written, so that a run that dies
+// while it writes the report leaves it: it is still there when the report's file is closed.
+TEST_F(RunMain, ThePrematureExitFileIsRemovedOnlyAfterTheReportIsWritten) {
+  const ScratchDirectory dir;
+  const std::filesystem::path marker = dir.path() / "premature";
+  const std::string report = (dir.path() / "r.xml").string();
+  std::vector<bool> marker_at_report_close;
+  base::set_close_fault([&](const std::string& path) -> std::int64_t {
+    if (path.starts_with(dir.path().string()) && path != marker.string()) {
+      marker_at_report_close.push_back(std::filesystem::exists(marker));
+    }
+    return 0;
+  });
+  RunSetup setup;
+  setup.environment.test_premature_exit_file = marker.string();
+  const RunResult result = run_with({"--junit", report}, three_passing, setup);
+  base::set_close_fault({});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(marker_at_report_close, std::vector<bool>{true}) << "one report, closed while the "
+                                                                "marker is still there";
+  EXPECT_FALSE(std::filesystem::exists(marker)) << "and gone after it";
+  EXPECT_NE(read_file(report).find("tests=\"3\" failures=\"0\""), std::string::npos);
+}
+
+// A run whose report could not be written did not get to its end: its premature-exit file stays,
+// as it stays when the run stops early, and the last words say that the run failed.
+TEST_F(RunMain, APrematureExitFileStaysWhenTheReportCannotBeWritten) {
+  const ScratchDirectory dir;
+  const std::filesystem::path marker = dir.path() / "premature";
+  planted_directory = dir.path() / "report.xml";
+  RunSetup setup;
+  setup.environment.test_premature_exit_file = marker.string();
+  const RunResult result = run_with({"--junit", planted_directory.string()}, planting, setup);
+  EXPECT_EQ(result.status, 101);
+  EXPECT_NE(result.out.find("\nresult: FAILED | 1 passed, 0 failed"), std::string::npos)
+      << result.out;
+  EXPECT_TRUE(result.err.starts_with("error: cannot write the JUnit report ")) << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+  EXPECT_TRUE(std::filesystem::exists(marker));
 }
 
 TEST_F(RunMain, RefusesTwoOutputsThatNameOneFileBeforeAnythingRuns) {

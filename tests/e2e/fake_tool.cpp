@@ -9,7 +9,8 @@
 //   MG_FAKE_TOOL_STARTED a directory in which it creates a file named after its process id as it
 //                        starts
 //   MG_FAKE_TOOL_WAIT_MS milliseconds it waits after its output before it ends
-//   MG_FAKE_TOOL_WAIT_FOR a file whose creation it waits for after its output, ten minutes at most
+//   MG_FAKE_TOOL_WAIT_FOR a path: after its output it waits until something exists there (ten
+//                        minutes at most), so that a test holds it at a point of its choosing
 //   MG_FAKE_TOOL_HANG_WITHOUT  an argument: a run whose arguments lack it waits ten minutes
 //                        after its output (a tool that hangs in one of its modes)
 // A variable set to the empty text counts as not set. Its arguments change nothing else.
@@ -95,9 +96,9 @@ int main(int argc, char** argv) {
   if (const char* wait = setting("MG_FAKE_TOOL_WAIT_MS"); wait != nullptr) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::stoll(wait)));
   }
-  if (const char* file = setting("MG_FAKE_TOOL_WAIT_FOR"); file != nullptr) {
+  if (const char* awaited = setting("MG_FAKE_TOOL_WAIT_FOR"); awaited != nullptr) {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-    while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < give_up) {
+    while (!std::filesystem::exists(awaited) && std::chrono::steady_clock::now() < give_up) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }

@@ -19,6 +19,8 @@ class ProtocolFilesRun : public ReviewProgram {
   void TearDown() override {
     unset_environment("TEST_PREMATURE_EXIT_FILE");
     unset_environment("TEST_SHARD_STATUS_FILE");
+    unset_environment("MG_FAKE_TOOL_STARTED");
+    unset_environment("MG_FAKE_TOOL_WAIT_FOR");
     ReviewProgram::TearDown();
   }
 

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <expected>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/escape.hpp"
+#include "child_process.hpp"
 #include "environment.hpp"
 #include "protocol_files_e2e.hpp"
 
@@ -78,6 +81,53 @@ TEST_F(ProtocolFilesRun, APrematureExitFileThatHoldsDataAtTheEndStays) {
         << existed;
     EXPECT_EQ(read_file(log), "review\n") << existed << ": what the tool wrote stays";
   }
+}
+
+// Two live runs with one premature-exit file: the first holds its marker for its whole life, so
+// the second is refused and leaves it, instead of taking over the empty file that the first then
+// removes while the second still runs. Once the first has ended, the path is free again.
+TEST_F(ProtocolFilesRun, ASecondRunWithTheSamePrematureExitFileIsRefused) {
+  set_fake_tool(good_prompt, 0);
+  std::filesystem::create_directory(dir / "started");
+  set_environment("TEST_PREMATURE_EXIT_FILE", "marker");
+  set_environment("MG_FAKE_TOOL_STARTED", path_to_utf8(dir / "started"));
+  set_environment("MG_FAKE_TOOL_WAIT_FOR", path_to_utf8(dir / "go"));
+  testkit::ChildRequest request;
+  request.program = path_to_utf8(review_against_fake_tool());
+  request.args = {"--exact", std::string(text_test_name)};
+  request.working_directory = dir;
+  std::expected<testkit::Child, base::Error> first = testkit::start_child(request);
+  ASSERT_TRUE(first.has_value()) << first.error().message();
+  // Whatever the test's end, the first run's tool is let go before the run is ended and waited for.
+  struct LetGo {
+    std::filesystem::path go;
+    ~LetGo() { testkit::write_file(go, ""); }
+  } const let_go{dir / "go"};
+  // The first run's tool has started: its marker is made and held.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (std::filesystem::is_empty(dir / "started") && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(std::filesystem::is_empty(dir / "started")) << "the first run's tool did not start";
+  // A second run that got as far as its tool would find it let go at once.
+  set_environment("MG_FAKE_TOOL_STARTED", "");
+  set_environment("MG_FAKE_TOOL_WAIT_FOR", "");
+
+  const ToolRun second = run_only(review_against_fake_tool(), text_test_name);
+  EXPECT_EQ(second.exit_code, std::optional<std::int32_t>(101));
+  EXPECT_EQ(second.stdout_bytes.view(), "") << "no test case runs";
+  EXPECT_EQ(second.stderr_bytes.view(),
+            "error: cannot create 'marker', named by TEST_PREMATURE_EXIT_FILE: another run holds "
+            "it\n");
+  EXPECT_TRUE(std::filesystem::exists(dir / "marker")) << "the first run's marker stays";
+
+  write(dir / "go", "");
+  const auto ended = first->wait();
+  ASSERT_TRUE(ended.has_value()) << ended.error().message();
+  EXPECT_EQ(ended->exit_code, std::optional<std::int32_t>(0)) << ended->err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "marker")) << "removed at the first run's end";
+  const ToolRun third = run_only(review_against_fake_tool(), text_test_name);
+  EXPECT_EQ(third.exit_code, std::optional<std::int32_t>(0)) << third.stderr_bytes.view();
 }
 
 // Every output is judged before any is made: the report's missing directories are made only when

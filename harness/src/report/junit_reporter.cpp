@@ -152,7 +152,7 @@ std::string junit_document(std::string_view suite, std::span<const RunProperty> 
 }
 
 std::expected<void, base::Error> JunitReporter::write_report(const KeptRun& run) {
-  auto written = base::write_output_file(path_, junit_document(suite_, properties_, run));
+  auto written = base::write_output_file(path_, junit_document(suite_, properties_, run), place_);
   if (written) return {};
   return std::unexpected(base::Error{"cannot write the JUnit report " + base::quote_text(path_, '\''),
                                      written.error().description, written.error().code});

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "base/error.hpp"
+#include "base/files.hpp"
 #include "report/cumulative_reporter.hpp"
 
 namespace harness::internal {
@@ -24,9 +25,14 @@ std::string junit_document(std::string_view suite, std::span<const RunProperty> 
 
 class JunitReporter final : public CumulativeReporter {
  public:
-  // The properties are the program's, which outlive the reporter.
-  JunitReporter(std::string path, std::string suite, std::span<const RunProperty> properties = {})
-      : path_(std::move(path)), suite_(std::move(suite)), properties_(properties) {}
+  // The properties are the program's, which outlive the reporter. `place` is the path's place as
+  // the run prepared it, which may hold the file open (a FIFO) for the report.
+  JunitReporter(std::string path, std::string suite, std::span<const RunProperty> properties = {},
+                base::PreparedPlace place = {})
+      : path_(std::move(path)),
+        suite_(std::move(suite)),
+        properties_(properties),
+        place_(std::move(place)) {}
 
  private:
   std::expected<void, base::Error> write_report(const KeptRun& run) override;
@@ -34,6 +40,7 @@ class JunitReporter final : public CumulativeReporter {
   std::string path_;
   std::string suite_;
   std::span<const RunProperty> properties_;
+  base::PreparedPlace place_;
 };
 
 }  // namespace harness::internal

@@ -60,7 +60,7 @@ std::vector<base::Error> ReporterGroup::errors() const {
   return errors;
 }
 
-void ReporterGroup::finish(RunSummary& summary) {
+void ReporterGroup::finish(RunSummary& summary, const std::function<void(RunSummary&)>& between) {
   const Turn turn(*this);
   if (closed_) return;
   closed_ = true;
@@ -70,6 +70,7 @@ void ReporterGroup::finish(RunSummary& summary) {
   for (Reporter* reporter : reporters_) {
     if (reporter->error()) summary.report_failed = true;
   }
+  if (between) between(summary);
   for (Reporter* reporter : reporters_) {
     if (!reporter->error()) reporter->run_finished(summary);
     if (reporter->error()) summary.report_failed = true;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -44,9 +45,10 @@ class ReporterGroup {
   std::vector<base::Error> errors() const;
 
   // Ends the run's reports: run_ended to every reporter (those that keep the results write them),
-  // then run_finished, whose summary then says whether a report failed. After it no event
-  // reaches a reporter.
-  void finish(RunSummary& summary);
+  // then `between`, if given, with the summary that says whether a report failed so far, then
+  // run_finished, the last words, whose summary then says whether a report failed. After it no
+  // event reaches a reporter.
+  void finish(RunSummary& summary, const std::function<void(RunSummary&)>& between = {});
 
   // Ends the reports of the run as interrupted by `cause`, unless the run is over already.
   // Waits at most `patience` for an event that is being written to end.

@@ -69,10 +69,18 @@ std::string_view origin_name(PathOrigin origin) {
 }
 
 std::optional<std::string> standard_output_report_error(const NamedPath& report) {
-  if (!base::names_standard_output(report.path)) return std::nullopt;
+  if (base::standard_stream_named(report.path) != base::StandardStream::output) return std::nullopt;
   return "error: " + std::string(origin_name(report.origin)) + " " +
          base::quote_text(report.path, '\'') +
          " names the standard output, which carries the --json stream";
+}
+
+std::optional<std::string> standard_stream_error(const NamedPath& output) {
+  const std::optional<base::StandardStream> stream = base::standard_stream_named(output.path);
+  if (!stream) return std::nullopt;
+  return "error: " + std::string(origin_name(output.origin)) + " " +
+         base::quote_text(output.path, '\'') + " names the standard " +
+         (*stream == base::StandardStream::output ? "output" : "error") + " of this run";
 }
 
 std::expected<ProtocolFiles, std::string> ProtocolFiles::create(
@@ -88,6 +96,9 @@ std::expected<ProtocolFiles, std::string> ProtocolFiles::create(
   }
   if (status_file) outputs.push_back({Setting::test_shard_status_file, *status_file});
   if (auto error = same_file_error(outputs)) return std::unexpected(std::move(*error));
+  for (const NamedPath& output : outputs) {
+    if (auto error = standard_stream_error(output)) return std::unexpected(std::move(*error));
+  }
 
   // Everything that can be refused is, before anything is made: a refused run leaves the file
   // system as it found it.
@@ -105,31 +116,31 @@ std::expected<ProtocolFiles, std::string> ProtocolFiles::create(
     return std::unexpected(std::move(*error));
   }
 
-  // What the place changes meanwhile still fails here; what was made is then taken back.
-  base::PreparedPlace report_place;
+  // What the place changes meanwhile still fails here (and a FIFO that nobody reads is found
+  // only here, where it is opened and held); what was made is then taken back.
+  ProtocolFiles files;
   if (junit) {
     auto prepared = base::prepare_output_file(junit->path);
     if (!prepared) return std::unexpected(report_place_error(*junit, prepared.error()));
-    report_place = std::move(*prepared);
+    files.report_place_ = std::move(*prepared);
   }
-  ProtocolFiles files;
   if (premature_exit_file) {
     auto created = base::create_marker_file(*premature_exit_file);
     if (!created) {
-      base::remove_made_directories(report_place);
+      base::remove_made_directories(files.report_place_);
       return std::unexpected(
           error_line(Setting::test_premature_exit_file, created.error()));
     }
-    files.premature_exit_file_ = Marker{*premature_exit_file, *created};
+    files.premature_exit_file_.emplace(Marker{*premature_exit_file, std::move(*created)});
   }
   // Last, since a touch cannot be taken back.
   if (status_file) {
     if (auto touched = base::touch_file(*status_file); !touched) {
       if (files.premature_exit_file_) {
         static_cast<void>(base::remove_marker_file(files.premature_exit_file_->path,
-                                                   files.premature_exit_file_->identity));
+                                                   files.premature_exit_file_->file));
       }
-      base::remove_made_directories(report_place);
+      base::remove_made_directories(files.report_place_);
       return std::unexpected(
           error_line(Setting::test_shard_status_file, touched.error()));
     }
@@ -137,10 +148,19 @@ std::expected<ProtocolFiles, std::string> ProtocolFiles::create(
   return files;
 }
 
-std::optional<std::string> ProtocolFiles::finish(bool complete) const {
-  if (!premature_exit_file_ || !complete) return std::nullopt;
+std::optional<std::string> ProtocolFiles::check_finish() const {
+  if (!premature_exit_file_) return std::nullopt;
   const Marker& marker = *premature_exit_file_;
-  if (auto removed = base::remove_marker_file(marker.path, marker.identity); !removed) {
+  if (auto checked = base::check_marker_removal(marker.path, marker.file); !checked) {
+    return error_line(Setting::test_premature_exit_file, checked.error());
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ProtocolFiles::finish() {
+  if (!premature_exit_file_) return std::nullopt;
+  Marker& marker = *premature_exit_file_;
+  if (auto removed = base::remove_marker_file(marker.path, marker.file); !removed) {
     return error_line(Setting::test_premature_exit_file, removed.error());
   }
   return std::nullopt;

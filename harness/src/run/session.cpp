@@ -85,7 +85,7 @@ class ErrorStreamSink final : public Sink {
 class Reporters {
  public:
   Reporters(Sink& sink, const Options& options, const ConsoleStyle& console_style,
-            std::span<const RunProperty> properties) {
+            std::span<const RunProperty> properties, const base::PreparedPlace& report_place = {}) {
     if (options.json) {
       all_.push_back(&json_.emplace(
           sink, JsonStyle{options.show_output, console_style.capture}, properties));
@@ -93,7 +93,8 @@ class Reporters {
       all_.push_back(&console_.emplace(sink, console_style));
     }
     if (options.junit) {
-      all_.push_back(&junit_.emplace(*options.junit, suite_name_of(options.program), properties));
+      all_.push_back(&junit_.emplace(*options.junit, suite_name_of(options.program), properties,
+                                     report_place));
     }
   }
   Reporters(const Reporters&) = delete;
@@ -158,7 +159,7 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
   if (junit && options.json) {
     if (auto error = standard_output_report_error(*junit)) return refused(sink, *error);
   }
-  const auto protocol_files = ProtocolFiles::create(junit, environment);
+  auto protocol_files = ProtocolFiles::create(junit, environment);
   if (!protocol_files) return refused(sink, protocol_files.error());
 
   // Under --json standard output carries the stream alone: what tests print without capture goes
@@ -168,7 +169,7 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
   const Reporters reporters(
       sink, options,
       ConsoleStyle{color, options.quiet, options.show_output, capture, options.durations},
-      program.properties);
+      program.properties, protocol_files->report_place());
   ReporterGroup group(reporters.all(), sink);
   const SchedulerSettings settings{*workers, hooks.running_long_after,
                                    environment.test_time_limits.has_value(),
@@ -184,15 +185,31 @@ int run_main(std::span<const std::string> args, Registry registry, const Environ
     error_lines.push_back("error: io error when writing the output of a test: " +
                           error->description);
   }
-  if (auto error = protocol_files->finish(summary.complete)) {
-    error_lines.push_back(std::move(*error));
-  }
   summary.report_failed = report_failed || !error_lines.empty();
-  group.finish(summary);
+  // The premature-exit file goes last, after every report, so that a run that dies while it
+  // writes them leaves it; a run whose report failed did not get to its end either. Whether it
+  // would stay is known before the last words, so that they can say so.
+  bool marker_goes = false;
+  group.finish(summary, [&](RunSummary& ended) {
+    if (!ended.complete || ended.report_failed) return;
+    if (auto error = protocol_files->check_finish()) {
+      error_lines.push_back(std::move(*error));
+      ended.report_failed = true;
+      return;
+    }
+    marker_goes = true;
+  });
+  std::optional<std::string> removal_error;
+  if (marker_goes && !summary.report_failed) removal_error = protocol_files->finish();
 
   // The reports' own errors first: a report that failed during the run stopped it.
   for (const base::Error& error : group.errors()) write_error(sink, error);
   for (std::string& line : error_lines) write_error_line(sink, std::move(line));
+  // Only a marker changed between the check and the removal fails here, after the last words.
+  if (removal_error) {
+    write_error_line(sink, *removal_error);
+    summary.report_failed = true;
+  }
   return exit_status(summary, summary.report_failed);
 }
 
