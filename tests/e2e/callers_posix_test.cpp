@@ -501,7 +501,9 @@ TEST_P(ToolAtTerminal, IsEndedAndItsTestCaseSaysItNeedsTheTerminal) {
   const std::string report = read_file(out_file());
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 101) << "status " << status << "\n"
                                                                << report;
-  EXPECT_EQ(count_of(report, "the tool was ended: its wrapper_tool.sh (process "), 2u) << report;
+  // The signal stops the tool's whole group; whichever of its processes is seen stopped first is
+  // named.
+  EXPECT_EQ(count_of(report, "the tool was ended: its "), 2u) << report;
   EXPECT_EQ(count_of(report, " was stopped by " + std::string(GetParam().signal) + " for "), 2u)
       << report;
   EXPECT_EQ(count_of(report, "the tool needs a terminal, and the review program gives its tools "
