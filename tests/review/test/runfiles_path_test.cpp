@@ -1,5 +1,6 @@
 // Tests of the runfiles resolution of the Bazel build, themselves a program on the harness: one
 // test case per row of the table, each against a runfiles tree made in the scratch directory.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <filesystem>
@@ -187,7 +188,13 @@ constexpr std::array<const harness::TestEntry*, sizeof...(I)> addresses_of(
   return {&entries[I]...};
 }
 
-constexpr std::array registry = addresses_of(std::make_index_sequence<rows.size()>());
+// In ascending byte order of the names, as the harness takes a registry; the rows above stay in
+// the order that reads best.
+constexpr std::array registry = [] {
+  std::array sorted = addresses_of(std::make_index_sequence<rows.size()>());
+  std::ranges::sort(sorted, {}, &harness::TestEntry::name);
+  return sorted;
+}();
 
 }  // namespace
 
