@@ -810,14 +810,13 @@ std::expected<MarkerFile, Error> create_marker_file(const std::string& path) {
   return MarkerFile(*made, std::move(*locked));
 }
 
-std::expected<void, Error> check_marker_removal(const std::string& path,
-                                                const MarkerFile& marker) {
-  const std::string operation = operation_on("remove", path);
-  auto handle = open_marker(path, FILE_READ_ATTRIBUTES, operation);
-  if (!handle) return std::unexpected(std::move(handle.error()));
-  if (!*handle) return {};
+namespace {
+
+// Whether what the open handle names may be removed as the run's marker.
+std::expected<void, Error> removable_marker(const Handle& handle, const MarkerFile& marker,
+                                            const std::string& operation) {
   BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileInformationByHandle(handle->get(), &info) == 0) {
+  if (GetFileInformationByHandle(handle.get(), &info) == 0) {
     return failure(operation, GetLastError());
   }
   if (auto refused = removal_refusal(info, marker.identity())) {
@@ -826,19 +825,24 @@ std::expected<void, Error> check_marker_removal(const std::string& path,
   return {};
 }
 
+}  // namespace
+
+std::expected<void, Error> check_marker_removal(const std::string& path,
+                                                const MarkerFile& marker) {
+  const std::string operation = operation_on("remove", path);
+  auto handle = open_marker(path, FILE_READ_ATTRIBUTES, operation);
+  if (!handle) return std::unexpected(std::move(handle.error()));
+  if (!*handle) return {};
+  return removable_marker(*handle, marker, operation);
+}
+
 std::expected<void, Error> remove_marker_file(const std::string& path, MarkerFile& marker) {
   const std::string operation = operation_on("remove", path);
   // Looked at and deleted through one handle: what is deleted is what was looked at.
   auto handle = open_marker(path, DELETE | FILE_READ_ATTRIBUTES, operation);
   if (!handle) return std::unexpected(std::move(handle.error()));
   if (!*handle) return {};
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileInformationByHandle(handle->get(), &info) == 0) {
-    return failure(operation, GetLastError());
-  }
-  if (auto refused = removal_refusal(info, marker.identity())) {
-    return std::unexpected(Error{operation, std::move(*refused), 0});
-  }
+  if (auto removable = removable_marker(*handle, marker, operation); !removable) return removable;
   FILE_DISPOSITION_INFO disposition{};
   disposition.DeleteFile = TRUE;
   if (SetFileInformationByHandle(handle->get(), FileDispositionInfo, &disposition,

@@ -85,11 +85,9 @@ namespace check_detail {
 std::string near_message(std::string_view message, std::string_view actual,
                          std::string_view expected, std::string_view max_difference,
                          std::string_view difference) {
-  std::string text(message.empty() ? std::string_view("near-equality check failed") : message);
-  text += "\nactual:   ";
-  text.append(actual);
-  text += "\nexpected: ";
-  text.append(expected);
+  std::string text = equality_message(
+      message.empty() ? std::string_view("near-equality check failed") : message, actual,
+      expected);
   text += ", within ";
   text.append(max_difference);
   text += "\ndifference: ";
