@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "failure_of.hpp"
 #include "harness/check.hpp"
 
 namespace {
@@ -104,16 +105,7 @@ TEST(CheckEq, ShowsStringLiteralsAsText) {
   FAIL() << "check_eq did not throw";
 }
 
-// The message of the check that the call makes fail.
-template <class Call>
-std::string failure_of(Call call) {
-  try {
-    call();
-  } catch (const harness::CheckFailed& failed) {
-    return failed.message;
-  }
-  return "(no failure)";
-}
+using harness::test::failure_of;
 
 // Whether check_eq lets the values through: the pair of them, as they stand, and the other way
 // round, since the comparison must not depend on which side a value is on.

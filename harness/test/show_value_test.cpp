@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "failure_of.hpp"
 #include "harness/check.hpp"
 #include "harness/show_value.hpp"
 #include "harness/test_case.hpp"
@@ -52,16 +53,7 @@ struct Both {
 std::ostream& operator<<(std::ostream& out, const Both& /*v*/) { return out << "by stream"; }
 std::string show_value(const Both& /*v*/) { return "by show_value"; }
 
-// The message of the check that the call makes fail.
-template <class Call>
-std::string failure_of(Call call) {
-  try {
-    call();
-  } catch (const harness::CheckFailed& failed) {
-    return failed.message;
-  }
-  return "(no failure)";
-}
+using harness::test::failure_of;
 
 TEST(ShowValueOfAnyType, WritesFloatingPointInTheShortestFormThatReadsBack) {
   using harness::show_value;
