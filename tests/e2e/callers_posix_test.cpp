@@ -592,7 +592,13 @@ TEST_F(Callers, WithoutProcARunFindsWhatAToolLeftAndNothingElse) {
   EXPECT_TRUE(WIFEXITED(leaving_status) && WEXITSTATUS(leaving_status) == 0)
       << "status " << leaving_status << "\n" << told;
   EXPECT_EQ(count_of(told, "\"event\":\"notice\""), 2u) << told;
-  EXPECT_EQ(count_of(told, "\"the tool left processes running; they were ended\""), 4u)
+  // Without /proc a member that has ended but is not yet reaped (by process 1, which an orphan
+  // goes to) cannot be told from one that runs, so whether the end had to be forced depends on
+  // how soon process 1 reaps; either way the leftover is told, and nothing stays.
+  EXPECT_EQ(count_of(told, "\"the tool left processes running; they were ended\"") +
+                count_of(told, "\"the tool left processes running; they did not end when asked "
+                               "and were killed after the grace\""),
+            4u)
       << "each test's notice and its end\n" << told;
   EXPECT_EQ(left_running(), std::vector<pid_t>{});
 }
