@@ -196,6 +196,15 @@ class Callers : public ReviewProgram {
   std::vector<pid_t> left_running() const {
     return processes_carrying(wrapper_marker, wrapper_token);
   }
+  // The same, once it holds `count` processes (or a minute has passed without).
+  std::vector<pid_t> left_running_once_at_least(std::size_t count) const {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      std::vector<pid_t> running = left_running();
+      if (running.size() >= count || std::chrono::steady_clock::now() > give_up) return running;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
 
   void TearDown() override {
     set_environment("MG_FAKE_TOOL_WAIT_MS", "0");
@@ -393,8 +402,9 @@ TEST_P(InterruptedWrapper, LeavesNothingThatTheToolsStartedRunning) {
   const pid_t program = start(review_against_wrapper_tool(), Caller{.own_group = true});
   ASSERT_GT(program, 0);
   ASSERT_EQ(started_tools(2).size(), 2u) << "the tools did not start";
-  // The check below can see them: each tool's child, and the tool itself where it runs on.
-  ASSERT_GE(left_running().size(), 2u);
+  // The check below can see them: each tool's child, and the tool itself where it runs on. A child
+  // may be between its fork and its exec, where the system shows no environment for a moment.
+  ASSERT_GE(left_running_once_at_least(2).size(), 2u);
   ASSERT_EQ(::kill(program, SIGTERM), 0);
   const int status = wait_status(program);
 
